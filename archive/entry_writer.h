@@ -1,0 +1,24 @@
+// Writes one entry's content to its output path: a stored entry copied from the archive piece
+// by piece, a compressed one inflated straight into its file. Either way the file is written
+// under a temporary name and renamed over the output path only when complete, so a failed
+// entry leaves no partial file and an existing file as it was. Safe to call on several threads
+// at once for different output paths.
+#pragma once
+
+#include <string>
+
+#include "archive/archive_format.h"
+#include "archive/byte_source.h"
+
+namespace zond {
+
+// Copies `count` bytes of the archive from `offset` on to a new file at output_path.
+// Fails with "Cannot create file "%s". %s", "Stream read error" (the archive ends first) or
+// "Stream write error".
+void CopyStoredEntry(const std::string& output_path, const ByteSource& archive, uint32_t offset,
+                     uint32_t count);
+
+// Stored or compressed, as the record's sizes say. Failures as CopyStoredEntry and InflateEntry.
+void WriteEntry(const ByteSource& archive, const EntryRecord& record, const std::string& output_path);
+
+}  // namespace zond

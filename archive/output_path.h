@@ -1,0 +1,35 @@
+// Where an entry goes on disk: the archive's output folder, the entry's output name split
+// into folder part and file part, the check that keeps every name inside the output folder,
+// and the making of the folders above a file.
+#pragma once
+
+#include <string>
+
+namespace zond {
+
+// The archive's folder followed by its file name up to the first '.' that is not the name's
+// first character, then a separator; a file name without such a '.' gives the whole name
+// followed by "_unpacked". `archive_path` is made absolute first.
+std::string OutputRoot(const std::string& archive_path);
+
+// The last part of a path (after its last separator or ':'), extension included.
+std::string FileNameOf(const std::string& path);
+
+struct OutputName {
+  std::string folder_part;  // up to and including the last separator; may be empty
+  std::string file_part;
+};
+// The resolved name with every '/' turned into this system's separator, then split.
+OutputName SplitOutputName(const std::string& resolved_name);
+
+// Fails with "Unsafe file name "%s"" when the resolved name would leave the output folder or
+// names a device: it starts with '/' or '\', holds ':', has a ".." component, has an empty
+// file part, or has a component that is CON, PRN, AUX, NUL, COM1-9 or LPT1-9 (with or without
+// an extension, any case). The same names are refused on every system.
+void CheckSafeName(const std::string& resolved_name);
+
+// Makes the folder and every missing folder above it, from the top down; true when the
+// folder exists afterwards. An empty path, or a drive root, counts as present.
+bool EnsureFolderPath(const std::string& path);
+
+}  // namespace zond

@@ -1,0 +1,57 @@
+// The unpack run: opens an archive, checks its header, and takes the entries one by one in
+// table order, showing progress and rows through a view and writing every entry under the
+// output folder. The run talks to its caller only through UnpackView: the main window, the
+// command line and the tests' recorder implement it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "archive/archive_format.h"
+
+namespace zond {
+
+inline constexpr const char kApplicationTitle[] = "Halvorn ZOND Unpacker";
+inline constexpr const char kInvalidArchiveText[] = "Invalid ZOND archive!";
+inline constexpr const char kSuccessText[] = "ZOND Archive Successfully Unpacked.";
+
+enum class BoxIcon { kError, kInformation };
+
+// One row of the entry list: resolved name with '/', Hex8 of the offset, zsize and size in
+// unsigned decimal.
+struct EntryRow {
+  std::string name;
+  std::string offset;
+  std::string zsize;
+  std::string size;
+};
+EntryRow MakeEntryRow(const std::string& resolved_name, const EntryRecord& record);
+
+class UnpackView {
+ public:
+  virtual ~UnpackView() = default;
+  virtual void ClearRows() = 0;
+  virtual void SetCaption(const std::string& text) = 0;
+  virtual void SetStatus(const std::string& text) = 0;  // status panel 1
+  virtual void AppendRow(const EntryRow& row) = 0;
+  // A modal box with one OK button; returns when it is closed.
+  virtual void ShowMessage(const std::string& text, const std::string& title, BoxIcon icon) = 0;
+  // Lets the GUI process its pending messages (between entries).
+  virtual void ProcessMessages() = 0;
+};
+
+// Resolves an entry hash to its name; asked once per entry, at the moment the entry is taken,
+// so a name base reloaded between two entries names the later ones.
+using NameResolver = std::function<std::string(uint32_t hash)>;
+
+// "Halvorn ZOND Unpacker - [FILE]" and "Halvorn ZOND Unpacker - [FILE] [i/count]".
+std::string ArchiveCaption(const std::string& file_name);
+std::string ProgressCaption(const std::string& file_name, uint32_t i, uint32_t count);
+
+// The whole run for one chosen archive path (the dialog is the caller's). Failures are raised
+// as Failure after the view shows what the run did so far; rows stay, the failed one included.
+// `output_root` empty means OutputRoot(archive_path).
+void RunUnpack(const std::string& archive_path, UnpackView& view, const NameResolver& resolve,
+               const std::string& output_root = {});
+
+}  // namespace zond

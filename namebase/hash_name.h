@@ -1,0 +1,14 @@
+// Hashing of names through the DulmLib hash library, and the eight-digit form of a hash.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zond {
+
+// kerrahash of ".\" followed by the name, nothing else changed.
+uint32_t HashName(const std::string& name);
+// Exactly eight upper-case hexadecimal digits, zero-padded.
+std::string Hex8(uint32_t value);
+
+}  // namespace zond

@@ -1,0 +1,50 @@
+// The name base: the lines of the list of known paths, and the index from hash to the lowest
+// line that holds it. Every non-empty line is indexed, the last one too; empty lines keep their
+// line numbers but name nothing. A NameBase is immutable once built, so a load builds a
+// complete new one and only then replaces the old (a failed load leaves the old one working).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zond {
+
+// Splits text into lines: CR, LF or CR LF end a line, LF CR is two breaks; a final break adds
+// no line; a NUL ends the text; no byte-order mark handling.
+std::vector<std::string> SplitLines(std::string_view bytes);
+
+// "__Unknown/" followed by Hex8(hash).
+std::string UnknownName(uint32_t hash);
+
+class NameBase {
+ public:
+  NameBase() = default;
+  // Hashes every non-empty line; `pause` (may be empty) is called at least every 50 ms of work.
+  explicit NameBase(std::vector<std::string> lines, const std::function<void()>& pause = {});
+
+  size_t LineCount() const { return lines_.size(); }
+  // Fails with "List index out of bounds (%d)" outside 0 .. LineCount() - 1.
+  const std::string& Line(size_t index) const;
+  // Number of indexed lines ("Base Records: N").
+  size_t RecordCount() const { return record_count_; }
+  // The lowest line whose hash is `hash`, if any.
+  std::optional<size_t> Find(uint32_t hash) const;
+  // The line for the hash, or UnknownName(hash).
+  std::string ResolveEntryName(uint32_t hash) const;
+
+ private:
+  std::vector<std::string> lines_;
+  std::unordered_map<uint32_t, uint32_t> index_;
+  size_t record_count_ = 0;
+};
+
+// Reads the file in one piece (others may read it, not write it) and builds its NameBase.
+// Fails with "Cannot open file "%s". %s".
+NameBase LoadNameBaseFile(const std::string& path, const std::function<void()>& pause = {});
+
+}  // namespace zond

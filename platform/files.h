@@ -1,0 +1,91 @@
+// The file system, behind one small interface: files_posix.cpp on Linux, files_win32.cpp on
+// Windows (ANSI ...A functions, 8-bit paths as they stand). The core never includes an OS
+// header. Every object here owns its handle and releases it in its destructor.
+//
+// Thread safety: InputFile::ReadAt may be called from several threads at once (positioned
+// reads, no shared read position). Other objects belong to one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zond::platform {
+
+// The path separator of this system: '\\' on Windows, '/' elsewhere.
+char PathSeparator();
+// True for the characters that separate folders here ('\\' and '/' on Windows, '/' elsewhere).
+bool IsPathSeparator(char c);
+
+// The absolute form of path against the current folder (no check that it exists).
+std::string AbsolutePath(const std::string& path);
+// The folder of the running executable, with a trailing separator.
+std::string ExecutableFolder();
+
+// The system's text for its last error / for error code `code` (errno or GetLastError),
+// cleaned by CleanSystemText.
+std::string LastSystemErrorText();
+std::string SystemErrorText(int code);
+
+// True when the path exists and is a folder.
+bool FolderExists(const std::string& path);
+// Makes one folder (one level, default attributes). True when it was made or a folder of
+// that name exists now (another thread may have made it first).
+bool MakeFolder(const std::string& path);
+// Removes a file; true when it is gone.
+bool RemoveFile(const std::string& path);
+
+// A file opened for reading with positioned reads and 64-bit positions.
+class InputFile {
+ public:
+  enum class Sharing {
+    kExclusive,  // no other opener may read or write it while it is open (an archive)
+    kReadOnly,   // others may read it but not write it (the name base)
+  };
+  // Fails with "Cannot open file "%s". %s".
+  InputFile(const std::string& path, Sharing sharing);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // The file's size now (it may change while the file is open).
+  uint64_t Size() const;
+  // Reads up to n bytes at position pos; returns the number read, less than n only at the
+  // end of the file. Fails with "Stream read error" on an I/O error.
+  size_t ReadAt(uint64_t pos, void* buffer, size_t n) const;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  intptr_t handle_;
+};
+
+// Reads the whole file in one piece, opened so that others may read but not write it.
+// Fails with "Cannot open file "%s". %s".
+std::string ReadWholeFile(const std::string& path);
+
+// A new file written under a temporary name in its final folder and renamed over the final
+// name by Commit() (replacing an existing file). Destroyed without Commit() (a failure), it
+// removes the temporary file, so the final name keeps what it held before.
+class AtomicOutputFile {
+ public:
+  // Fails with "Cannot create file "%s". %s" naming the final path.
+  explicit AtomicOutputFile(const std::string& final_path);
+  ~AtomicOutputFile();
+  AtomicOutputFile(const AtomicOutputFile&) = delete;
+  AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
+
+  // Fails with "Stream write error" when not every byte can be written (the disk is full).
+  void Write(const void* data, size_t n);
+  // Closes the file and renames it over the final name. Fails with "Stream write error" when
+  // the data cannot be flushed, "Cannot create file "%s". %s" when the rename fails.
+  void Commit();
+
+ private:
+  std::string final_path_;
+  std::string temp_path_;
+  intptr_t handle_;
+  bool committed_ = false;
+};
+
+}  // namespace zond::platform
