@@ -1,0 +1,28 @@
+// The failure messages of the tool and the cleaning of the system's error texts.
+#include "platform/failure.h"
+
+namespace zond {
+
+std::string CannotOpenFileMessage(const std::string& absolute_path, const std::string& system_text) {
+  return "Cannot open file \"" + absolute_path + "\". " + system_text;
+}
+
+std::string CannotCreateFileMessage(const std::string& absolute_path, const std::string& system_text) {
+  return "Cannot create file \"" + absolute_path + "\". " + system_text;
+}
+
+std::string UnsafeFileNameMessage(const std::string& resolved_name) {
+  return "Unsafe file name \"" + resolved_name + "\"";
+}
+
+std::string CleanSystemText(std::string text) {
+  // System texts end in ".\r\n" (Windows) or carry stray blanks; the message adds its own stop.
+  while (!text.empty()) {
+    const unsigned char last = static_cast<unsigned char>(text.back());
+    if (last > ' ' && last != '.' && last != 0x7F) break;
+    text.pop_back();
+  }
+  return text;
+}
+
+}  // namespace zond

@@ -1,0 +1,47 @@
+#include "platform/failure.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+
+namespace zond {
+namespace {
+
+TEST(CleanSystemText, RemovesTrailingBlanksControlsAndFullStops) {
+  struct Case {
+    const char* raw;
+    const char* clean;
+  } const cases[] = {
+      {"Access is denied.\r\n", "Access is denied"},
+      {"No such file or directory", "No such file or directory"},
+      {"Trailing blanks   ", "Trailing blanks"},
+      {"Stops...", "Stops"},
+      {"Mixed. \t.\n", "Mixed"},
+      {"Inner. stops\tand\r\nbreaks stay.", "Inner. stops\tand\r\nbreaks stay"},
+      {"  Leading blanks stay", "  Leading blanks stay"},
+      {"Bang!", "Bang!"},
+      {"Non-ASCII \xE9\xE8.", "Non-ASCII \xE9\xE8"},
+      {"", ""},
+      {". \r\n.", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CleanSystemText(c.raw), c.clean) << "raw: " << c.raw;
+  }
+}
+
+TEST(FailureMessages, QuoteThePathAndAppendTheText) {
+  EXPECT_EQ(CannotOpenFileMessage("C:\\a b\\x.zond", "Access is denied"),
+            "Cannot open file \"C:\\a b\\x.zond\". Access is denied");
+  EXPECT_EQ(CannotCreateFileMessage("/out/a.bin", "Permission denied"),
+            "Cannot create file \"/out/a.bin\". Permission denied");
+  EXPECT_EQ(UnsafeFileNameMessage("../x"), "Unsafe file name \"../x\"");
+}
+
+TEST(SystemErrorText, IsCleanAndNotEmpty) {
+  const std::string text = platform::SystemErrorText(2);  // ENOENT / ERROR_FILE_NOT_FOUND
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text, CleanSystemText(text));
+}
+
+}  // namespace
+}  // namespace zond

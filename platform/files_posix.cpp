@@ -1,0 +1,192 @@
+// The file system on POSIX systems (Linux): open/pread/rename, errno texts by strerror.
+#include "platform/files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/failure.h"
+
+namespace zond::platform {
+namespace {
+
+// strerror_r comes in a GNU (returns the text) and an XSI (fills the buffer) flavour.
+[[maybe_unused]] const char* PickText(const char* result, const char*) { return result; }
+[[maybe_unused]] const char* PickText(int result, const char* buffer) {
+  return result == 0 ? buffer : "Unknown error";
+}
+
+int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
+
+// The folder part of a path, with its trailing separator ("" for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Removes "." and ".." components and doubled separators of an absolute path, as the
+// Windows backend's GetFullPathNameA does.
+std::string Normalize(const std::string& absolute) {
+  std::vector<std::string> parts;
+  size_t start = 1;
+  while (start <= absolute.size()) {
+    size_t end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    const std::string part = absolute.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string result;
+  for (const std::string& part : parts) result += "/" + part;
+  if (result.empty() || absolute.back() == '/') result += "/";
+  return result;
+}
+
+[[noreturn]] void FailCreate(const std::string& final_path, int code) {
+  throw Failure(CannotCreateFileMessage(AbsolutePath(final_path), SystemErrorText(code)));
+}
+
+// An existing final file without any write permission bit must not be replaced (the check
+// does not depend on who we are, so it holds for root as well). A folder is no file.
+void CheckReplaceable(const std::string& final_path) {
+  struct stat info;
+  if (stat(final_path.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) FailCreate(final_path, EISDIR);
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) FailCreate(final_path, EACCES);
+}
+
+}  // namespace
+
+char PathSeparator() { return '/'; }
+bool IsPathSeparator(char c) { return c == '/'; }
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return Normalize(path);
+  std::vector<char> buffer(PATH_MAX);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return path;
+    buffer.resize(buffer.size() * 2);
+  }
+  return Normalize(std::string(buffer.data()) + "/" + path);
+}
+
+std::string ExecutableFolder() {
+  std::vector<char> buffer(PATH_MAX);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return AbsolutePath(".");
+    if (static_cast<size_t>(n) < buffer.size()) return FolderOf(std::string(buffer.data(), n));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string LastSystemErrorText() { return SystemErrorText(errno); }
+
+std::string SystemErrorText(int code) {
+  char buffer[256] = {};
+  return CleanSystemText(PickText(strerror_r(code, buffer, sizeof buffer), buffer));
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool MakeFolder(const std::string& path) {
+  mkdir(path.c_str(), 0777);
+  return FolderExists(path);
+}
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+InputFile::InputFile(const std::string& path, Sharing) : path_(path), handle_(-1) {
+  // POSIX has no sharing modes; both kinds are plain read-only opens.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int code = errno;
+  struct stat info;
+  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    code = EISDIR;
+  } else if (fd >= 0) {
+    handle_ = fd;
+    return;
+  }
+  throw Failure(CannotOpenFileMessage(AbsolutePath(path), SystemErrorText(code)));
+}
+
+InputFile::~InputFile() { close(Descriptor(handle_)); }
+
+uint64_t InputFile::Size() const {
+  struct stat info;
+  if (fstat(Descriptor(handle_), &info) != 0) throw Failure(kStreamReadError);
+  return static_cast<uint64_t>(info.st_size);
+}
+
+size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
+  size_t done = 0;
+  while (done < n) {
+    const uint64_t at = pos + done;
+    if (at > static_cast<uint64_t>(INT64_MAX)) break;  // beyond any file's end
+    const ssize_t got = pread(Descriptor(handle_), static_cast<char*>(buffer) + done,
+                              n - done, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Failure(kStreamReadError);
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
+    : final_path_(final_path), handle_(-1) {
+  CheckReplaceable(final_path);
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    temp_path_ = FolderOf(final_path) + ".~zond" + std::to_string(getpid()) + "-" +
+                 std::to_string(counter.fetch_add(1)) + ".tmp";
+    const int fd = open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      handle_ = fd;
+      return;
+    }
+    if (errno != EEXIST) FailCreate(final_path, errno);  // a leftover of an earlier process
+  }
+}
+
+AtomicOutputFile::~AtomicOutputFile() {
+  if (handle_ >= 0) close(Descriptor(handle_));
+  if (!committed_) unlink(temp_path_.c_str());
+}
+
+void AtomicOutputFile::Write(const void* data, size_t n) {
+  const char* bytes = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t put = write(Descriptor(handle_), bytes, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw Failure(kStreamWriteError);  // ENOSPC and every other error
+    bytes += put;
+    n -= static_cast<size_t>(put);
+  }
+}
+
+void AtomicOutputFile::Commit() {
+  const int fd = Descriptor(handle_);
+  handle_ = -1;
+  if (close(fd) != 0) throw Failure(kStreamWriteError);
+  CheckReplaceable(final_path_);
+  if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) FailCreate(final_path_, errno);
+  committed_ = true;
+}
+
+}  // namespace zond::platform

@@ -1,0 +1,179 @@
+// The file system on Windows: the ANSI ...A functions, 8-bit paths as they stand, positioned
+// reads through ReadFile with an OVERLAPPED offset, texts by FormatMessageA.
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <vector>
+
+#include "platform/failure.h"
+
+namespace zond::platform {
+namespace {
+
+HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+intptr_t Stored(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
+
+constexpr DWORD kMaxChunk = 1u << 30;  // one ReadFile/WriteFile call moves at most this
+
+// The folder part of a path, with its trailing separator ("" for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+[[noreturn]] void FailCreate(const std::string& final_path, DWORD code) {
+  throw Failure(CannotCreateFileMessage(AbsolutePath(final_path),
+                                        SystemErrorText(static_cast<int>(code))));
+}
+
+// An existing read-only final file must not be replaced; a folder is no file.
+void CheckReplaceable(const std::string& final_path) {
+  const DWORD attributes = GetFileAttributesA(final_path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+    FailCreate(final_path, ERROR_ACCESS_DENIED);
+  }
+}
+
+}  // namespace
+
+char PathSeparator() { return '\\'; }
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string AbsolutePath(const std::string& path) {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()),
+                                     buffer.data(), nullptr);
+    if (n == 0) return path;
+    if (n < buffer.size()) return std::string(buffer.data(), n);
+    buffer.resize(n + 1);
+  }
+}
+
+std::string ExecutableFolder() {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return AbsolutePath(".\\");
+    if (n < buffer.size()) return FolderOf(std::string(buffer.data(), n));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string LastSystemErrorText() { return SystemErrorText(static_cast<int>(GetLastError())); }
+
+std::string SystemErrorText(int code) {
+  char buffer[1024];
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, static_cast<DWORD>(code), 0, buffer, sizeof buffer,
+                                 nullptr);
+  if (n == 0) return "System error " + std::to_string(static_cast<DWORD>(code));
+  return CleanSystemText(std::string(buffer, n));
+}
+
+bool FolderExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool MakeFolder(const std::string& path) {
+  CreateDirectoryA(path.c_str(), nullptr);
+  return FolderExists(path);
+}
+
+bool RemoveFile(const std::string& path) {
+  if (DeleteFileA(path.c_str())) return true;
+  const DWORD code = GetLastError();
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+InputFile::InputFile(const std::string& path, Sharing sharing) : path_(path), handle_(0) {
+  const DWORD share = sharing == Sharing::kReadOnly ? FILE_SHARE_READ : 0;
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    throw Failure(CannotOpenFileMessage(AbsolutePath(path), SystemErrorText(static_cast<int>(code))));
+  }
+  handle_ = Stored(handle);
+}
+
+InputFile::~InputFile() { CloseHandle(Handle(handle_)); }
+
+uint64_t InputFile::Size() const {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(Handle(handle_), &size)) throw Failure(kStreamReadError);
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
+size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
+  size_t done = 0;
+  while (done < n) {
+    const uint64_t at = pos + done;
+    // Each call names its own offset, so threads never share a read position.
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD want = n - done < kMaxChunk ? static_cast<DWORD>(n - done) : kMaxChunk;
+    DWORD got = 0;
+    if (!ReadFile(Handle(handle_), static_cast<char*>(buffer) + done, want, &got, &where)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      throw Failure(kStreamReadError);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
+    : final_path_(final_path), handle_(0) {
+  CheckReplaceable(final_path);
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    temp_path_ = FolderOf(final_path) + "~zond" + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(counter.fetch_add(1)) + ".tmp";
+    const HANDLE handle = CreateFileA(temp_path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      handle_ = Stored(handle);
+      return;
+    }
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) FailCreate(final_path, code);
+  }
+}
+
+AtomicOutputFile::~AtomicOutputFile() {
+  if (handle_ != 0) CloseHandle(Handle(handle_));
+  if (!committed_) DeleteFileA(temp_path_.c_str());
+}
+
+void AtomicOutputFile::Write(const void* data, size_t n) {
+  const char* bytes = static_cast<const char*>(data);
+  while (n > 0) {
+    const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
+    DWORD put = 0;
+    if (!WriteFile(Handle(handle_), bytes, want, &put, nullptr) || put == 0) {
+      throw Failure(kStreamWriteError);  // ERROR_DISK_FULL and every other error
+    }
+    bytes += put;
+    n -= put;
+  }
+}
+
+void AtomicOutputFile::Commit() {
+  const HANDLE handle = Handle(handle_);
+  handle_ = 0;
+  if (!CloseHandle(handle)) throw Failure(kStreamWriteError);
+  CheckReplaceable(final_path_);
+  if (!MoveFileExA(temp_path_.c_str(), final_path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    FailCreate(final_path_, GetLastError());
+  }
+  committed_ = true;
+}
+
+}  // namespace zond::platform

@@ -1,0 +1,29 @@
+// ReadWholeFile over InputFile: the same on every system.
+#include <new>
+
+#include "platform/failure.h"
+#include "platform/files.h"
+
+namespace zond::platform {
+
+std::string ReadWholeFile(const std::string& path) {
+  const InputFile file(path, InputFile::Sharing::kReadOnly);
+  try {
+    const uint64_t size = file.Size();
+    if (size >= SIZE_MAX / 2) throw std::bad_alloc();  // cannot be held in this process
+    std::string bytes(static_cast<size_t>(size), '\0');
+    bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
+    // The file may have grown since Size(): read on to its end.
+    char more[65536];
+    if (bytes.size() == size) {
+      while (const size_t got = file.ReadAt(bytes.size(), more, sizeof more)) {
+        bytes.append(more, got);
+      }
+    }
+    return bytes;
+  } catch (const std::bad_alloc&) {
+    throw Failure(kOutOfMemory);
+  }
+}
+
+}  // namespace zond::platform

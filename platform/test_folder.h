@@ -1,0 +1,50 @@
+// For tests: a fresh, uniquely named folder under the system's temporary folder, removed with
+// everything in it when the object goes. Paths are given in this system's own form.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace zond::testing {
+
+class TestFolder {
+ public:
+  TestFolder() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("zond-test-" + std::to_string(random()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TestFolder() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::all, ignored);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, ignored);
+    }
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+
+  // The path of `name` inside the folder.
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
+
+  // Writes a file of these bytes and returns its path.
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string file = Path(name);
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+  static std::string Read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace zond::testing
