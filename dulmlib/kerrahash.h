@@ -12,7 +12,11 @@
 #endif
 
 extern "C" {
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(DULMLIB_BUILD)
+// Inside the library itself the function is kerrahash@4; DulmLib.def exports it under the
+// name "_kerrahash@4".
+uint32_t DULMLIB_CALL kerrahash(const char* text);
+#elif defined(_WIN32)
 // Bound through the import table as "_kerrahash@4"; the leading underscore is part of the
 // exported name, so the C name carries it.
 uint32_t DULMLIB_CALL _kerrahash(const char* text);
