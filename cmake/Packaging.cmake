@@ -1,0 +1,95 @@
+# Install layout and ZIP package (cpack) of both builds; included last by the top CMakeLists,
+# so every target of the tree exists, and each rule applies only when its target was made.
+#   Windows: HalvornZondUnpacker.exe, DulmLib.dll, zond.exe and an empty Projects/FileNames.list
+#            in one folder (the name base's place beside the exe).
+#   Linux:   bin/zond and lib/libDulmLib.so; zond finds the library in ../lib or beside itself.
+# Run as a script (cmake -DBUILD=... -DPREFIX=... -DEXPECT=... -P Packaging.cmake) it installs
+# the build into PREFIX and checks that exactly the EXPECT files arrived (the packaging test).
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  file(REMOVE_RECURSE ${PREFIX})
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
+    OUTPUT_QUIET RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cmake --install ${BUILD} failed")
+  endif()
+  file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
+  list(SORT installed)
+  string(REPLACE "," ";" EXPECT "${EXPECT}")
+  list(SORT EXPECT)
+  if(NOT installed STREQUAL EXPECT)
+    message(FATAL_ERROR "installed: ${installed}\nexpected: ${EXPECT}")
+  endif()
+  if(DEFINED EMPTY)
+    file(SIZE ${PREFIX}/${EMPTY} empty_size)
+    if(NOT empty_size EQUAL 0)
+      message(FATAL_ERROR "${EMPTY} is not empty")
+    endif()
+  endif()
+  if(DEFINED RUN)
+    # The installed program must start from PREFIX alone: its library comes by its RPATH.
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${PREFIX}/${RUN}
+      --version RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(failed)
+      message(FATAL_ERROR "installed ${RUN} --version failed: ${out}")
+    endif()
+  endif()
+  message(STATUS "installed as expected: ${installed}")
+  return()
+endif()
+
+set(zond_installed)  # the files that the rules below install, for the packaging test
+if(WIN32)
+  foreach(program HalvornZondUnpacker zond)
+    if(TARGET ${program})
+      install(TARGETS ${program} RUNTIME DESTINATION .)
+      list(APPEND zond_installed ${program}.exe)
+    endif()
+  endforeach()
+  if(TARGET DulmLib)
+    # The DLL alone: its import library is of no use beside the programs.
+    install(FILES $<TARGET_FILE:DulmLib> DESTINATION .)
+    list(APPEND zond_installed DulmLib.dll)
+  endif()
+  # The name base's place: empty, so the tool starts without an error and the user adds names.
+  set(zond_name_base ${CMAKE_BINARY_DIR}/packaging/FileNames.list)
+  file(WRITE ${zond_name_base} "")
+  install(FILES ${zond_name_base} DESTINATION Projects)
+  list(APPEND zond_installed Projects/FileNames.list)
+  set(CPACK_SYSTEM_NAME win32)
+else()
+  if(TARGET zond)
+    set_target_properties(zond PROPERTIES INSTALL_RPATH "$ORIGIN/../lib;$ORIGIN")
+    install(TARGETS zond RUNTIME DESTINATION bin)
+    list(APPEND zond_installed bin/zond)
+  endif()
+  if(TARGET DulmLib)
+    install(TARGETS DulmLib LIBRARY DESTINATION lib)
+    list(APPEND zond_installed lib/libDulmLib.so)
+  endif()
+  set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
+endif()
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME HalvornZondUnpacker)
+set(CPACK_PACKAGE_VENDOR "Halvorn ZOND Unpacker contributors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Unpacker of Halvorn ZOND archives")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
+include(CPack)
+
+if(ZOND_TESTS AND zond_installed)
+  # A ';' would split the argument of the test's command: the list travels with ','.
+  string(REPLACE ";" "," zond_expected "${zond_installed}")
+  set(zond_install_test_args -DBUILD=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-test
+    -DEXPECT=${zond_expected})
+  if(WIN32)
+    list(APPEND zond_install_test_args -DEMPTY=Projects/FileNames.list)
+  elseif(TARGET zond AND TARGET DulmLib)
+    list(APPEND zond_install_test_args -DRUN=bin/zond)
+  endif()
+  add_test(NAME packaging.install_tree
+    COMMAND ${CMAKE_COMMAND} ${zond_install_test_args} -P ${CMAKE_CURRENT_LIST_FILE})
+endif()
