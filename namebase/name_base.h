@@ -43,6 +43,10 @@ class NameBase {
   size_t record_count_ = 0;
 };
 
+// The name base's fixed place: "Projects" + separator + "FileNames.list" in the folder of
+// the running executable, whatever the current folder is.
+std::string DefaultNameBasePath();
+
 // Reads the file in one piece (others may read it, not write it) and builds its NameBase.
 // Fails with "Cannot open file "%s". %s".
 NameBase LoadNameBaseFile(const std::string& path, const std::function<void()>& pause = {});

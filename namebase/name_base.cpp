@@ -1,0 +1,71 @@
+// NameBase: the lines of the name base and the map from hash to the lowest line holding it.
+#include "namebase/name_base.h"
+
+#include <chrono>
+
+#include "namebase/hash_name.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+
+namespace zond {
+namespace {
+
+// How often the build looks at the clock, and how long it works between two pauses: well
+// inside the 50 ms the caller is promised, and cheap next to hashing the lines.
+constexpr size_t kLinesPerClockCheck = 4096;
+constexpr auto kWorkBetweenPauses = std::chrono::milliseconds(20);
+
+}  // namespace
+
+NameBase::NameBase(std::vector<std::string> lines, const std::function<void()>& pause)
+    : lines_(std::move(lines)) {
+  using Clock = std::chrono::steady_clock;
+  index_.reserve(lines_.size());
+  auto last_pause = Clock::now();
+  for (size_t k = 0; k < lines_.size(); ++k) {
+    if (!lines_[k].empty()) {
+      // emplace keeps the first line of a hash: the lowest line number wins.
+      index_.emplace(HashName(lines_[k]), static_cast<uint32_t>(k));
+      ++record_count_;
+    }
+    if (pause && k % kLinesPerClockCheck == kLinesPerClockCheck - 1 &&
+        Clock::now() - last_pause >= kWorkBetweenPauses) {
+      pause();
+      last_pause = Clock::now();
+    }
+  }
+  if (pause) pause();
+}
+
+const std::string& NameBase::Line(size_t index) const {
+  if (index >= lines_.size()) {
+    throw Failure("List index out of bounds (" + std::to_string(index) + ")");
+  }
+  return lines_[index];
+}
+
+std::optional<size_t> NameBase::Find(uint32_t hash) const {
+  const auto found = index_.find(hash);
+  if (found == index_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string NameBase::ResolveEntryName(uint32_t hash) const {
+  const std::optional<size_t> line = Find(hash);
+  return line ? Line(*line) : UnknownName(hash);
+}
+
+std::string UnknownName(uint32_t hash) { return "__Unknown/" + Hex8(hash); }
+
+std::string DefaultNameBasePath() {
+  const char separator = platform::PathSeparator();
+  return platform::ExecutableFolder() + "Projects" + separator + "FileNames.list";
+}
+
+NameBase LoadNameBaseFile(const std::string& path, const std::function<void()>& pause) {
+  // The file's bytes are dropped once split, before the build starts.
+  std::vector<std::string> lines = SplitLines(platform::ReadWholeFile(path));
+  return NameBase(std::move(lines), pause);
+}
+
+}  // namespace zond

@@ -1,0 +1,121 @@
+#include "namebase/name_base.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "namebase/hash_name.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/test_folder.h"
+
+namespace zond {
+namespace {
+
+using zond::testing::TestFolder;
+
+TEST(NameBase, IndexesEveryNonEmptyLineTheLastOneToo) {
+  const NameBase base({"Data/a.txt", "", "Data/b.txt", "", "Data/last.txt"});
+  EXPECT_EQ(base.LineCount(), 5u);
+  EXPECT_EQ(base.RecordCount(), 3u);
+  EXPECT_EQ(base.Find(HashName("Data/a.txt")), 0u);
+  EXPECT_EQ(base.Find(HashName("Data/b.txt")), 2u);
+  EXPECT_EQ(base.Find(HashName("Data/last.txt")), 4u);
+  EXPECT_EQ(base.Find(HashName("")), std::nullopt) << "empty lines name nothing";
+  EXPECT_EQ(base.ResolveEntryName(HashName("")), UnknownName(HashName("")));
+  EXPECT_EQ(base.Line(1), "");
+}
+
+TEST(NameBase, OneLineIsIndexed) {
+  const NameBase base({"only"});
+  EXPECT_EQ(base.RecordCount(), 1u);
+  EXPECT_EQ(base.ResolveEntryName(HashName("only")), "only");
+}
+
+TEST(NameBase, TheLowestLineOfAHashWins) {
+  const NameBase base({"x", "dup", "y", "dup"});
+  EXPECT_EQ(base.RecordCount(), 4u);
+  EXPECT_EQ(base.Find(HashName("dup")), 1u);
+}
+
+TEST(NameBase, UnknownHashesGetTheUnknownName) {
+  const NameBase base({"a", "b"});
+  struct Case {
+    uint32_t hash;
+    const char* name;
+  } const cases[] = {{0, "__Unknown/00000000"}, {0xDEADBEEFu, "__Unknown/DEADBEEF"}, {0x1F, "__Unknown/0000001F"}};
+  for (const Case& c : cases) {
+    if (base.Find(c.hash)) continue;  // cannot be a known name's hash for the test to hold
+    EXPECT_EQ(base.ResolveEntryName(c.hash), c.name);
+  }
+  EXPECT_EQ(NameBase().ResolveEntryName(HashName("a")), UnknownName(HashName("a")));
+  EXPECT_EQ(NameBase().RecordCount(), 0u);
+}
+
+TEST(NameBase, LineOutOfRangeFails) {
+  const NameBase base({"a", "b"});
+  EXPECT_EQ(base.Line(1), "b");
+  for (size_t index : {size_t{2}, size_t{7}}) {
+    try {
+      base.Line(index);
+      ADD_FAILURE() << index;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(std::string(failure.what()), "List index out of bounds (" + std::to_string(index) + ")");
+    }
+  }
+}
+
+TEST(NameBase, PausesWhileBuilding) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 50000; ++i) lines.push_back("Data/file" + std::to_string(i));
+  int pauses = 0;
+  const NameBase base(lines, [&] { ++pauses; });
+  EXPECT_GE(pauses, 1);
+  EXPECT_EQ(base.RecordCount(), lines.size());
+  EXPECT_EQ(base.Find(HashName("Data/file49999")), 49999u);
+}
+
+TEST(LoadNameBaseFile, SplitsAndIndexesTheFile) {
+  TestFolder dir;
+  const NameBase base = LoadNameBaseFile(dir.Write("FileNames.list", "a/x.txt\r\nb/y.txt\n\nc/z.txt"));
+  EXPECT_EQ(base.LineCount(), 4u);
+  EXPECT_EQ(base.RecordCount(), 3u);
+  EXPECT_EQ(base.ResolveEntryName(HashName("c/z.txt")), "c/z.txt");
+  EXPECT_EQ(LoadNameBaseFile(dir.Write("empty.list", "")).RecordCount(), 0u);
+}
+
+TEST(LoadNameBaseFile, MissingFileFailsAndTheOldBaseStays) {
+  TestFolder dir;
+  NameBase base = LoadNameBaseFile(dir.Write("FileNames.list", "kept\n"));
+  const std::string missing = dir.Path("gone.list");
+  try {
+    base = LoadNameBaseFile(missing);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_THAT(failure.what(), ::testing::StartsWith("Cannot open file \"" + platform::AbsolutePath(missing) + "\". "));
+  }
+  EXPECT_EQ(base.ResolveEntryName(HashName("kept")), "kept");
+}
+
+TEST(LoadNameBaseFile, FileOpenForWritingCannotBeLoadedOnWindows) {
+  if (platform::PathSeparator() != '\\') GTEST_SKIP() << "POSIX has no sharing modes";
+  TestFolder dir;
+  const std::string path = dir.Write("FileNames.list", "a\n");
+  std::ofstream writer(path, std::ios::app);
+  EXPECT_THROW(LoadNameBaseFile(path), Failure);
+}
+
+TEST(DefaultNameBasePath, LiesInTheExecutablesFolderWhateverTheCurrentFolder) {
+  const std::string path = DefaultNameBasePath();
+  const char separator = platform::PathSeparator();
+  EXPECT_THAT(path, ::testing::StartsWith(platform::ExecutableFolder()));
+  EXPECT_THAT(path, ::testing::EndsWith(std::string(1, separator) + "Projects" + separator + "FileNames.list"));
+  TestFolder elsewhere;
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.path());
+  const std::string from_elsewhere = DefaultNameBasePath();
+  std::filesystem::current_path(here);
+  EXPECT_EQ(from_elsewhere, path);
+}
+
+}  // namespace
+}  // namespace zond
