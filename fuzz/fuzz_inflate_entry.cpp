@@ -1,0 +1,142 @@
+// Fuzz target: InflateEntry on arbitrary packed bytes and sizes. The first four bytes
+// (little-endian) choose the size: with the top bit set they are the size as they stand (2 GiB
+// to 4 GiB - 1, bounded in practice by what the data inflates to), else the size is their
+// value modulo kSmallSizes, which covers one chunk, several chunks and partial chunks. The rest
+// is the packed stream. zlib inflating the same bytes in one go is the reference: the output
+// must be its first `size` bytes, and the call must succeed exactly when the reference yields
+// that many bytes without an error.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "archive/GZipFuncs.h"
+#include "archive/byte_source.h"
+#include "archive/sink.h"
+#include "fuzz/scratch_folder.h"
+#include "platform/failure.h"
+
+namespace {
+
+using zond::fuzzing::ScratchFolder;
+
+constexpr uint32_t kSmallSizes = 3 * zond::kChunkSize + 10001;
+// The reference inflation stops here; beyond it the output is only counted.
+constexpr size_t kReferenceLimit = 16u << 20;
+
+enum class Ending { kStreamEnd, kInputEnd, kError, kLimit };
+
+struct Reference {
+  std::string bytes;
+  Ending ending = Ending::kInputEnd;
+};
+
+Reference InflateWithZlib(const uint8_t* data, size_t size) {
+  Reference ref;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) ScratchFolder::Abort("inflateInit failed");
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(size);
+  char out[65536];
+  for (;;) {
+    if (ref.bytes.size() >= kReferenceLimit) {
+      ref.ending = Ending::kLimit;
+      break;
+    }
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = sizeof out;
+    const int result = inflate(&z, Z_NO_FLUSH);
+    ref.bytes.append(out, sizeof out - z.avail_out);
+    if (result == Z_STREAM_END) {
+      ref.ending = Ending::kStreamEnd;
+      break;
+    }
+    if (result == Z_NEED_DICT || (result < 0 && result != Z_BUF_ERROR)) {
+      ref.ending = Ending::kError;
+      break;
+    }
+    if (z.avail_in == 0 && z.avail_out != 0) break;  // all input taken, stream unfinished
+    if (result == Z_BUF_ERROR) break;
+  }
+  inflateEnd(&z);
+  return ref;
+}
+
+// Compares every appended byte with the reference instead of keeping the output.
+class CheckingSink : public zond::Sink {
+ public:
+  CheckingSink(const Reference& ref, uint32_t size) : ref_(ref), size_(size) {}
+  void Append(const char* data, size_t n) override {
+    if (n > size_ - count_) ScratchFolder::Abort("more bytes appended than the size asks for");
+    const uint64_t known = ref_.bytes.size() > count_ ? ref_.bytes.size() - count_ : 0;
+    const size_t checked = static_cast<size_t>(std::min<uint64_t>(n, known));
+    if (std::memcmp(data, ref_.bytes.data() + count_, checked) != 0) {
+      ScratchFolder::Abort("output differs from zlib's inflation");
+    }
+    if (checked < n && ref_.ending != Ending::kLimit) {
+      ScratchFolder::Abort("more bytes appended than the data inflates to");
+    }
+    count_ += n;
+  }
+  uint64_t count() const { return count_; }
+
+ private:
+  const Reference& ref_;
+  uint64_t size_;
+  uint64_t count_ = 0;
+};
+
+uint32_t ChooseSize(const uint8_t* data) {
+  uint32_t raw = 0;
+  for (int i = 3; i >= 0; --i) raw = (raw << 8) | data[i];
+  return (raw & 0x80000000u) != 0 ? raw : raw % kSmallSizes;
+}
+
+bool KnownMessage(const std::string& text) {
+  return text == zond::ZlibResultMessage(Z_DATA_ERROR) ||
+         text == zond::ZlibResultMessage(Z_NEED_DICT);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  const uint32_t entry_size = ChooseSize(data);
+  const uint8_t* packed_bytes = data + 4;
+  const size_t packed_length = size - 4;
+
+  const Reference ref = InflateWithZlib(packed_bytes, packed_length);
+  const zond::MemorySource source(std::string(reinterpret_cast<const char*>(packed_bytes),
+                                              packed_length));
+  zond::ReadStream packed(source, 0, packed_length);
+  CheckingSink output(ref, entry_size);
+
+  bool succeeded = true;
+  try {
+    zond::InflateEntry(packed, static_cast<int32_t>(packed_length), entry_size, output);
+  } catch (const zond::Failure& failure) {
+    succeeded = false;
+    if (!KnownMessage(failure.what())) {
+      ScratchFolder::Abort(std::string("unexpected failure text: ") + failure.what());
+    }
+  }
+
+  if (succeeded && output.count() != entry_size) {
+    ScratchFolder::Abort("success with fewer bytes than the size");
+  }
+  if (entry_size == 0) {
+    if (!succeeded) ScratchFolder::Abort("a size of 0 failed");
+    return 0;
+  }
+  if (ref.ending == Ending::kLimit) return 0;  // the outcome depends on bytes not inflated here
+  const bool whole = ref.bytes.size() >= entry_size && ref.ending != Ending::kError;
+  if (whole != succeeded) {
+    ScratchFolder::Abort(succeeded ? "success for data that inflates short or is invalid"
+                                   : "failure for data that inflates to the size");
+  }
+  return 0;
+}
