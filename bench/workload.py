@@ -1,0 +1,165 @@
+"""Generates the benchmark's input trees: the mixed tree (about half text-like, compressible
+files and half random, incompressible ones, a few of them large), the single 1 GiB files of
+the memory runs, the tree of small files whose names the name base holds, and the extension
+of a packed name list to the full name base. Every tree is made from a seeded generator, so a
+run's sizes and names are the same each time; the random bytes themselves need not be."""
+
+import os
+import random
+
+MIB = 1 << 20
+GIB = 1 << 30
+_CHUNK = MIB
+
+_FOLDERS = ["textures", "sounds", "models", "scripts", "maps", "ui", "fonts", "shaders",
+            "music", "video", "locale", "data"]
+_TEXT_EXT = [".txt", ".lua", ".xml", ".cfg", ".mdl", ".ini", ".json", ".shader"]
+_BINARY_EXT = [".ogg", ".dds", ".png", ".bnk", ".bik", ".wav", ".bin", ".pak"]
+
+
+class TextSource:
+    """Text-like bytes: lines of words drawn with a skewed frequency, which zlib packs to
+    roughly a third, the way game scripts and configuration do."""
+
+    def __init__(self, rng, size=8 * MIB):
+        letters = "abcdefghijklmnopqrstuvwxyz_"
+        words = ["".join(rng.choice(letters) for _ in range(rng.randint(2, 10)))
+                 for _ in range(4096)]
+        weights = [1.0 / (i + 1) for i in range(len(words))]
+        parts, n = [], 0
+        while n < size:
+            line = " ".join(rng.choices(words, weights, k=rng.randint(3, 12)))
+            line += " = %d\n" % rng.randint(0, 99999)
+            parts.append(line)
+            n += len(line)
+        self.base = "".join(parts).encode()
+        self.rng = rng
+
+    def chunks(self, size):
+        """Yields `size` bytes in pieces: windows of the base text at random places."""
+        left = size
+        while left > 0:
+            n = min(left, self.rng.randint(4096, 65536))
+            at = self.rng.randrange(0, len(self.base) - n)
+            yield self.base[at:at + n]
+            left -= n
+
+
+def random_chunks(size):
+    left = size
+    while left > 0:
+        n = min(left, _CHUNK)
+        yield os.urandom(n)
+        left -= n
+
+
+def write_file(path, chunks):
+    with open(path, "wb") as f:
+        for piece in chunks:
+            f.write(piece)
+
+
+def mixed_sizes(rng, count, total, large):
+    """`count` sizes summing to about `total`: `large` of them between 52 and 80 MiB (or a
+    share of the total when that is small), the rest log-uniform from 64 bytes to 512 KiB and
+    scaled so that the sum reaches the total."""
+    big = [rng.randint(52 * MIB, 80 * MIB) for _ in range(large)]
+    if sum(big) > total // 2:
+        big = [max(1, total // (2 * max(large, 1))) for _ in range(large)]
+    small = [int(64 * (8192 ** rng.random())) for _ in range(count - large)]
+    factor = max(1.0, (total - sum(big)) / max(sum(small), 1))
+    return big + [max(1, int(s * factor)) for s in small]
+
+
+def unique_names(candidates, hashes):
+    """Keeps the first name of each hash: the packer refuses two names with one hash."""
+    seen, kept = set(), []
+    for name, h in zip(candidates, hashes):
+        if h not in seen:
+            seen.add(h)
+            kept.append(name)
+    return kept
+
+
+def mixed_names(rng, count, hash_names):
+    """`count` distinct '/'-separated paths (folders one to three deep) with distinct hashes,
+    as (name, compressible) pairs: even places text-like, odd places random bytes."""
+    names = []
+    while len(names) < count:
+        fresh = []
+        for _ in range(count - len(names) + 64):
+            folders = [rng.choice(_FOLDERS)] + ["%s_%02d" % (rng.choice(_FOLDERS)[:3], rng.randint(0, 24))
+                                                for _ in range(rng.randint(0, 2))]
+            fresh.append("/".join(folders) + "/f%06d" % rng.randint(0, 999999))
+        candidates = list(dict.fromkeys(names + fresh))
+        candidates = [stem + rng.choice(_TEXT_EXT if i % 2 == 0 else _BINARY_EXT)
+                      if "." not in stem else stem for i, stem in enumerate(candidates)]
+        names = unique_names(candidates, hash_names(candidates))[:count]
+    return [(n, os.path.splitext(n)[1] in _TEXT_EXT) for n in names]
+
+
+def make_mixed_tree(root, rng, count, total, large, hash_names):
+    """Writes the mixed tree; the large files alternate text and random bytes like the rest.
+    Returns (file count, byte count)."""
+    text = TextSource(rng)
+    names = mixed_names(rng, count, hash_names)
+    sizes = mixed_sizes(rng, len(names), total, large)
+    byte_count = 0
+    for (name, compressible), size in zip(names, sizes):
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        write_file(path, text.chunks(size) if compressible else random_chunks(size))
+        byte_count += size
+    return len(names), byte_count
+
+
+def make_single_file(root, name, size, compressible, rng):
+    os.makedirs(root, exist_ok=True)
+    source = TextSource(rng).chunks(size) if compressible else random_chunks(size)
+    write_file(os.path.join(root, name), source)
+
+
+def name_paths(rng, count, salt):
+    """`count` distinct paths shaped like a game's: world/region_RRR/cell_CCCC/kind_NNNNN.ext."""
+    kinds = ["obj", "tex", "snd", "anim", "fx", "npc", "item", "quest"]
+    exts = [".mdl", ".dds", ".ogg", ".anm", ".fx", ".npc", ".itm", ".qst"]
+    paths = set()
+    while len(paths) < count:
+        k = rng.randrange(len(kinds))
+        paths.add("%s/region_%03d/cell_%04d/%s_%05d%s" % (
+            salt, rng.randint(0, 999), rng.randint(0, 9999), kinds[k], rng.randint(0, 99999), exts[k]))
+    return sorted(paths)
+
+
+def make_small_tree(root, rng, count, hash_names):
+    """`count` small files (32 bytes to 2 KiB) with distinct names and hashes."""
+    names = []
+    while len(names) < count:
+        candidates = list(dict.fromkeys(names + name_paths(rng, count - len(names) + 64, "world")))
+        names = unique_names(candidates, hash_names(candidates))[:count]
+    made = set()
+    for name in names:
+        path = os.path.join(root, name)
+        folder = os.path.dirname(path)
+        if folder not in made:
+            os.makedirs(folder, exist_ok=True)
+            made.add(folder)
+        with open(path, "wb") as f:
+            f.write(os.urandom(rng.randint(32, 2048)))
+    return len(names)
+
+
+def write_name_base(path, packed_names, total, rng):
+    """The packed names plus generated paths up to `total` lines, shuffled, one per line."""
+    lines = set(packed_names)
+    extra = name_paths(rng, total - len(lines) + 4096, "assets")
+    for p in extra:
+        if len(lines) >= total:
+            break
+        lines.add(p)
+    ordered = sorted(lines)
+    rng.shuffle(ordered)
+    with open(path, "w", newline="\n") as f:
+        f.write("\n".join(ordered))
+        f.write("\n")
+    return len(ordered)
