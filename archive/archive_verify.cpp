@@ -1,0 +1,118 @@
+#include "archive/archive_verify.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+
+#include "archive/parallel_unpack.h"
+#include "namebase/hash_name.h"
+#include "platform/failure.h"
+
+namespace zond {
+namespace {
+
+// Inflates one compressed entry to its end into a scratch buffer and says what is wrong
+// with it, by the rules the unpacker applies: at least `size` bytes, no bad data, a matching
+// trailer where the stream has one.
+class CompressedDataChecker {
+ public:
+  CompressedDataChecker() : in_(1 << 16), out_(1 << 18) {}
+
+  std::string Check(const ByteSource& archive, const EntryRecord& record) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return kOutOfMemory;
+    std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
+    ReadStream packed(archive, record.offset, record.zsize);
+    uint64_t produced = 0;
+    while (true) {
+      if (z.avail_in == 0) {
+        const size_t n = packed.Read(in_.data(), in_.size());
+        if (n == 0) break;  // the packed bytes end before the stream does
+        z.next_in = reinterpret_cast<Bytef*>(in_.data());
+        z.avail_in = static_cast<uInt>(n);
+      }
+      z.next_out = reinterpret_cast<Bytef*>(out_.data());
+      z.avail_out = static_cast<uInt>(out_.size());
+      const int rc = inflate(&z, Z_NO_FLUSH);
+      produced += out_.size() - z.avail_out;
+      if (rc == Z_STREAM_END) break;
+      if (rc == Z_NEED_DICT) return "Need dictionary";
+      if (rc == Z_MEM_ERROR) return kOutOfMemory;
+      if (rc == Z_DATA_ERROR)
+        return std::string("Data error (") + (z.msg != nullptr ? z.msg : "invalid data") + ")";
+    }
+    if (produced < record.size)
+      return "Data error: inflates to " + std::to_string(produced) + " bytes, short of its size " +
+             std::to_string(record.size);
+    return {};
+  }
+
+ private:
+  std::vector<char> in_;
+  std::vector<char> out_;
+};
+
+std::string CheckData(const ByteSource& archive, const EntryRecord& record,
+                      CompressedDataChecker& checker) {
+  const uint64_t end = uint64_t{record.offset} + record.zsize;
+  if (end > archive.Size())
+    return "Stream read error: data ends at byte " + std::to_string(end) + ", past the end of the file (" +
+           std::to_string(archive.Size()) + " bytes)";
+  if (IsStored(record)) return {};
+  try {
+    return checker.Check(archive, record);
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+}
+
+// Every record whose hash an earlier record already has; the unpacker writes both to one file.
+void FindDuplicateHashes(const std::vector<EntryRecord>& records,
+                         const std::function<std::string(uint32_t)>& resolve,
+                         std::vector<VerifyFinding>& findings) {
+  std::vector<uint32_t> order(records.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return records[a].hash < records[b].hash; });
+  size_t run_start = 0;
+  for (size_t k = 1; k < order.size(); ++k) {
+    const EntryRecord& record = records[order[k]];
+    if (record.hash != records[order[k - 1]].hash) {
+      run_start = k;
+      continue;
+    }
+    findings.push_back({order[k], resolve(record.hash),
+                        "Duplicate hash " + Hex8(record.hash) + ", also entry " +
+                            std::to_string(order[run_start] + 1)});
+  }
+}
+
+}  // namespace
+
+VerifyReport VerifyArchive(const ByteSource& archive,
+                           const std::function<std::string(uint32_t)>& resolve) {
+  const RecordTable table = ReadRecordTable(archive);
+  VerifyReport report;
+  report.header_accepted = table.accepted;
+  report.big_endian = table.big_endian;
+  report.count = static_cast<uint32_t>(table.records.size());
+  if (!table.accepted) return report;
+  CompressedDataChecker checker;
+  for (uint32_t i = 0; i < table.records.size(); ++i) {
+    std::string problem = CheckData(archive, table.records[i], checker);
+    if (!problem.empty()) report.findings.push_back({i, resolve(table.records[i].hash), problem});
+  }
+  FindDuplicateHashes(table.records, resolve, report.findings);
+  if (table.short_at)
+    report.findings.push_back({*table.short_at, {},
+                               std::string(kStreamReadError) + ": the record table ends before record " +
+                                   std::to_string(*table.short_at + 1) + " of " +
+                                   std::to_string(table.count)});
+  std::stable_sort(report.findings.begin(), report.findings.end(),
+                   [](const VerifyFinding& a, const VerifyFinding& b) { return a.index < b.index; });
+  return report;
+}
+
+}  // namespace zond

@@ -1,0 +1,263 @@
+#include "archive/archive_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <system_error>
+
+#include "archive/archive_format.h"
+#include "namebase/hash_name.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+
+namespace zond {
+namespace {
+
+constexpr size_t kBlock = 1 << 20;
+constexpr uint64_t kFourGiB = uint64_t{1} << 32;
+constexpr char kUnknownPrefix[] = "__Unknown/";
+
+std::optional<uint32_t> UnknownHash(const std::string& name) {
+  const std::string prefix = kUnknownPrefix;
+  if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0) return {};
+  const std::string digits = name.substr(prefix.size());
+  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c); }))
+    return {};
+  return static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
+}
+
+// The data region, gathered in a scratch file beside the archive while the table is not yet
+// known. A compressed entry that turns out no smaller is written over again as stored.
+class Spool {
+ public:
+  explicit Spool(const std::string& archive_path) {
+    std::random_device random;
+    path_ = archive_path + ".data-" + std::to_string(random()) + ".tmp";
+    file_ = std::fopen(path_.c_str(), "w+b");
+    if (file_ == nullptr)
+      throw Failure(CannotCreateFileMessage(platform::AbsolutePath(path_), platform::LastSystemErrorText()));
+  }
+  ~Spool() {
+    std::fclose(file_);
+    platform::RemoveFile(path_);
+  }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  uint64_t size() const { return size_; }
+  void Write(const void* data, size_t n) {
+    if (std::fwrite(data, 1, n, file_) != n) throw Failure(kStreamWriteError);
+    size_ += n;
+  }
+  // Drops everything from `position` on; the next write goes there.
+  void Truncate(uint64_t position) {
+    Seek(position);
+    size_ = position;
+  }
+  // Copies the first size() bytes into the archive.
+  void CopyTo(platform::AtomicOutputFile& out, std::vector<char>& buffer) {
+    Seek(0);
+    for (uint64_t left = size_; left > 0;) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
+      if (std::fread(buffer.data(), 1, n, file_) != n) throw Failure(kStreamReadError);
+      out.Write(buffer.data(), n);
+      left -= n;
+    }
+  }
+
+ private:
+  void Seek(uint64_t position) {
+#if defined(_WIN32)
+    int rc = _fseeki64(file_, static_cast<long long>(position), SEEK_SET);
+#else
+    int rc = fseeko(file_, static_cast<off_t>(position), SEEK_SET);
+#endif
+    if (rc != 0) throw Failure(kStreamWriteError);
+  }
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  uint64_t size_ = 0;
+};
+
+// Streams one file into the spool: deflated when that is smaller, else stored.
+class EntryPacker {
+ public:
+  explicit EntryPacker(int level) : level_(level), in_(kBlock), out_(kBlock) {}
+
+  // Fills record.size and record.zsize; the data goes to the spool at its current end.
+  void Pack(const PackInput& input, Spool& spool, EntryRecord& record) {
+    platform::InputFile file(input.path, platform::InputFile::Sharing::kReadOnly);
+    const uint64_t expected = file.Size();
+    CheckSize(input, expected);
+    const uint64_t start = spool.size();
+    if (level_ > 0 && expected > 0) {
+      if (std::optional<uint64_t> packed = Deflate(input, file, spool, expected)) {
+        record.size = static_cast<uint32_t>(read_);
+        record.zsize = static_cast<uint32_t>(*packed);
+        return;
+      }
+      spool.Truncate(start);
+    }
+    record.size = record.zsize = static_cast<uint32_t>(CopyStored(input, file, spool));
+  }
+
+  std::vector<char>& buffer() { return in_; }
+
+ private:
+  static void CheckSize(const PackInput& input, uint64_t size) {
+    if (size >= kFourGiB)
+      throw Failure("File \"" + input.name + "\" is 4 GiB or larger; a ZOND entry holds less");
+  }
+
+  // The packed size, or nothing as soon as the stream is no smaller than the file: it
+  // cannot end smaller then. read_ is the file's size when the stream ran to its end.
+  std::optional<uint64_t> Deflate(const PackInput& input, const platform::InputFile& file,
+                                  Spool& spool, uint64_t expected) {
+    z_stream z{};
+    if (deflateInit(&z, level_) != Z_OK) throw Failure(kOutOfMemory);
+    std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, deflateEnd);
+    read_ = 0;
+    uint64_t packed = 0;
+    int flush = Z_NO_FLUSH;
+    do {
+      const size_t n = file.ReadAt(read_, in_.data(), in_.size());
+      read_ += n;
+      CheckSize(input, read_);
+      if (n == 0) flush = Z_FINISH;
+      z.next_in = reinterpret_cast<Bytef*>(in_.data());
+      z.avail_in = static_cast<uInt>(n);
+      do {
+        z.next_out = reinterpret_cast<Bytef*>(out_.data());
+        z.avail_out = static_cast<uInt>(out_.size());
+        if (deflate(&z, flush) == Z_STREAM_ERROR) throw Failure(kOutOfMemory);
+        const size_t produced = out_.size() - z.avail_out;
+        spool.Write(out_.data(), produced);
+        packed += produced;
+        if (packed >= std::max(expected, read_)) return std::nullopt;
+      } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    return packed;
+  }
+
+  uint64_t CopyStored(const PackInput& input, const platform::InputFile& file, Spool& spool) {
+    uint64_t copied = 0;
+    while (size_t n = file.ReadAt(copied, in_.data(), in_.size())) {
+      spool.Write(in_.data(), n);
+      copied += n;
+      CheckSize(input, copied);
+    }
+    return copied;
+  }
+
+  int level_;
+  std::vector<char> in_;
+  std::vector<char> out_;
+  uint64_t read_ = 0;
+};
+
+void CheckCount(size_t count, bool big_endian) {
+  if (!big_endian && count > kLittleEndianCountLimit)
+    throw Failure("Too many files for a little-endian archive: " + std::to_string(count) +
+                  " (at most 65535)");
+  if (big_endian && count % 65536 == 0)
+    throw Failure("A big-endian archive cannot hold " + std::to_string(count) +
+                  " files: a count that is a multiple of 65536 reads as little-endian");
+  if (count > 0x7FFFFFFF) throw Failure("Too many files: " + std::to_string(count));
+}
+
+void CheckUniqueHashes(const std::vector<PackInput>& sorted) {
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    if (sorted[i].hash == sorted[i - 1].hash)
+      throw Failure("Two files have the same hash " + Hex8(sorted[i].hash) + ": \"" +
+                    sorted[i - 1].name + "\" and \"" + sorted[i].name + "\"");
+  }
+}
+
+void PutWord(std::string& bytes, uint32_t w, bool big_endian) {
+  if (big_endian) ReverseDword(w);
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((w >> (8 * i)) & 0xFF));
+}
+
+std::string HeaderAndTable(const std::vector<EntryRecord>& records, bool big_endian) {
+  std::string bytes;
+  bytes.reserve(kHeaderSize + kRecordSize * records.size());
+  const uint32_t count = static_cast<uint32_t>(records.size());
+  PutWord(bytes, 0, false);  // word0 and word1 are never reversed
+  PutWord(bytes, 0, false);
+  PutWord(bytes, 0, big_endian);  // word2 goes with the count
+  PutWord(bytes, count, big_endian);
+  PutWord(bytes, 0, false);
+  for (const EntryRecord& r : records) {
+    for (uint32_t w : {r.hash, r.offset, r.size, r.zsize}) PutWord(bytes, w, big_endian);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+PackInput MakePackInput(const std::string& name, const std::string& path) {
+  if (std::optional<uint32_t> hash = UnknownHash(name)) return {name, *hash, false, path};
+  return {name, HashName(name), true, path};
+}
+
+std::vector<PackInput> CollectPackInputs(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<PackInput> inputs;
+  std::error_code error;
+  const fs::path root(folder);
+  fs::recursive_directory_iterator it(root, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    if (error || it->symlink_status(error).type() != fs::file_type::regular) continue;
+    const std::string name = it->path().lexically_relative(root).generic_string();
+    inputs.push_back(MakePackInput(name, it->path().string()));
+  }
+  if (error)
+    throw Failure(CannotOpenFileMessage(platform::AbsolutePath(folder),
+                                        CleanSystemText(error.message())));
+  std::sort(inputs.begin(), inputs.end(),
+            [](const PackInput& a, const PackInput& b) { return a.name < b.name; });
+  return inputs;
+}
+
+PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archive_path,
+                        const PackOptions& options) {
+  CheckCount(inputs.size(), options.big_endian);
+  std::stable_sort(inputs.begin(), inputs.end(),
+                   [](const PackInput& a, const PackInput& b) { return a.hash < b.hash; });
+  CheckUniqueHashes(inputs);
+
+  platform::AtomicOutputFile archive(archive_path);
+  Spool spool(archive_path);
+  EntryPacker packer(options.level);
+  std::vector<EntryRecord> records(inputs.size());
+  const uint64_t data_start = kHeaderSize + kRecordSize * inputs.size();
+  PackResult result;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    EntryRecord& record = records[i];
+    record.hash = inputs[i].hash;
+    const uint64_t offset = data_start + spool.size();
+    packer.Pack(inputs[i], spool, record);
+    if (offset + record.zsize > kFourGiB)
+      throw Failure("The archive's data would pass 4 GiB at \"" + inputs[i].name +
+                    "\"; offsets hold 32 bits");
+    record.offset = static_cast<uint32_t>(offset);
+    if (!IsStored(record)) ++result.compressed;
+    if (inputs[i].named) result.names.push_back(inputs[i].name);
+  }
+  const std::string table = HeaderAndTable(records, options.big_endian);
+  archive.Write(table.data(), table.size());
+  spool.CopyTo(archive, packer.buffer());
+  archive.Commit();
+  result.count = static_cast<uint32_t>(inputs.size());
+  result.archive_size = data_start + spool.size();
+  return result;
+}
+
+}  // namespace zond

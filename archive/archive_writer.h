@@ -1,0 +1,46 @@
+// Builds ZOND archives that the reader reads back exactly, in either byte order: records in
+// ascending hash order, each entry's data after the table in the same order, zlib-compressed
+// when that makes it smaller and stored otherwise. Files are streamed, never held whole, and
+// the archive is written under a temporary name and renamed only when complete.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zond {
+
+// One file to pack: its entry name, the hash that names it, and where its bytes are.
+struct PackInput {
+  std::string name;       // '/'-separated relative path
+  uint32_t hash = 0;
+  bool named = true;      // false for "__Unknown/HEX8", whose hash is the digits
+  std::string path;       // the file on disk
+};
+
+// The hash an entry name packs under: the digits of "__Unknown/HEX8", else HashName(name).
+PackInput MakePackInput(const std::string& name, const std::string& path);
+
+// Every regular file under `folder`, named by its '/'-separated relative path.
+// Fails with "Cannot open file "%s". %s" when the folder cannot be read.
+std::vector<PackInput> CollectPackInputs(const std::string& folder);
+
+struct PackOptions {
+  bool big_endian = false;
+  int level = 9;  // zlib level 0-9
+};
+
+struct PackResult {
+  uint32_t count = 0;
+  uint64_t archive_size = 0;
+  uint32_t compressed = 0;             // entries stored as zlib streams
+  std::vector<std::string> names;      // the named entries, in table order
+};
+
+// Writes the archive. Fails, writing nothing, on what the reader would misread: more than
+// 65535 entries little-endian, a big-endian count that is a multiple of 65536, two names with
+// one hash, a file of 4 GiB or more, data that would pass 4 GiB.
+PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archive_path,
+                        const PackOptions& options);
+
+}  // namespace zond

@@ -1,0 +1,244 @@
+#include "archive/parallel_unpack.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <numeric>
+#include <thread>
+#include <unordered_map>
+
+#include "archive/entry_writer.h"
+#include "platform/failure.h"
+
+namespace zond {
+namespace {
+
+// Serves the record table from one large read at a time, so reading 65535 records costs a
+// few reads instead of one per record. Used on one thread only.
+class WindowedSource : public ByteSource {
+ public:
+  explicit WindowedSource(const ByteSource& source) : source_(source), window_(kWindow) {}
+  uint64_t Size() const override { return source_.Size(); }
+  size_t ReadAt(uint64_t pos, void* buffer, size_t n) const override {
+    if (pos < start_ || pos + n > start_ + filled_) {
+      start_ = pos;
+      filled_ = source_.ReadAt(pos, window_.data(), window_.size());
+    }
+    const size_t available = static_cast<size_t>(std::min<uint64_t>(n, start_ + filled_ - pos));
+    std::copy_n(window_.data() + (pos - start_), available, static_cast<char*>(buffer));
+    return available;
+  }
+
+ private:
+  static constexpr size_t kWindow = 1 << 20;
+  const ByteSource& source_;
+  mutable std::vector<char> window_;
+  mutable uint64_t start_ = 0;
+  mutable size_t filled_ = 0;
+};
+
+struct Job {
+  uint32_t index;
+  std::string name;
+};
+
+// The key under which two output paths name the same file on a file system that ignores
+// case: ASCII folded, both separators alike, empty components dropped.
+std::string CollisionKey(const std::string& name) {
+  std::string key;
+  key.reserve(name.size());
+  for (char c : name) {
+    if (c == '\\') c = '/';
+    if (c == '/' && (key.empty() || key.back() == '/')) continue;
+    key.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+  }
+  return key;
+}
+
+class DisjointSets {
+ public:
+  explicit DisjointSets(size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0u); }
+  uint32_t Find(uint32_t x) {
+    while (parent_[x] != x) x = parent_[x] = parent_[parent_[x]];
+    return x;
+  }
+  // The lower job stays the root, so a group is named by its first job.
+  void Join(uint32_t a, uint32_t b) {
+    a = Find(a), b = Find(b);
+    if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+  }
+
+ private:
+  std::vector<uint32_t> parent_;
+};
+
+// Groups jobs whose outputs collide: the same key, or one job's file standing where another
+// job needs a folder. Each group is a list of jobs in table order; groups by first job.
+std::vector<std::vector<uint32_t>> CollisionGroups(const std::vector<Job>& jobs) {
+  DisjointSets sets(jobs.size());
+  std::vector<std::string> keys(jobs.size());
+  std::unordered_map<std::string, uint32_t> file_owner;
+  for (uint32_t j = 0; j < jobs.size(); ++j) {
+    keys[j] = CollisionKey(jobs[j].name);
+    auto [it, inserted] = file_owner.try_emplace(keys[j], j);
+    if (!inserted) sets.Join(it->second, j);
+  }
+  for (uint32_t j = 0; j < jobs.size(); ++j) {
+    for (size_t slash = keys[j].find('/'); slash != std::string::npos;
+         slash = keys[j].find('/', slash + 1)) {
+      auto it = file_owner.find(keys[j].substr(0, slash));
+      if (it != file_owner.end()) sets.Join(it->second, j);
+    }
+  }
+  std::vector<std::vector<uint32_t>> groups;
+  std::vector<int64_t> group_of_root(jobs.size(), -1);
+  for (uint32_t j = 0; j < jobs.size(); ++j) {
+    const uint32_t root = sets.Find(j);
+    if (group_of_root[root] < 0) {
+      group_of_root[root] = static_cast<int64_t>(groups.size());
+      groups.emplace_back();
+    }
+    groups[group_of_root[root]].push_back(j);
+  }
+  return groups;
+}
+
+// The shared state of one parallel run: workers take whole groups in order of their first
+// entry; without keep_going none starts an entry after the lowest failure seen so far.
+class Run {
+ public:
+  Run(const ByteSource& archive, const RecordTable& table, const ParallelUnpackOptions& options,
+      std::vector<Job> jobs)
+      : archive_(archive), table_(table), options_(options), jobs_(std::move(jobs)),
+        groups_(CollisionGroups(jobs_)) {
+    for (const Job& job : jobs_) bytes_total_ += table_.records[job.index].size;
+  }
+
+  ParallelUnpackResult Execute() {
+    const unsigned workers = static_cast<unsigned>(
+        std::clamp<size_t>(options_.workers, 1, std::max<size_t>(groups_.size(), 1)));
+    active_ = workers;
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w) threads.emplace_back([this] { Work(); });
+    ReportProgressUntilDone();
+    for (std::thread& t : threads) t.join();
+    return Result();
+  }
+
+ private:
+  void Work() {
+    while (true) {
+      const size_t g = next_group_++;
+      if (g >= groups_.size() || Stopped(jobs_[groups_[g].front()].index)) break;
+      for (uint32_t j : groups_[g]) {
+        if (Stopped(jobs_[j].index) || !Unpack(jobs_[j])) break;
+      }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--active_ == 0) done_.notify_all();
+  }
+
+  bool Stopped(uint32_t index) const { return !options_.keep_going && index > lowest_failure_; }
+
+  bool Unpack(const Job& job) {
+    const EntryRecord& record = table_.records[job.index];
+    try {
+      UnpackEntry(archive_, record, job.name, options_.output_root);
+    } catch (const std::bad_alloc&) {
+      return Fail(job, kOutOfMemory);
+    } catch (const std::exception& e) {
+      return Fail(job, e.what());
+    }
+    ++written_;
+    entries_done_++;
+    bytes_done_ += record.size;
+    return true;
+  }
+
+  bool Fail(const Job& job, const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failures_.push_back({job.index, job.name, message});
+    if (job.index < lowest_failure_) lowest_failure_ = job.index;
+    entries_done_++;
+    return false;
+  }
+
+  void ReportProgressUntilDone() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_.wait_for(lock, std::chrono::milliseconds(100), [this] { return active_ == 0; })) {
+      lock.unlock();
+      Progress();
+      lock.lock();
+    }
+    lock.unlock();
+    Progress();
+  }
+
+  void Progress() {
+    if (!options_.progress) return;
+    options_.progress({entries_done_.load(), static_cast<uint32_t>(jobs_.size()), bytes_done_.load(),
+                       bytes_total_});
+  }
+
+  ParallelUnpackResult Result() {
+    if (table_.short_at) failures_.push_back({*table_.short_at, {}, kStreamReadError});
+    std::sort(failures_.begin(), failures_.end(),
+              [](const EntryFailure& a, const EntryFailure& b) { return a.index < b.index; });
+    if (!options_.keep_going && failures_.size() > 1) failures_.resize(1);
+    return {written_.load(), bytes_done_.load(), std::move(failures_)};
+  }
+
+  const ByteSource& archive_;
+  const RecordTable& table_;
+  const ParallelUnpackOptions& options_;
+  std::vector<Job> jobs_;
+  std::vector<std::vector<uint32_t>> groups_;
+  uint64_t bytes_total_ = 0;
+  std::atomic<size_t> next_group_{0};
+  std::atomic<uint32_t> lowest_failure_{UINT32_MAX};
+  std::atomic<uint32_t> written_{0};
+  std::atomic<uint32_t> entries_done_{0};
+  std::atomic<uint64_t> bytes_done_{0};
+  std::mutex mutex_;
+  std::condition_variable done_;
+  unsigned active_ = 0;
+  std::vector<EntryFailure> failures_;
+};
+
+}  // namespace
+
+RecordTable ReadRecordTable(const ByteSource& archive) {
+  WindowedSource windowed(archive);
+  ArchiveReader reader(windowed);
+  RecordTable table;
+  table.accepted = reader.ReadHeader();
+  if (!table.accepted) return table;
+  table.big_endian = reader.big_endian();
+  table.count = reader.EntryCount();
+  const uint64_t present = (std::max<uint64_t>(archive.Size(), kHeaderSize) - kHeaderSize) / kRecordSize;
+  table.records.reserve(static_cast<size_t>(std::min<uint64_t>(table.count, present)));
+  for (uint32_t i = 0; i < table.count; ++i) {
+    try {
+      table.records.push_back(reader.ReadRecord(i));
+    } catch (const Failure&) {
+      table.short_at = i;
+      break;
+    }
+  }
+  return table;
+}
+
+ParallelUnpackResult ParallelUnpack(const ByteSource& archive, const RecordTable& table,
+                                    const std::function<std::string(uint32_t)>& resolve,
+                                    const ParallelUnpackOptions& options) {
+  std::vector<Job> jobs;
+  jobs.reserve(table.records.size());
+  for (uint32_t i = 0; i < table.records.size(); ++i) {
+    std::string name = resolve(table.records[i].hash);
+    if (!options.select || options.select(name)) jobs.push_back({i, std::move(name)});
+  }
+  return Run(archive, table, options, std::move(jobs)).Execute();
+}
+
+}  // namespace zond

@@ -1,0 +1,66 @@
+// Unpacks an archive on several worker threads with positioned reads, through the same
+// per-entry code as the unpack run (CheckSafeName, EnsureFolderPath, WriteEntry). The output
+// tree does not depend on the number of workers: entries whose output paths collide (compared
+// case-folded, and a file against a folder of the same name) go to one worker in table order.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/archive_format.h"
+#include "archive/byte_source.h"
+
+namespace zond {
+
+// The header and every record, the table read in large pieces. A table that ends before
+// `count` records stops at the first missing one: `short_at` is its index.
+struct RecordTable {
+  bool accepted = false;
+  bool big_endian = false;
+  uint32_t count = 0;  // EntryCount() of the header
+  std::vector<EntryRecord> records;
+  std::optional<uint32_t> short_at;
+};
+RecordTable ReadRecordTable(const ByteSource& archive);
+
+struct EntryFailure {
+  uint32_t index = 0;  // table index from 0
+  std::string name;    // resolved name; empty for a record that could not be read
+  std::string message;
+};
+
+struct UnpackProgress {
+  uint32_t entries_done = 0;
+  uint32_t entries_total = 0;
+  uint64_t bytes_done = 0;  // unpacked bytes of the finished entries
+  uint64_t bytes_total = 0;
+};
+
+struct ParallelUnpackOptions {
+  std::string output_root;   // with a trailing separator
+  unsigned workers = 1;
+  bool keep_going = false;
+  // Which resolved names to write; empty selects all.
+  std::function<bool(const std::string& resolved_name)> select;
+  // Called on the calling thread about every 100 ms while workers run, and once at the end.
+  std::function<void(const UnpackProgress&)> progress;
+};
+
+struct ParallelUnpackResult {
+  uint32_t written = 0;
+  uint64_t bytes = 0;
+  // Without keep_going: at most one, the failing entry lowest in table order. With it: every
+  // failure, in table order.
+  std::vector<EntryFailure> failures;
+};
+
+// REQUIRES: table was read from archive and is accepted.
+ParallelUnpackResult ParallelUnpack(const ByteSource& archive, const RecordTable& table,
+                                    const std::function<std::string(uint32_t)>& resolve,
+                                    const ParallelUnpackOptions& options);
+
+}  // namespace zond

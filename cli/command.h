@@ -1,0 +1,31 @@
+// The table of subcommands behind RunZond: each one registers its options on its CLI11
+// subcommand and returns the function that runs it once the arguments are parsed. A runner
+// raises Failure for the "zond: MESSAGE" line, or returns an exit status itself.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+
+#include "cli/zond_cli.h"
+
+namespace zond::cli {
+
+using CommandRunner = std::function<int(const ZondConsole&)>;
+
+struct CommandSpec {
+  const char* name;
+  const char* description;
+  CommandRunner (*setup)(CLI::App& command);
+};
+
+CommandRunner SetupListCommand(CLI::App& command);
+CommandRunner SetupUnpackCommand(CLI::App& command);
+CommandRunner SetupHashCommand(CLI::App& command);
+CommandRunner SetupPackCommand(CLI::App& command);
+CommandRunner SetupVerifyCommand(CLI::App& command);
+
+// "zond: MESSAGE" on the console's error stream.
+void ReportError(const ZondConsole& console, const std::string& message);
+
+}  // namespace zond::cli

@@ -1,0 +1,33 @@
+#include "cli/name_base_option.h"
+
+#include "cli/command.h"
+
+#include "platform/failure.h"
+#include "platform/files.h"
+
+namespace zond::cli {
+
+void AddNamesOption(CLI::App& command, std::string& names_path) {
+  command.add_option("--names", names_path,
+                     "Name base: one path per line (default: Projects/FileNames.list beside "
+                     "the executable)");
+}
+
+std::string DefaultNamesPath(const ZondConsole& console) {
+  if (!console.default_names_path.empty()) return console.default_names_path;
+  const char sep = platform::PathSeparator();
+  return platform::ExecutableFolder() + "Projects" + sep + "FileNames.list";
+}
+
+NameBase LoadNames(const std::string& names_path, const ZondConsole& console) {
+  if (!names_path.empty()) return LoadNameBaseFile(names_path);
+  try {
+    return LoadNameBaseFile(DefaultNamesPath(console));
+  } catch (const Failure& failure) {
+    ReportError(console, std::string("warning: ") + failure.what() +
+                             " (every entry name is unknown)");
+    return NameBase();
+  }
+}
+
+}  // namespace zond::cli

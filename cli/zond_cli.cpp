@@ -1,0 +1,84 @@
+#include "cli/zond_cli.h"
+
+#include <iostream>
+#include <map>
+
+#include "cli/command.h"
+#include "platform/failure.h"
+
+#ifndef ZOND_VERSION
+#define ZOND_VERSION "0.0.0"
+#endif
+
+namespace zond::cli {
+namespace {
+
+constexpr CommandSpec kCommands[] = {
+    {"list", "List the entries of an archive: name, offset, packed size, size", SetupListCommand},
+    {"unpack", "Unpack every entry of an archive into a folder", SetupUnpackCommand},
+    {"hash", "Print the hash of each name (no NAME: one name per line from standard input)",
+     SetupHashCommand},
+    {"pack", "Build an archive from every regular file under a folder", SetupPackCommand},
+    {"verify", "Read every entry of an archive to its end and report what is wrong",
+     SetupVerifyCommand},
+};
+
+constexpr char kFooter[] =
+    "Without --names the name base is Projects/FileNames.list in the folder of the zond\n"
+    "executable; when it is missing every entry name is unknown (__Unknown/HASH).\n"
+    "Exit status: 0 success, 1 a failure, 2 a usage error.";
+
+int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole& console) {
+  const std::string name = e.get_name();
+  if (name == "CallForHelp") {
+    const bool top = app.get_subcommands().empty();
+    console.out << (top ? app.help("", CLI::AppFormatMode::All) : app.help());
+    return kExitSuccess;
+  }
+  if (name == "CallForVersion") {
+    console.out << e.what() << '\n';
+    return kExitSuccess;
+  }
+  ReportError(console, e.what());
+  return kExitUsage;
+}
+
+}  // namespace
+
+void ReportError(const ZondConsole& console, const std::string& message) {
+  console.err << "zond: " << message << '\n';
+}
+
+int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
+  CLI::App app("zond " ZOND_VERSION ": list, unpack, hash, pack and verify ZOND archives",
+               "zond");
+  app.set_version_flag("--version", "zond " ZOND_VERSION, "Print the version and exit");
+  app.footer(kFooter);
+  app.require_subcommand(1);
+  std::map<const CLI::App*, CommandRunner> runners;
+  for (const CommandSpec& spec : kCommands) {
+    CLI::App* command = app.add_subcommand(spec.name, spec.description);
+    runners[command] = spec.setup(*command);
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return ReportUsage(app, e, console);
+  }
+  try {
+    return runners.at(app.get_subcommands().front())(console);
+  } catch (const std::bad_alloc&) {
+    ReportError(console, kOutOfMemory);
+  } catch (const std::exception& e) {
+    ReportError(console, e.what());
+  }
+  return kExitFailure;
+}
+
+int RunZond(const std::vector<std::string>& args, const ZondConsole& console) {
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return RunZond(static_cast<int>(argv.size()), argv.data(), console);
+}
+
+}  // namespace zond::cli
