@@ -1,0 +1,66 @@
+#include "tests/hardening/unpack_harness.h"
+
+#include <filesystem>
+
+#include "archive/output_path.h"
+#include "namebase/name_base.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+
+namespace zond::testing {
+
+UnpackHarness::UnpackHarness() {
+  std::filesystem::create_directories(folder_.path() / "in");
+  archive_path_ = folder_.Path("in/hostile.zond");
+  folder_.Write("in/neighbour.txt", "beside the archive");
+  output_root_ = OutputRoot(archive_path_);
+}
+
+UnpackHarness::~UnpackHarness() { RemoveTree(folder_.path().string()); }
+
+void UnpackHarness::PutInOutput(const std::string& name, const std::string& bytes) {
+  const std::filesystem::path file = folder_.path() / "in" / "hostile" / name;
+  std::filesystem::create_directories(file.parent_path());
+  folder_.Write(file.lexically_relative(folder_.path()).string(), bytes);
+}
+
+std::string UnpackHarness::OutputPath(const std::string& resolved_name) const {
+  std::string path = output_root_ + resolved_name;
+  for (char& c : path) {
+    if (c == '/') c = platform::PathSeparator();
+  }
+  return path;
+}
+
+UnpackOutcome UnpackHarness::Run(const std::string& archive_bytes, const NameResolver& resolve,
+                                 std::function<void(int)> on_pause) {
+  folder_.Write("in/hostile.zond", archive_bytes);
+  const FolderSnapshot before = FolderSnapshot::Take(folder_.path().string());
+  UnpackOutcome outcome;
+  outcome.view.on_pause = std::move(on_pause);
+  try {
+    RunUnpack(archive_path_, outcome.view, resolve);
+  } catch (const Failure& failure) {
+    outcome.failure = failure.what();
+  }
+  const FolderSnapshot after = FolderSnapshot::Take(folder_.path().string());
+  for (const auto& [path, content] : after.items) {
+    const auto old = before.items.find(path);
+    if (old == before.items.end() || old->second != content) outcome.written[path] = content;
+  }
+  for (const auto& [path, content] : before.items) {
+    if (!after.items.count(path)) outcome.gone += path + "\n";
+  }
+  return outcome;
+}
+
+NameResolver ResolverOf(std::vector<std::pair<uint32_t, std::string>> names) {
+  return [names = std::move(names)](uint32_t hash) {
+    for (const auto& [h, name] : names) {
+      if (h == hash) return name;
+    }
+    return UnknownName(hash);
+  };
+}
+
+}  // namespace zond::testing
