@@ -7,6 +7,7 @@
 
 #include "archive/byte_source.h"
 #include "archive/sink.h"
+#include "platform/failure.h"
 
 namespace zond {
 
@@ -16,7 +17,20 @@ inline constexpr uint32_t kInputBlockSize = 65536;
 // The message for a zlib result code ("Data error", "Need dictionary", ...).
 const char* ZlibResultMessage(int code);
 
-// Appends exactly `size` unpacked bytes to output, read from packed at its position on.
+// The failure of the inflater: a zlib result code and the message the table gives it.
+class DecompressionError : public Failure {
+ public:
+  explicit DecompressionError(int code) : Failure(ZlibResultMessage(code)), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// Appends exactly `size` unpacked bytes to output, read from packed at its position on, in
+// chunks of kChunkSize; a size of 0 reads nothing. After the size-th byte the inflation goes
+// on, discarding, only to find the stream's end, so the trailer is checked wherever it lies;
+// packed bytes that end after the data are accepted, and bytes after the stream are ignored.
 // `packed_size` is passed and not used: the end of `packed` bounds the input.
 // Fails with "Data error" when the data is not a valid zlib stream, when it yields fewer than
 // `size` bytes, or when the trailer is checked and does not match; "Need dictionary" for a

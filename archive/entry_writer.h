@@ -18,7 +18,13 @@ namespace zond {
 void CopyStoredEntry(const std::string& output_path, const ByteSource& archive, uint32_t offset,
                      uint32_t count);
 
-// Stored or compressed, as the record's sizes say. Failures as CopyStoredEntry and InflateEntry.
+// Stored or compressed, as the record's sizes say. Failures as CopyStoredEntry and InflateEntry;
+// "Stream read error" when the entry's data runs past the end of the archive.
 void WriteEntry(const ByteSource& archive, const EntryRecord& record, const std::string& output_path);
+
+// One entry of a run after its row is shown: CheckSafeName, the folders under output_root
+// (which ends in a separator), then WriteEntry. Returns the output path.
+std::string UnpackEntry(const ByteSource& archive, const EntryRecord& record,
+                        const std::string& resolved_name, const std::string& output_root);
 
 }  // namespace zond

@@ -8,9 +8,13 @@
 namespace zond {
 
 // The archive's folder followed by its file name up to the first '.' that is not the name's
-// first character, then a separator; a file name without such a '.' gives the whole name
-// followed by "_unpacked". `archive_path` is made absolute first.
+// first character, then a separator; a file name without such a '.' (or whose part before it
+// is a lone '.') gives the whole name followed by "_unpacked". `archive_path` is made absolute
+// first.
 std::string OutputRoot(const std::string& archive_path);
+
+// The root with a separator at its end (an empty root stays empty: the current folder).
+std::string RootWithSeparator(const std::string& root);
 
 // The last part of a path (after its last separator or ':'), extension included.
 std::string FileNameOf(const std::string& path);
@@ -23,10 +27,18 @@ struct OutputName {
 OutputName SplitOutputName(const std::string& resolved_name);
 
 // Fails with "Unsafe file name "%s"" when the resolved name would leave the output folder or
-// names a device: it starts with '/' or '\', holds ':', has a ".." component, has an empty
-// file part, or has a component that is CON, PRN, AUX, NUL, COM1-9 or LPT1-9 (with or without
-// an extension, any case). The same names are refused on every system.
+// names a device: it is empty, starts with '/' or '\', holds ':', has a ".." component (or one
+// that Windows reads as "..", dots and blanks only), has an empty file part, or has a component
+// that is CON, PRN, AUX, NUL, COM1-9 or LPT1-9 (with or without an extension, any case). '/'
+// and '\' both separate components here, so the same names are refused on every system.
 void CheckSafeName(const std::string& resolved_name);
+
+// The entry's output path: output_root (ending in a separator) followed by the output name.
+// Runs CheckSafeName first; touches nothing on disk.
+std::string CheckedOutputPath(const std::string& output_root, const std::string& resolved_name);
+// CheckedOutputPath, then EnsureFolderPath of its folder (whose result is not looked at: a
+// folder that was not made shows up when the file is created). The per-entry step of a run.
+std::string PrepareOutputPath(const std::string& output_root, const std::string& resolved_name);
 
 // Makes the folder and every missing folder above it, from the top down; true when the
 // folder exists afterwards. An empty path, or a drive root, counts as present.

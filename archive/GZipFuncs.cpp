@@ -1,0 +1,138 @@
+#include "archive/GZipFuncs.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace zond {
+namespace {
+
+std::unique_ptr<unsigned char[]> NewBuffer(size_t n) {
+  try {
+    return std::unique_ptr<unsigned char[]>(new unsigned char[n]);
+  } catch (const std::bad_alloc&) {
+    throw Failure(kOutOfMemory);
+  }
+}
+
+[[noreturn]] void RaiseZlibFailure(int code) {
+  // zlib takes its memory from the general allocator, whose failure is "Out of memory".
+  if (code == Z_MEM_ERROR) throw Failure(kOutOfMemory);
+  throw DecompressionError(code);
+}
+
+// The decompression stream: one zlib inflater fed from the packed stream in input blocks of
+// kInputBlockSize bytes. Lives for one InflateEntry call.
+class DecompressionStream {
+ public:
+  explicit DecompressionStream(ReadStream& source)
+      : source_(source), block_(NewBuffer(kInputBlockSize)) {
+    z_.next_in = block_.get();
+    z_.avail_in = 0;
+    const int result = inflateInit(&z_);
+    if (result != Z_OK) RaiseZlibFailure(result);
+  }
+  ~DecompressionStream() { inflateEnd(&z_); }
+  DecompressionStream(const DecompressionStream&) = delete;
+  DecompressionStream& operator=(const DecompressionStream&) = delete;
+
+  // Fills buffer with up to n inflated bytes; fewer only when the stream or its input ends.
+  size_t Read(unsigned char* buffer, size_t n) {
+    z_.next_out = buffer;
+    z_.avail_out = static_cast<uInt>(n);
+    while (z_.avail_out > 0 && !stream_ended_) {
+      if (!Step()) break;
+    }
+    return n - z_.avail_out;
+  }
+
+  // Inflates on into scratch, discarding, until the stream's end (its trailer checked) or
+  // until the input ends.
+  void FindEnd(unsigned char* scratch, size_t n) {
+    while (!stream_ended_) {
+      z_.next_out = scratch;
+      z_.avail_out = static_cast<uInt>(n);
+      if (!Step()) return;
+    }
+  }
+
+ private:
+  // One call of inflate; false when nothing more can come because the input has ended.
+  bool Step() {
+    if (z_.avail_in == 0 && !input_ended_) Refill();
+    if (z_.avail_in == 0) return Drain();
+    Inflate();
+    return true;
+  }
+
+  void Refill() {
+    const size_t got = source_.Read(block_.get(), kInputBlockSize);
+    z_.next_in = block_.get();
+    z_.avail_in = static_cast<uInt>(got);
+    input_ended_ = got == 0;
+  }
+
+  // With all input consumed zlib may still hold decoded bytes (the rest of a match that did
+  // not fit the window). This is the one call without input: Z_BUF_ERROR then only says that
+  // no progress was possible, which is the end of the input, not a failure.
+  bool Drain() {
+    const uInt room = z_.avail_out;
+    const int result = inflate(&z_, Z_NO_FLUSH);
+    if (result == Z_BUF_ERROR) return false;
+    Check(result);
+    return z_.avail_out < room && !stream_ended_;
+  }
+
+  void Inflate() { Check(inflate(&z_, Z_NO_FLUSH)); }
+
+  void Check(int result) {
+    if (result == Z_STREAM_END) {
+      stream_ended_ = true;
+    } else if (result < 0 || result == Z_NEED_DICT) {
+      // There is no dictionary to give; ending here keeps the inflation finite.
+      RaiseZlibFailure(result);
+    }
+  }
+
+  ReadStream& source_;
+  std::unique_ptr<unsigned char[]> block_;
+  z_stream z_{};
+  bool input_ended_ = false;
+  bool stream_ended_ = false;
+};
+
+}  // namespace
+
+const char* ZlibResultMessage(int code) {
+  switch (code) {
+    case Z_NEED_DICT: return "Need dictionary";
+    case Z_STREAM_END: return "Stream end";
+    case Z_OK: return "OK";
+    case Z_ERRNO: return "File error";
+    case Z_STREAM_ERROR: return "Stream error";
+    case Z_DATA_ERROR: return "Data error";
+    case Z_MEM_ERROR: return "Insufficient memory";
+    case Z_BUF_ERROR: return "Buffer error";
+    case Z_VERSION_ERROR: return "Incompatible version";
+    default: return "Unknown error";
+  }
+}
+
+void InflateEntry(ReadStream& packed, int32_t /*packed_size*/, uint32_t size, Sink& output) {
+  if (size == 0) return;  // nothing is asked for, so the packed bytes are not read at all
+  DecompressionStream stream(packed);
+  auto chunk = NewBuffer(kChunkSize);
+  uint32_t left = size;
+  while (left > 0) {
+    const uint32_t wanted = std::min(left, kChunkSize);
+    // Data that inflates short is bad data: a short chunk would carry stale bytes.
+    if (stream.Read(chunk.get(), wanted) != wanted) throw DecompressionError(Z_DATA_ERROR);
+    output.Append(reinterpret_cast<const char*>(chunk.get()), wanted);
+    left -= wanted;
+  }
+  stream.FindEnd(chunk.get(), kChunkSize);
+}
+
+}  // namespace zond

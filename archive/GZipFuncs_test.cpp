@@ -1,0 +1,210 @@
+#include "archive/GZipFuncs.h"
+
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "archive/testing/zlib_fixtures.h"
+
+namespace zond {
+namespace {
+
+using testing::CompressibleBytes;
+using testing::IncompressibleBytes;
+using testing::ZlibCompress;
+
+// Keeps the size of every append, and the bytes while they stay small.
+class RecordingSink : public Sink {
+ public:
+  void Append(const char* data, size_t n) override {
+    appends.push_back(n);
+    total += n;
+    if (bytes.size() < (size_t{1} << 22)) bytes.append(data, n);
+  }
+  std::vector<size_t> appends;
+  uint64_t total = 0;
+  std::string bytes;
+};
+
+struct Outcome {
+  std::string error;  // empty: no failure
+  RecordingSink sink;
+  uint64_t packed_read = 0;
+};
+
+void Inflate(Outcome& out, const std::string& packed, uint32_t size, int32_t packed_size = -1) {
+  MemorySource source(packed);
+  ReadStream stream(source, 0, packed.size());
+  try {
+    InflateEntry(stream, packed_size < 0 ? static_cast<int32_t>(packed.size()) : packed_size, size,
+                 out.sink);
+  } catch (const Failure& f) {
+    out.error = f.what();
+  }
+  out.packed_read = stream.Position();
+}
+
+std::string WithoutLast(const std::string& s, size_t n) { return s.substr(0, s.size() - n); }
+
+std::string DamagedTrailer(std::string packed) {
+  packed.back() ^= 0x5A;
+  return packed;
+}
+
+struct InflateCase {
+  const char* what;
+  std::string packed;
+  uint32_t size;
+  std::string expected;  // output on success
+  std::string error;     // expected failure, or empty
+  std::vector<size_t> appends;
+};
+
+TEST(InflateEntry, EdgeCaseTable) {
+  const std::string small = CompressibleBytes(1000);
+  const std::string text = CompressibleBytes(150001, 7);
+  const std::string runs(50001, 'a');  // matches straddle the chunk boundary
+  const std::string noise = IncompressibleBytes(200000, 3);  // packs to more than 65536 bytes
+  const std::string d = "Data error";
+  const InflateCase cases[] = {
+      {"size 0 with invalid packed bytes", "not zlib at all", 0, "", "", {}},
+      {"size 0 with no packed bytes", "", 0, "", "", {}},
+      {"size 49999", ZlibCompress(text.substr(0, 49999)), 49999, text.substr(0, 49999), "", {49999}},
+      {"size 50000", ZlibCompress(text.substr(0, 50000)), 50000, text.substr(0, 50000), "", {50000}},
+      {"size 50001", ZlibCompress(text.substr(0, 50001)), 50001, text.substr(0, 50001), "",
+       {50000, 1}},
+      {"size 150000", ZlibCompress(text.substr(0, 150000)), 150000, text.substr(0, 150000), "",
+       {50000, 50000, 50000}},
+      {"more data than size", ZlibCompress(text), 60000, text.substr(0, 60000), "", {50000, 10000}},
+      {"gzip member", testing::GzipCompress(small), 1000, "", d, {}},
+      {"raw deflate", testing::RawDeflate(small), 1000, "", d, {}},
+      {"trailing bytes after the stream", ZlibCompress(small) + "trailing junk", 1000, small, "",
+       {1000}},
+      {"cut short before the data ends", ZlibCompress(text).substr(0, 100), 150001, "", d, {}},
+      {"cut after the data, before the trailer", WithoutLast(ZlibCompress(text), 4), 150001, text,
+       "", {50000, 50000, 50000, 1}},
+      {"cut inside the trailer", WithoutLast(ZlibCompress(text), 2), 150001, text, "",
+       {50000, 50000, 50000, 1}},
+      {"cut before the trailer, last match pending in zlib", WithoutLast(ZlibCompress(runs, 9), 4),
+       50001, runs, "", {50000, 1}},
+      // zlib checks the trailer in the very call that delivers the data: nothing is appended.
+      {"damaged trailer within the first input block", DamagedTrailer(ZlibCompress(small)), 1000,
+       "", d, {}},
+      {"damaged trailer beyond the first input block", DamagedTrailer(ZlibCompress(noise)), 200000,
+       noise.substr(0, 150000), d, {50000, 50000, 50000}},
+      {"damaged trailer far beyond the data asked for", DamagedTrailer(ZlibCompress(noise)), 100,
+       noise.substr(0, 100), d, {100}},
+      {"damaged trailer found after more data than size", DamagedTrailer(ZlibCompress(text)), 10,
+       text.substr(0, 10), d, {10}},
+      {"data that inflates short", ZlibCompress(small), 1001, "", d, {}},
+      {"data that inflates short after full chunks", ZlibCompress(text), 150002,
+       text.substr(0, 150000), d, {50000, 50000, 50000}},
+      {"preset dictionary", testing::ZlibCompressWithDictionary(small, "halvorn zond"), 1000, "",
+       "Need dictionary", {}},
+  };
+  for (const InflateCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome out;
+    Inflate(out, c.packed, c.size);
+    EXPECT_EQ(out.error, c.error);
+    EXPECT_EQ(out.sink.appends, c.appends);
+    if (c.error.empty() || !c.expected.empty()) {
+      ASSERT_EQ(out.sink.bytes.size(), c.expected.size());
+      EXPECT_TRUE(out.sink.bytes == c.expected);
+    }
+    if (c.size == 0) {
+      EXPECT_EQ(out.packed_read, 0u);
+    }
+  }
+}
+
+TEST(InflateEntry, PackedSizeArgumentHasNoEffect) {
+  const std::string text = CompressibleBytes(70000);
+  const std::string packed = ZlibCompress(text);
+  for (int32_t packed_size : {0, 1, 70000, 2147483647}) {
+    SCOPED_TRACE(packed_size);
+    Outcome out;
+    Inflate(out, packed, 70000, packed_size);
+    EXPECT_EQ(out.error, "");
+    EXPECT_TRUE(out.sink.bytes == text);
+  }
+}
+
+TEST(InflateEntry, FailuresCarryTheZlibCode) {
+  const struct {
+    std::string packed;
+    int code;
+  } cases[] = {{testing::GzipCompress("x"), Z_DATA_ERROR},
+               {testing::ZlibCompressWithDictionary("xyz", "xyz"), Z_NEED_DICT}};
+  for (const auto& c : cases) {
+    MemorySource source(c.packed);
+    ReadStream stream(source, 0, c.packed.size());
+    MemorySink sink;
+    try {
+      InflateEntry(stream, 0, 3, sink);
+      ADD_FAILURE() << "no failure";
+    } catch (const DecompressionError& e) {
+      EXPECT_EQ(e.code(), c.code);
+    }
+  }
+}
+
+TEST(InflateEntry, ReadsFromTheStreamPositionAndStopsAfterTheStream) {
+  const std::string small = CompressibleBytes(3000);
+  const std::string packed = ZlibCompress(small);
+  const std::string bytes = "skip" + packed + "after";
+  MemorySource source(bytes);
+  ReadStream stream(source, 0, bytes.size());
+  stream.Seek(4);
+  MemorySink sink;
+  InflateEntry(stream, 0, 3000, sink);
+  EXPECT_TRUE(sink.bytes() == small);
+}
+
+TEST(InflateEntry, PackedRegionPastTheSourceEndIsAStreamReadError) {
+  const std::string packed = ZlibCompress(CompressibleBytes(5000));
+  MemorySource source(packed.substr(0, 40));
+  ReadStream stream(source, 0, packed.size());
+  MemorySink sink;
+  try {
+    InflateEntry(stream, 0, 5000, sink);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(), "Stream read error");
+  }
+}
+
+TEST(InflateEntry, SizeAbove2GiBIsUnsigned) {
+  const uint64_t size = (uint64_t{1} << 31) + 5;
+  const std::string packed = testing::ZlibCompressZeros(size);
+  Outcome out;
+  Inflate(out, packed, static_cast<uint32_t>(size));
+  EXPECT_EQ(out.error, "");
+  EXPECT_EQ(out.sink.total, size);
+  EXPECT_EQ(out.sink.appends.size(), size / 50000 + 1);
+  EXPECT_EQ(out.sink.appends.back(), size % 50000);
+}
+
+TEST(ZlibResultMessage, Table) {
+  const std::pair<int, const char*> table[] = {
+      {Z_NEED_DICT, "Need dictionary"}, {Z_STREAM_END, "Stream end"},
+      {Z_OK, "OK"},                     {Z_ERRNO, "File error"},
+      {Z_STREAM_ERROR, "Stream error"}, {Z_DATA_ERROR, "Data error"},
+      {Z_MEM_ERROR, "Insufficient memory"}, {Z_BUF_ERROR, "Buffer error"},
+      {Z_VERSION_ERROR, "Incompatible version"}};
+  for (const auto& [code, text] : table) EXPECT_STREQ(ZlibResultMessage(code), text) << code;
+}
+
+TEST(MemorySink, AppendsInOrder) {
+  MemorySink sink;
+  sink.Append("ab", 2);
+  sink.Append("", 0);
+  sink.Append("c", 1);
+  EXPECT_EQ(sink.bytes(), "abc");
+}
+
+}  // namespace
+}  // namespace zond

@@ -1,0 +1,168 @@
+#include "archive/testing/zlib_fixtures.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <random>
+#include <sstream>
+
+namespace zond::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Die(const std::string& what) {
+  std::fprintf(stderr, "zond testing: %s\n", what.c_str());
+  std::abort();
+}
+
+// deflate with the given window bits (15 zlib, 31 gzip, -15 raw) and an optional dictionary.
+std::string Deflate(const std::string& data, int window_bits, const std::string* dictionary) {
+  z_stream z{};
+  if (deflateInit2(&z, 9, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) Die("deflateInit2");
+  if (dictionary && deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary->data()),
+                                         static_cast<uInt>(dictionary->size())) != Z_OK) {
+    Die("deflateSetDictionary");
+  }
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) Die("deflate");
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+uint32_t NextRandom(uint32_t& state) {
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state;
+}
+
+}  // namespace
+
+std::string ZlibCompress(const std::string& data, int level) {
+  uLongf length = compressBound(static_cast<uLong>(data.size()));
+  std::string out(length, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &length,
+                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                level) != Z_OK) {
+    Die("compress2");
+  }
+  out.resize(length);
+  return out;
+}
+
+std::string ZlibCompressWithDictionary(const std::string& data, const std::string& dictionary) {
+  return Deflate(data, 15, &dictionary);
+}
+
+std::string ZlibCompressZeros(uint64_t n) {
+  z_stream z{};
+  if (deflateInit(&z, 1) != Z_OK) Die("deflateInit");
+  const std::string zeros(1 << 20, '\0');
+  std::string out;
+  std::string piece(1 << 16, '\0');
+  int flush = Z_NO_FLUSH;
+  do {
+    if (z.avail_in == 0 && flush == Z_NO_FLUSH) {
+      const uint64_t next = std::min<uint64_t>(n, zeros.size());
+      n -= next;
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+      z.avail_in = static_cast<uInt>(next);
+      if (n == 0) flush = Z_FINISH;
+    }
+    z.next_out = reinterpret_cast<Bytef*>(piece.data());
+    z.avail_out = static_cast<uInt>(piece.size());
+    const int result = deflate(&z, flush);
+    if (result == Z_STREAM_ERROR) Die("deflate");
+    out.append(piece.data(), piece.size() - z.avail_out);
+    if (result == Z_STREAM_END) break;
+  } while (true);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string GzipCompress(const std::string& data) { return Deflate(data, 31, nullptr); }
+
+std::string RawDeflate(const std::string& data) { return Deflate(data, -15, nullptr); }
+
+std::string CompressibleBytes(size_t n, uint32_t seed) {
+  static const char* const kWords[] = {"halvorn ", "zond ", "archive ", "entry ", "music/",
+                                       "theme.ogg\n", "texture ", "0123456789 "};
+  std::string out;
+  out.reserve(n + 16);
+  uint32_t state = seed * 2654435761u + 1;
+  while (out.size() < n) out += kWords[NextRandom(state) % std::size(kWords)];
+  out.resize(n);
+  return out;
+}
+
+std::string IncompressibleBytes(size_t n, uint32_t seed) {
+  std::string out(n, '\0');
+  uint32_t state = seed * 2246822519u + 7;
+  for (char& c : out) c = static_cast<char>(NextRandom(state) >> 13);
+  return out;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Die("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Die("cannot write " + path);
+}
+
+bool PathExists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::path(path), ec);
+}
+
+TempFolder::TempFolder() {
+  static std::atomic<unsigned> counter{0};
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  std::ostringstream name;
+  name << "zond-test-" << stamp << "-" << std::random_device{}() << "-" << counter++;
+  const fs::path folder = fs::temp_directory_path() / name.str();
+  std::error_code ec;
+  if (!fs::create_directories(folder, ec)) Die("cannot make " + folder.string());
+  path_ = folder.string() + static_cast<char>(fs::path::preferred_separator);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  fs::remove_all(fs::path(path_), ec);
+}
+
+std::string TempFolder::operator/(const std::string& relative) const {
+  std::string name = relative;
+  std::replace(name.begin(), name.end(), '/', static_cast<char>(fs::path::preferred_separator));
+  return path_ + name;
+}
+
+std::string TempFolder::ListFiles() const {
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(path_))) {
+    if (e.is_regular_file()) names.insert(e.path().lexically_relative(path_).generic_string());
+  }
+  std::string out;
+  for (const std::string& n : names) out += n + "\n";
+  return out;
+}
+
+}  // namespace zond::testing

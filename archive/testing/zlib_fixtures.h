@@ -1,0 +1,49 @@
+// Test-only packed data and file helpers: zlib streams made with compress2 and deflate
+// (plain, with a preset dictionary, as a gzip member or as raw deflate), reproducible
+// contents, and a temporary folder that removes itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zond::testing {
+
+// A zlib stream (header, deflate data, Adler-32 trailer) made by compress2.
+std::string ZlibCompress(const std::string& data, int level = 6);
+// A zlib stream whose header asks for a preset dictionary (deflateSetDictionary).
+std::string ZlibCompressWithDictionary(const std::string& data, const std::string& dictionary);
+// A gzip member (starts 1F 8B) of the data.
+std::string GzipCompress(const std::string& data);
+// A zlib stream of n zero bytes, made piece by piece (n may exceed 4 GiB of output).
+std::string ZlibCompressZeros(uint64_t n);
+// Raw deflate data, without the zlib header and trailer.
+std::string RawDeflate(const std::string& data);
+
+// Reproducible contents: text-like bytes that compress well, and bytes that do not compress.
+std::string CompressibleBytes(size_t n, uint32_t seed = 1);
+std::string IncompressibleBytes(size_t n, uint32_t seed = 1);
+
+// Whole-file helpers. ReadFileBytes aborts when the file cannot be read.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool PathExists(const std::string& path);
+
+// A new empty folder under the system's temporary folder, removed with all it holds when the
+// object goes. path() ends with the system's separator.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  // path() followed by the relative name with '/' turned into the system's separator.
+  std::string operator/(const std::string& relative) const;
+  // The relative names ('/'-separated, sorted) of all regular files below path().
+  std::string ListFiles() const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace zond::testing
