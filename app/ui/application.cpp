@@ -1,0 +1,104 @@
+#include "app/ui/application.h"
+
+#include <commctrl.h>
+
+#include <new>
+
+#include "app/ui/error_box.h"
+
+namespace zond::ui {
+
+Application::~Application() { DestroyForms(); }
+
+void Application::Initialize() {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&icc);
+  icon_ = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
+}
+
+void Application::Run() {
+  if (main_form_ != nullptr) main_form_->Show();
+  while (!terminated_) HandleMessage();
+  DestroyForms();
+}
+
+void Application::DestroyForms() {
+  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) (*it)->DestroyHandle();
+  while (!forms_.empty()) forms_.pop_back();
+  main_form_ = nullptr;
+}
+
+void Application::HandleMessage() {
+  MSG msg{};
+  const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+  if (got == 0 || got == -1) {
+    terminated_ = true;
+    return;
+  }
+  Dispatch(msg);
+}
+
+void Application::ProcessMessages() {
+  MSG msg{};
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      terminated_ = true;
+      continue;
+    }
+    Dispatch(msg);
+  }
+}
+
+Form* Application::FormOf(HWND hwnd) const {
+  const HWND root = hwnd == nullptr ? nullptr : GetAncestor(hwnd, GA_ROOT);
+  for (const auto& form : forms_) {
+    if (form->hwnd() == root) return form.get();
+  }
+  return nullptr;
+}
+
+void Application::Dispatch(MSG& msg) {
+  if (Form* form = FormOf(msg.hwnd); form != nullptr && form->HandleDialogKey(msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
+}
+
+void Application::HandleException(std::exception_ptr failure) {
+  std::string message;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    message = "Out of memory";
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+    message = "Unknown failure";
+  }
+  HWND owner = GetActiveWindow();
+  if (owner != nullptr && FormOf(owner) == nullptr) owner = nullptr;
+  ShowErrorBox(owner, title_, message);
+}
+
+namespace {
+struct DisableContext {
+  HWND keep;
+  std::vector<HWND> disabled;
+};
+
+BOOL CALLBACK DisableOne(HWND w, LPARAM p) {
+  auto* c = reinterpret_cast<DisableContext*>(p);
+  if (w != c->keep && IsWindowVisible(w) && IsWindowEnabled(w)) {
+    EnableWindow(w, FALSE);
+    c->disabled.push_back(w);
+  }
+  return TRUE;
+}
+}  // namespace
+
+std::vector<HWND> Application::DisableWindowsExcept(HWND keep) const {
+  DisableContext context{keep, {}};
+  EnumThreadWindows(GetCurrentThreadId(), &DisableOne, reinterpret_cast<LPARAM>(&context));
+  return context.disabled;
+}
+
+}  // namespace zond::ui

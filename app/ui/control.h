@@ -1,0 +1,69 @@
+// The base of every child control: it owns one child window of a form, knows its bounds in
+// the form's client area, and receives the notifications that the form reflects back to it
+// (WM_COMMAND codes, WM_NOTIFY, WM_CTLCOLOR*). The form outlives its controls' windows.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace zond::ui {
+
+class Form;
+
+struct Bounds {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Bounds&) const = default;
+};
+
+// What every control's creation takes: where it sits and its place in the tab order
+// (kNoTabStop for controls that never take the focus).
+inline constexpr int kNoTabStop = -1;
+struct ControlLayout {
+  Bounds bounds;
+  int tab_order = kNoTabStop;
+};
+
+class Control {
+ public:
+  Control() = default;
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+  virtual ~Control();
+
+  HWND hwnd() const { return hwnd_; }
+  int tab_order() const { return tab_order_; }
+  Bounds GetBounds() const;
+  void SetBounds(const Bounds& bounds);
+  std::string Text() const;
+  void SetText(const std::string& text);
+  void SetFocus();
+  bool Focused() const;
+
+  // Reflected by the parent form; the defaults ignore the notification.
+  virtual void OnCommand(WORD /*code*/) {}
+  virtual LRESULT OnNotify(const NMHDR& /*header*/) { return 0; }
+  // A brush for WM_CTLCOLORSTATIC/EDIT, or nullptr for the system's default colours.
+  virtual HBRUSH OnControlColor(HDC /*dc*/) { return nullptr; }
+  // Enter pressed while the control has the focus; true when the control used it.
+  virtual bool OnEnterKey() { return false; }
+
+  // The control object bound to a child window, or nullptr.
+  static Control* FromHandle(HWND hwnd);
+
+ protected:
+  // Makes the child window and binds this object to it; `use_form_font` gives it the form's.
+  void CreateChild(Form& parent, const char* window_class, DWORD style, DWORD ex_style,
+                   const ControlLayout& layout, const std::string& text, bool use_form_font);
+  Form* parent() const { return parent_; }
+
+ private:
+  HWND hwnd_ = nullptr;
+  Form* parent_ = nullptr;
+  int tab_order_ = kNoTabStop;
+};
+
+}  // namespace zond::ui
