@@ -1,1 +1,98 @@
+#include "archive/archive_verify.h"
+
 #include <gtest/gtest.h>
+
+#include "archive/testing/archive_builder.h"
+#include "archive/testing/zlib_fixtures.h"
+#include "namebase/hash_name.h"
+
+namespace zond {
+namespace {
+
+using testing::ArchiveBuilder;
+using testing::ZlibCompress;
+
+const std::string kText = testing::CompressibleBytes(4000);
+
+std::string Named(uint32_t hash) { return "e" + std::to_string(hash); }
+
+struct VerifyCase {
+  const char* what;
+  std::string archive;
+  std::vector<uint32_t> indexes;   // of the findings, in order
+  const char* first_text_start;    // of the first finding; nullptr when none expected
+};
+
+std::string WithLastByteFlipped(std::string bytes) {
+  bytes.back() = static_cast<char>(bytes.back() ^ 0x5A);
+  return bytes;
+}
+
+std::vector<VerifyCase> Cases() {
+  const std::string packed = ZlibCompress(kText);
+  const auto size = static_cast<uint32_t>(kText.size());
+  return {
+      {"sound archive",
+       ArchiveBuilder().AddStored(1, "abc").AddCompressed(2, packed, size).AddStored(3, "").Bytes(),
+       {}, nullptr},
+      {"more data than size is accepted",
+       ArchiveBuilder().AddCompressed(1, packed, size - 10).Bytes(), {}, nullptr},
+      {"stream cut after the data, before the trailer, is accepted",
+       ArchiveBuilder().AddCompressed(1, packed.substr(0, packed.size() - 4), size).Bytes(), {}, nullptr},
+      {"stored data past the end",
+       ArchiveBuilder().AddStored(1, "ok").AddRecord({2, 60, 100, 100}).Bytes(), {1},
+       "Stream read error: data ends at byte 160, past the end of the file"},
+      {"compressed data past the end",
+       ArchiveBuilder().AddRecord({1, 0xFFFFFF00u, 10, 500}).Bytes(), {0},
+       "Stream read error: data ends at byte"},
+      {"inflates short",
+       ArchiveBuilder().AddStored(1, "x").AddCompressed(2, packed, size + 1).Bytes(), {1},
+       "Data error: inflates to 4000 bytes, short of its size 4001"},
+      {"bad trailer",
+       ArchiveBuilder().AddCompressed(1, WithLastByteFlipped(packed), size).Bytes(), {0},
+       "Data error (incorrect data check)"},
+      {"not zlib data", ArchiveBuilder().AddCompressed(1, "garbage bytes", 50).Bytes(), {0},
+       "Data error ("},
+      {"preset dictionary",
+       ArchiveBuilder().AddCompressed(1, testing::ZlibCompressWithDictionary(kText, "dict"), size).Bytes(),
+       {0}, "Need dictionary"},
+      {"duplicate hash",
+       ArchiveBuilder().AddStored(7, "a").AddStored(8, "b").AddStored(7, "c").AddStored(7, "d").Bytes(),
+       {2, 3}, "Duplicate hash 00000007, also entry 1"},
+      {"short record table",
+       ArchiveBuilder().AddRecord({1, 0, 0, 0}).SetCount(2).Bytes(), {1},
+       "Stream read error: the record table ends before record 2 of 2"},
+  };
+}
+
+TEST(VerifyArchive, FindsWhatUnpackingWouldMeet) {
+  for (const VerifyCase& c : Cases()) {
+    MemorySource source(c.archive);
+    const VerifyReport report = VerifyArchive(source, Named);
+    ASSERT_TRUE(report.header_accepted) << c.what;
+    std::vector<uint32_t> indexes;
+    for (const VerifyFinding& f : report.findings) indexes.push_back(f.index);
+    EXPECT_EQ(indexes, c.indexes) << c.what;
+    if (c.first_text_start != nullptr && !report.findings.empty()) {
+      EXPECT_EQ(report.findings[0].text.rfind(c.first_text_start, 0), 0u)
+          << c.what << ": " << report.findings[0].text;
+    }
+  }
+}
+
+TEST(VerifyArchive, NamesTheEntriesAndKnowsTheByteOrder) {
+  MemorySource source(ArchiveBuilder(true).AddStored(5, "a").AddCompressed(9, "zz", 3).Bytes());
+  const VerifyReport report = VerifyArchive(source, Named);
+  EXPECT_TRUE(report.big_endian);
+  EXPECT_EQ(report.count, 2u);
+  ASSERT_EQ(report.findings.size(), 1u);
+  EXPECT_EQ(report.findings[0].name, "e9");
+}
+
+TEST(VerifyArchive, RejectedHeader) {
+  MemorySource source(ArchiveBuilder().SetWords(3, 4).AddStored(1, "a").Bytes());
+  EXPECT_FALSE(VerifyArchive(source, Named).header_accepted);
+}
+
+}  // namespace
+}  // namespace zond

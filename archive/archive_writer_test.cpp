@@ -1,1 +1,161 @@
+#include "archive/archive_writer.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "archive/GZipFuncs.h"
+#include "archive/parallel_unpack.h"
+#include "archive/testing/zlib_fixtures.h"
+#include "namebase/hash_name.h"
+#include "platform/failure.h"
+
+namespace zond {
+namespace {
+
+using testing::TempFolder;
+
+void Put(const TempFolder& folder, const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(folder / name).parent_path());
+  testing::WriteFileBytes(folder / name, bytes);
+}
+
+// The content of one entry as the reader sees it: copied when stored, inflated otherwise.
+std::string EntryContent(const ByteSource& archive, const EntryRecord& r) {
+  MemorySink sink;
+  ReadStream packed(archive, r.offset, r.zsize);
+  if (IsStored(r)) {
+    std::string bytes(r.size, '\0');
+    packed.Read(bytes.data(), bytes.size());
+    return bytes;
+  }
+  InflateEntry(packed, static_cast<int32_t>(r.zsize), r.size, sink);
+  return sink.bytes();
+}
+
+const std::map<std::string, std::string> kFiles = {
+    {"readme.txt", testing::CompressibleBytes(5000)},
+    {"music/theme.ogg", testing::IncompressibleBytes(3000)},
+    {"music/deep/empty.dat", ""},
+    {"one.bin", "x"},
+    {"__Unknown/0000BEEF", "no name"},
+};
+
+TEST(WriteArchive, ReadsBackInBothByteOrdersAtEveryLevel) {
+  TempFolder source;
+  for (const auto& [name, bytes] : kFiles) Put(source, name, bytes);
+  for (bool big_endian : {false, true}) {
+    for (int level : {0, 1, 9}) {
+      TempFolder out;
+      const PackResult result =
+          WriteArchive(CollectPackInputs(source.path()), out / "a.zond", {big_endian, level});
+      FileSource archive(out / "a.zond");
+      const RecordTable table = ReadRecordTable(archive);
+      ASSERT_TRUE(table.accepted);
+      EXPECT_EQ(table.big_endian, big_endian);
+      ASSERT_EQ(table.records.size(), kFiles.size());
+      EXPECT_EQ(result.archive_size, archive.Size());
+      std::map<std::string, std::string> read_back;
+      for (size_t i = 0; i < table.records.size(); ++i) {
+        const EntryRecord& r = table.records[i];
+        if (i > 0) {
+          EXPECT_LT(table.records[i - 1].hash, r.hash) << "records in ascending hash order";
+          EXPECT_EQ(table.records[i - 1].offset + table.records[i - 1].zsize, r.offset)
+              << "data in table order, back to back";
+        }
+        if (!IsStored(r)) EXPECT_LT(r.zsize, r.size) << "compressed only when smaller";
+        const std::string name = r.hash == 0xBEEF ? "__Unknown/0000BEEF" : "";
+        for (const auto& [file, bytes] : kFiles)
+          if (HashName(file) == r.hash) read_back[file] = EntryContent(archive, r);
+        if (!name.empty()) read_back[name] = EntryContent(archive, r);
+      }
+      EXPECT_EQ(read_back, kFiles) << "big_endian " << big_endian << " level " << level;
+      EXPECT_EQ(result.compressed, level == 0 ? 0u : 1u);  // only the compressible text
+      EXPECT_EQ(result.names.size(), kFiles.size() - 1);  // the __Unknown file has no name
+    }
+  }
+}
+
+std::vector<PackInput> FakeInputs(size_t n) {
+  std::vector<PackInput> inputs;
+  for (size_t i = 0; i < n; ++i)
+    inputs.push_back({"f" + std::to_string(i), static_cast<uint32_t>(i), true, "/nonexistent"});
+  return inputs;
+}
+
+struct RefusalCase {
+  const char* what;
+  std::vector<PackInput> inputs;
+  bool big_endian;
+  const char* message_start;
+};
+
+// Refusals come before any file is read: the fake paths would fail otherwise.
+TEST(WriteArchive, RefusesWhatTheReaderWouldMisread) {
+  std::vector<PackInput> same_hash = FakeInputs(3);
+  same_hash[2].hash = 1;
+  const RefusalCase cases[] = {
+      {"65536 little-endian", FakeInputs(65536), false, "Too many files for a little-endian archive: 65536"},
+      {"65536 big-endian", FakeInputs(65536), true, "A big-endian archive cannot hold 65536 files"},
+      {"empty big-endian", {}, true, "A big-endian archive cannot hold 0 files"},
+      {"one hash twice", same_hash, false, "Two files have the same hash 00000001: \"f1\" and \"f2\""},
+  };
+  for (const RefusalCase& c : cases) {
+    TempFolder out;
+    try {
+      WriteArchive(c.inputs, out / "a.zond", {c.big_endian, 9});
+      ADD_FAILURE() << c.what << ": not refused";
+    } catch (const Failure& f) {
+      EXPECT_EQ(std::string(f.what()).rfind(c.message_start, 0), 0u) << c.what << ": " << f.what();
+    }
+    EXPECT_FALSE(testing::PathExists(out / "a.zond")) << c.what;
+  }
+}
+
+TEST(WriteArchive, LimitsThatStillPack) {
+  TempFolder out;
+  EXPECT_EQ(WriteArchive({}, out / "empty.zond", {false, 9}).count, 0u);
+  std::vector<PackInput> big = FakeInputs(65535);
+  for (PackInput& input : big) input.path = out / "empty.zond";  // any readable empty file
+  EXPECT_EQ(WriteArchive(big, out / "max.zond", {false, 9}).count, 65535u);
+}
+
+TEST(WriteArchive, RefusesAFileOf4GiB) {
+  TempFolder source;
+  testing::WriteFileBytes(source / "huge.bin", "");
+  std::filesystem::resize_file(source / "huge.bin", uint64_t{1} << 32);  // sparse
+  TempFolder out;
+  EXPECT_THROW(
+      {
+        try {
+          WriteArchive(CollectPackInputs(source.path()), out / "a.zond", {false, 9});
+        } catch (const Failure& f) {
+          EXPECT_STREQ(f.what(), "File \"huge.bin\" is 4 GiB or larger; a ZOND entry holds less");
+          throw;
+        }
+      },
+      Failure);
+  EXPECT_EQ(out.ListFiles(), "") << "no archive and no scratch file left";
+}
+
+TEST(WriteArchive, ReplacesAnExistingArchiveOnlyWhenComplete) {
+  TempFolder source, out;
+  Put(source, "a.txt", "new");
+  testing::WriteFileBytes(out / "a.zond", "old archive");
+  std::vector<PackInput> inputs = CollectPackInputs(source.path());
+  inputs.push_back(MakePackInput("missing.txt", source / "missing.txt"));
+  EXPECT_THROW(WriteArchive(inputs, out / "a.zond", {false, 9}), Failure);
+  EXPECT_EQ(testing::ReadFileBytes(out / "a.zond"), "old archive");
+  EXPECT_EQ(out.ListFiles(), "a.zond\n");
+}
+
+TEST(MakePackInput, UnknownNamesCarryTheirHash) {
+  EXPECT_EQ(MakePackInput("__Unknown/DEADBEEF", "p").hash, 0xDEADBEEFu);
+  EXPECT_FALSE(MakePackInput("__Unknown/DEADBEEF", "p").named);
+  EXPECT_EQ(MakePackInput("__Unknown/DEADBEE", "p").hash, HashName("__Unknown/DEADBEE"));
+  EXPECT_EQ(MakePackInput("sub/__Unknown/DEADBEEF", "p").hash, HashName("sub/__Unknown/DEADBEEF"));
+}
+
+}  // namespace
+}  // namespace zond

@@ -1,1 +1,198 @@
+#include "archive/parallel_unpack.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "archive/testing/archive_builder.h"
+#include "archive/testing/zlib_fixtures.h"
+
+namespace zond {
+namespace {
+
+using testing::ArchiveBuilder;
+using testing::TempFolder;
+using testing::ZlibCompress;
+
+// Hashes name entries through a fixed table; other hashes are "__Unknown/HEX8"-like names
+// the test never needs.
+struct Names {
+  std::map<uint32_t, std::string> by_hash;
+  std::string operator()(uint32_t hash) const { return by_hash.at(hash); }
+};
+
+// An archive whose entries carry the given names, with content "<index>:<name>", every
+// third entry compressed. Hash = index + 1, so duplicates of a name are separate records.
+struct NamedArchive {
+  explicit NamedArchive(const std::vector<std::string>& names, bool big_endian = false)
+      : builder(big_endian) {
+    for (uint32_t i = 0; i < names.size(); ++i) {
+      const std::string content = std::to_string(i) + ":" + names[i];
+      if (i % 3 == 2)
+        builder.AddCompressed(i + 1, ZlibCompress(content), static_cast<uint32_t>(content.size()));
+      else
+        builder.AddStored(i + 1, content);
+      resolve.by_hash[i + 1] = names[i];
+    }
+  }
+  ArchiveBuilder builder;
+  Names resolve;
+};
+
+ParallelUnpackResult Unpack(const std::string& bytes, const Names& names, const std::string& root,
+                            unsigned workers, bool keep_going = false) {
+  MemorySource source(bytes);
+  const RecordTable table = ReadRecordTable(source);
+  EXPECT_TRUE(table.accepted);
+  ParallelUnpackOptions options;
+  options.output_root = root;
+  options.workers = workers;
+  options.keep_going = keep_going;
+  return ParallelUnpack(source, table, names, options);
+}
+
+// Every file below root with its content, so two trees compare whole.
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (e.is_regular_file())
+      tree[e.path().lexically_relative(root).generic_string()] =
+          testing::ReadFileBytes(e.path().string());
+  }
+  return tree;
+}
+
+TEST(ReadRecordTable, ReadsEveryRecordInBothByteOrders) {
+  for (bool big_endian : {false, true}) {
+    ArchiveBuilder builder(big_endian);
+    for (uint32_t i = 0; i < 3000; ++i) builder.AddStored(0xA0000000u + i, std::to_string(i));
+    MemorySource source(builder.Bytes());
+    const RecordTable table = ReadRecordTable(source);
+    ASSERT_TRUE(table.accepted);
+    EXPECT_EQ(table.big_endian, big_endian);
+    ASSERT_EQ(table.records.size(), 3000u);
+    const std::vector<EntryRecord> expected = builder.Records();
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(table.records[i].hash, expected[i].hash);
+      EXPECT_EQ(table.records[i].offset, expected[i].offset);
+    }
+    EXPECT_FALSE(table.short_at);
+  }
+}
+
+TEST(ReadRecordTable, ShortTableStopsAtTheFirstMissingRecord) {
+  ArchiveBuilder builder;
+  builder.AddStored(1, "a").AddStored(2, "b").SetCount(5);
+  MemorySource source(builder.Bytes().substr(0, kHeaderSize + kRecordSize * 2 + 7));
+  const RecordTable table = ReadRecordTable(source);
+  EXPECT_EQ(table.records.size(), 2u);
+  ASSERT_TRUE(table.short_at);
+  EXPECT_EQ(*table.short_at, 2u);
+}
+
+TEST(ReadRecordTable, RejectedHeader) {
+  MemorySource source(ArchiveBuilder().SetWords(1, 1).Bytes());
+  EXPECT_FALSE(ReadRecordTable(source).accepted);
+}
+
+// The tree must not depend on the number of workers: same-path duplicates (the later wins),
+// names that differ only in case, and a file standing where another entry needs a folder.
+TEST(ParallelUnpack, TreeDoesNotDependOnWorkers) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) names.push_back("dir" + std::to_string(i % 7) + "/f" + std::to_string(i));
+  for (int i = 0; i < 20; ++i) names.push_back("dup/same.txt");
+  names.insert(names.end(), {"Case/Readme.txt", "case/README.TXT", "CASE/readme.txt", "clash",
+                             "clash/inner.txt", "clash", "x/y", "x"});
+  const NamedArchive archive(names);
+  const std::string bytes = archive.builder.Bytes();
+  TempFolder one, eight;
+  const ParallelUnpackResult r1 = Unpack(bytes, archive.resolve, one.path(), 1, true);
+  const ParallelUnpackResult r8 = Unpack(bytes, archive.resolve, eight.path(), 8, true);
+  EXPECT_EQ(Tree(one.path()), Tree(eight.path()));
+  EXPECT_EQ(r1.written, r8.written);
+  ASSERT_EQ(r1.failures.size(), r8.failures.size());
+  for (size_t i = 0; i < r1.failures.size(); ++i) {
+    EXPECT_EQ(r1.failures[i].index, r8.failures[i].index);
+    EXPECT_EQ(r1.failures[i].message.substr(0, 20), r8.failures[i].message.substr(0, 20));
+  }
+  EXPECT_EQ(testing::ReadFileBytes(one / "dup/same.txt"), "219:dup/same.txt");
+}
+
+TEST(ParallelUnpack, WithoutKeepGoingReportsTheLowestFailureAndWritesAllBeforeIt) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) names.push_back("f" + std::to_string(i));
+  names[40] = "../escape";
+  names[250] = "CON.txt";
+  const NamedArchive archive(names);
+  for (unsigned workers : {1u, 8u}) {
+    TempFolder root;
+    const ParallelUnpackResult r = Unpack(archive.builder.Bytes(), archive.resolve, root.path(), workers);
+    ASSERT_EQ(r.failures.size(), 1u);
+    EXPECT_EQ(r.failures[0].index, 40u);
+    EXPECT_EQ(r.failures[0].name, "../escape");
+    EXPECT_EQ(r.failures[0].message, "Unsafe file name \"../escape\"");
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(testing::PathExists(root / names[i])) << names[i];
+  }
+}
+
+TEST(ParallelUnpack, KeepGoingReportsEveryFailureInTableOrder) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 100; ++i) names.push_back("f" + std::to_string(i));
+  names[70] = "a:b";
+  names[10] = "/abs";
+  NamedArchive archive(names);
+  archive.builder.AddCompressed(500, "not zlib", 10);
+  archive.resolve.by_hash[500] = "bad.bin";
+  TempFolder root;
+  const ParallelUnpackResult r = Unpack(archive.builder.Bytes(), archive.resolve, root.path(), 8, true);
+  ASSERT_EQ(r.failures.size(), 3u);
+  EXPECT_EQ(r.failures[0].index, 10u);
+  EXPECT_EQ(r.failures[1].index, 70u);
+  EXPECT_EQ(r.failures[2].name, "bad.bin");
+  EXPECT_EQ(r.failures[2].message, "Data error");
+  EXPECT_EQ(r.written, 98u);
+  EXPECT_FALSE(testing::PathExists(root / "bad.bin"));
+}
+
+TEST(ParallelUnpack, ShortTableFailsAfterTheRecordsItHolds) {
+  // Three empty stored entries, a count of four, and the file ending inside record four.
+  ArchiveBuilder builder;
+  Names names;
+  for (uint32_t hash = 1; hash <= 3; ++hash) {
+    builder.AddRecord({hash, 0, 0, 0});
+    names.by_hash[hash] = "e" + std::to_string(hash);
+  }
+  builder.SetCount(4);
+  const std::string bytes = builder.Bytes().substr(0, kHeaderSize + kRecordSize * 3 + 5);
+  TempFolder root;
+  const ParallelUnpackResult r = Unpack(bytes, names, root.path(), 4);
+  ASSERT_EQ(r.failures.size(), 1u);
+  EXPECT_EQ(r.failures[0].index, 3u);
+  EXPECT_EQ(r.failures[0].message, "Stream read error");
+  EXPECT_EQ(r.written, 3u);
+  EXPECT_EQ(root.ListFiles(), "e1\ne2\ne3\n");
+}
+
+TEST(ParallelUnpack, SelectAndProgress) {
+  const NamedArchive archive({"keep/a", "skip/b", "keep/c"});
+  MemorySource source(archive.builder.Bytes());
+  const RecordTable table = ReadRecordTable(source);
+  TempFolder root;
+  ParallelUnpackOptions options;
+  options.output_root = root.path();
+  options.workers = 2;
+  options.select = [](const std::string& name) { return name.rfind("keep/", 0) == 0; };
+  UnpackProgress last;
+  options.progress = [&last](const UnpackProgress& p) { last = p; };
+  const ParallelUnpackResult r = ParallelUnpack(source, table, archive.resolve, options);
+  EXPECT_EQ(r.written, 2u);
+  EXPECT_EQ(root.ListFiles(), "keep/a\nkeep/c\n");
+  EXPECT_EQ(last.entries_done, 2u);
+  EXPECT_EQ(last.entries_total, 2u);
+  EXPECT_EQ(last.bytes_done, last.bytes_total);
+  EXPECT_EQ(last.bytes_total, std::string("0:keep/a").size() + std::string("2:keep/c").size());
+}
+
+}  // namespace
+}  // namespace zond

@@ -1,1 +1,65 @@
+#include "cli/glob_matcher.h"
+
 #include <gtest/gtest.h>
+
+namespace zond::cli {
+namespace {
+
+struct GlobCase {
+  const char* pattern;
+  const char* name;
+  bool matches;
+};
+
+const GlobCase kGlobCases[] = {
+    {"*.ogg", "theme.ogg", true},
+    {"*.ogg", "music/theme.ogg", false},       // '*' stays within one folder
+    {"music/*", "music/theme.ogg", true},
+    {"music/*", "music/sub/theme.ogg", false},
+    {"**.ogg", "music/sub/theme.ogg", true},    // '**' crosses folders
+    {"music/**", "music/sub/theme.ogg", true},
+    {"**/theme.ogg", "theme.ogg", true},        // "**/" may stand for no folder
+    {"music/**/theme.ogg", "music/theme.ogg", true},
+    {"music/**/theme.ogg", "music/a/b/theme.ogg", true},
+    {"?.txt", "a.txt", true},
+    {"?.txt", "ab.txt", false},
+    {"a?b", "a/b", false},                     // '?' never matches the separator
+    {"Theme.ogg", "theme.ogg", false},         // case matters
+    {"__Unknown/*", "__Unknown/0000ABCD", true},
+    {"*", "", true},
+    {"", "", true},
+    {"", "a", false},
+    {"a*b*c", "axxbyyc", true},
+    {"a*b*c", "axxbyy", false},
+};
+
+TEST(GlobMatches, Table) {
+  for (const GlobCase& c : kGlobCases) {
+    EXPECT_EQ(GlobMatches(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
+  }
+}
+
+struct FilterCase {
+  std::vector<std::string> includes;
+  std::vector<std::string> excludes;
+  const char* name;
+  bool selected;
+};
+
+TEST(EntryFilter, IncludesThenExcludes) {
+  const FilterCase cases[] = {
+      {{}, {}, "any/thing", true},
+      {{"*.txt"}, {}, "a.txt", true},
+      {{"*.txt"}, {}, "a.ogg", false},
+      {{"*.txt", "*.ogg"}, {}, "a.ogg", true},  // any include will do
+      {{}, {"**.tmp"}, "x/y.tmp", false},
+      {{"**"}, {"secret/**"}, "secret/key", false},
+      {{"**"}, {"secret/**"}, "public/key", true},
+  };
+  for (const FilterCase& c : cases) {
+    EXPECT_EQ(EntryFilter(c.includes, c.excludes).Selects(c.name), c.selected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zond::cli
