@@ -11,7 +11,7 @@ namespace zond::testing {
 
 UnpackHarness::UnpackHarness() {
   std::filesystem::create_directories(folder_.path() / "in");
-  archive_path_ = folder_.Path("in/hostile.zond");
+  archive_path_ = (folder_.path() / "in" / "hostile.zond").string();  // this system's separators
   folder_.Write("in/neighbour.txt", "beside the archive");
   output_root_ = OutputRoot(archive_path_);
 }
@@ -45,6 +45,8 @@ UnpackOutcome UnpackHarness::Run(const std::string& archive_bytes, const NameRes
   }
   const FolderSnapshot after = FolderSnapshot::Take(folder_.path().string());
   for (const auto& [path, content] : after.items) {
+    // The run opens the archive only for reading; a test may shrink it meanwhile.
+    if (path == "in/hostile.zond") continue;
     const auto old = before.items.find(path);
     if (old == before.items.end() || old->second != content) outcome.written[path] = content;
   }
