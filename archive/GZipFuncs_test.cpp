@@ -198,6 +198,17 @@ TEST(ZlibResultMessage, Table) {
   for (const auto& [code, text] : table) EXPECT_STREQ(ZlibResultMessage(code), text) << code;
 }
 
+TEST(MemorySink, AGrowthBeyondItsLimitIsOutOfMemory) {
+  MemorySink sink;
+  const char byte = 'x';
+  try {
+    sink.Append(&byte, std::string().max_size() + 1);  // refused before any byte is read
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(), "Out of memory while expanding memory stream");
+  }
+}
+
 TEST(MemorySink, AppendsInOrder) {
   MemorySink sink;
   sink.Append("ab", 2);

@@ -96,6 +96,12 @@ TEST(CheckedOutputPath, JoinsRootAndOutputName) {
 TEST(EnsureFolderPath, MakesEveryMissingFolderFromTheTopDown) {
   testing::TempFolder folder;
   EXPECT_TRUE(EnsureFolderPath(""));
+  EXPECT_TRUE(EnsureFolderPath(std::string(1, platform::PathSeparator())));  // a root counts as present
+  const std::string drive = folder.path().substr(0, 2);
+  if (drive[1] == ':') {
+    EXPECT_TRUE(EnsureFolderPath(drive));
+    EXPECT_TRUE(EnsureFolderPath(drive + "\\"));
+  }
   EXPECT_TRUE(EnsureFolderPath(folder / "a/b/c/"));
   EXPECT_TRUE(platform::FolderExists(folder / "a/b/c"));
   EXPECT_TRUE(EnsureFolderPath(folder / "a/b"));  // present already
