@@ -4,7 +4,37 @@
 #            in one folder (the name base's place beside the exe).
 #   Linux:   bin/zond and lib/libDulmLib.so; zond finds the library in ../lib or beside itself.
 # Run as a script (cmake -DBUILD=... -DPREFIX=... -DEXPECT=... -P Packaging.cmake) it installs
-# the build into PREFIX and checks that exactly the EXPECT files arrived (the packaging test).
+# the build into PREFIX and checks that exactly the EXPECT files arrived (the packaging test);
+# for Windows (-DOBJDUMP=...) also that every DLL they import is installed or Windows' own.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)  # the policies of the project, also in script mode
+endif()
+
+# The DLLs that every Windows has; any other import must be shipped in the folder.
+set(ZOND_SYSTEM_DLLS kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll shell32.dll
+  advapi32.dll msvcrt.dll)
+
+function(zond_check_windows_imports prefix files)
+  foreach(file IN LISTS files)
+    if(NOT file MATCHES "\\.(exe|dll)$")
+      continue()
+    endif()
+    execute_process(COMMAND ${OBJDUMP} -p ${prefix}/${file} OUTPUT_VARIABLE dump
+      RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "${OBJDUMP} -p ${file} failed")
+    endif()
+    string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+    foreach(import IN LISTS imports)
+      string(REPLACE "DLL Name: " "" dll "${import}")
+      string(TOLOWER "${dll}" dll_lower)
+      if(NOT dll_lower IN_LIST ZOND_SYSTEM_DLLS AND NOT EXISTS ${prefix}/${dll})
+        message(FATAL_ERROR "${file} imports ${dll}, which is neither installed nor Windows' own")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
   file(REMOVE_RECURSE ${PREFIX})
@@ -25,6 +55,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
     if(NOT empty_size EQUAL 0)
       message(FATAL_ERROR "${EMPTY} is not empty")
     endif()
+  endif()
+  if(DEFINED OBJDUMP)
+    zond_check_windows_imports(${PREFIX} "${installed}")
   endif()
   if(DEFINED RUN)
     # The installed program must start from PREFIX alone: its library comes by its RPATH.
@@ -86,7 +119,8 @@ if(ZOND_TESTS AND zond_installed)
   set(zond_install_test_args -DBUILD=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-test
     -DEXPECT=${zond_expected})
   if(WIN32)
-    list(APPEND zond_install_test_args -DEMPTY=Projects/FileNames.list)
+    find_program(ZOND_OBJDUMP NAMES ${ZOND_MINGW_PREFIX}-objdump objdump)
+    list(APPEND zond_install_test_args -DEMPTY=Projects/FileNames.list -DOBJDUMP=${ZOND_OBJDUMP})
   elseif(TARGET zond AND TARGET DulmLib)
     list(APPEND zond_install_test_args -DRUN=bin/zond)
   endif()
