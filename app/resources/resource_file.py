@@ -54,7 +54,8 @@ RES_SIGNATURE = bytes.fromhex("0000000020000000ffff0000ffff0000")
 
 
 def _rsrc_section(image):
-    """(virtual address, file offset, bytes) of the .rsrc section of a PE image or COFF object."""
+    """(virtual address, bytes) of the .rsrc section of a PE image or COFF object; a file
+    without one has no resources."""
     coff = struct.unpack_from("<I", image, 0x3C)[0] + 4 if image.startswith(b"MZ") else 0
     if coff and image[coff - 4:coff] != b"PE\0\0":
         raise ValueError("not a PE image")
@@ -63,8 +64,8 @@ def _rsrc_section(image):
     for n in range(sections):
         name, _vsize, vaddr, raw_size, raw_at = struct.unpack_from("<8sIIII", image, table + 40 * n)
         if name.rstrip(b"\0") == b".rsrc":
-            return vaddr, raw_at, image[raw_at:raw_at + raw_size]
-    raise ValueError("no .rsrc section")
+            return vaddr, image[raw_at:raw_at + raw_size]
+    return 0, b""
 
 
 def _directory_entries(section, offset):
@@ -81,8 +82,10 @@ def _directory_entries(section, offset):
 def parse_rsrc(image):
     """All resources of the .rsrc section (type, name, language tree) of a PE image or a COFF
     object. In an object the data addresses are relative to the section (vaddr 0)."""
-    vaddr, _raw_at, section = _rsrc_section(image)
+    vaddr, section = _rsrc_section(image)
     resources = []
+    if not section:
+        return resources
     for rtype, names in _directory_entries(section, 0):
         for name, languages in _directory_entries(section, names & 0x7FFFFFFF):
             for language, leaf in _directory_entries(section, languages & 0x7FFFFFFF):
