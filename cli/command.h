@@ -25,6 +25,9 @@ CommandRunner SetupHashCommand(CLI::App& command);
 CommandRunner SetupPackCommand(CLI::App& command);
 CommandRunner SetupVerifyCommand(CLI::App& command);
 
+// "1 entry", "2 entries": a count with its noun for the summary lines.
+std::string Counted(uint64_t n, const char* one, const char* many);
+
 // "zond: MESSAGE" on the console's error stream.
 void ReportError(const ZondConsole& console, const std::string& message);
 

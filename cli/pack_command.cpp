@@ -30,9 +30,9 @@ int Pack(const PackCommandOptions& options, const ZondConsole& console) {
   const PackResult result = WriteArchive(CollectPackInputs(options.folder), options.archive,
                                          {options.big_endian, options.level});
   if (!options.names_out.empty()) WriteNames(result.names, options.names_out);
-  console.out << "Packed " << result.count << " entries (" << result.compressed
-              << " compressed) into " << options.archive << ", " << result.archive_size
-              << " bytes\n";
+  console.out << "Packed " << Counted(result.count, "entry", "entries") << " ("
+              << result.compressed << " compressed) into " << options.archive << ", "
+              << Counted(result.archive_size, "byte", "bytes") << '\n';
   return kExitSuccess;
 }
 

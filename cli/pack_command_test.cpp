@@ -1,1 +1,96 @@
 #include <gtest/gtest.h>
+
+#include "cli/zond_test_support.h"
+#include "namebase/hash_name.h"
+#include "platform/files.h"
+
+namespace zond::cli {
+namespace {
+
+using testing::PutFile;
+using testing::ZondResult;
+using testing::ZondRunner;
+using zond::testing::TempFolder;
+
+void PutSampleTree(const TempFolder& tree) {
+  PutFile(tree, "readme.txt", zond::testing::CompressibleBytes(20000));
+  PutFile(tree, "music/theme.ogg", zond::testing::IncompressibleBytes(7000));
+  PutFile(tree, "music/empty.dat", "");
+  PutFile(tree, "deep/a/b/c.bin", "c");
+  PutFile(tree, "__Unknown/00C0FFEE", "nameless");
+}
+
+TEST(PackCommand, PackListUnpackRoundTripInBothByteOrders) {
+  TempFolder tree;
+  PutSampleTree(tree);
+  for (bool big_endian : {false, true}) {
+    TempFolder work;
+    std::vector<std::string> args = {"pack", tree.path(), "-o", work / "s.zond", "--names-out",
+                                     work / "names.list"};
+    if (big_endian) args.push_back("--big-endian");
+    const ZondResult pack = ZondRunner()(args);
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(pack.out.rfind("Packed 5 entries (1 compressed) into " + work / "s.zond", 0), 0u) << pack.out;
+
+    const ZondResult list = ZondRunner()({"list", work / "s.zond", "--names", work / "names.list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.err, "");
+    for (const char* name : {"readme.txt", "music/theme.ogg", "music/empty.dat", "deep/a/b/c.bin",
+                             "__Unknown/00C0FFEE"}) {
+      EXPECT_NE(list.out.find(std::string(name) + "\t"), std::string::npos) << name;
+    }
+
+    const ZondResult unpack = ZondRunner()({"unpack", work / "s.zond", "--names", work / "names.list", "-q"});
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    EXPECT_EQ(zond::testing::ReadFileBytes(work / "s/readme.txt"), zond::testing::ReadFileBytes(tree / "readme.txt"));
+    EXPECT_EQ(zond::testing::ReadFileBytes(work / "s/music/theme.ogg"),
+              zond::testing::ReadFileBytes(tree / "music/theme.ogg"));
+    EXPECT_EQ(zond::testing::ReadFileBytes(work / "s/__Unknown/00C0FFEE"), "nameless");
+    EXPECT_EQ(zond::testing::ReadFileBytes(work / "s/music/empty.dat"), "");
+    EXPECT_EQ(ZondRunner()({"verify", work / "s.zond", "--names", work / "names.list"}).status, 0);
+  }
+}
+
+TEST(PackCommand, NamesOutHoldsEveryNamedEntryInTableOrder) {
+  TempFolder tree, work;
+  PutSampleTree(tree);
+  ASSERT_EQ(ZondRunner()({"pack", tree.path(), "-o", work / "s.zond", "--names-out", work / "n.list"}).status, 0);
+  const std::string names = zond::testing::ReadFileBytes(work / "n.list");
+  EXPECT_EQ(names.find("__Unknown"), std::string::npos);
+  uint32_t previous = 0;
+  size_t lines = 0;
+  for (size_t start = 0; start < names.size(); ++lines) {
+    const size_t end = names.find('\n', start);
+    const uint32_t hash = HashName(names.substr(start, end - start));
+    EXPECT_GT(hash, previous);
+    previous = hash;
+    start = end + 1;
+  }
+  EXPECT_EQ(lines, 4u);
+}
+
+TEST(PackCommand, Refusals) {
+  TempFolder tree, work;
+  PutFile(tree, "a.txt", "a");
+  // A file named by the very hash of another: two entries with one hash.
+  PutFile(tree, "__Unknown/" + Hex8(HashName("a.txt")), "b");
+  const ZondResult same = ZondRunner()({"pack", tree.path(), "-o", work / "x.zond"});
+  EXPECT_EQ(same.status, 1);
+  const std::string unknown = "__Unknown/" + Hex8(HashName("a.txt"));
+  EXPECT_EQ(same.err, "zond: Two files have the same hash " + Hex8(HashName("a.txt")) + ": \"" +
+                          unknown + "\" and \"a.txt\"\n");
+  EXPECT_FALSE(zond::testing::PathExists(work / "x.zond"));
+
+  const ZondResult missing = ZondRunner()({"pack", tree / "nothing", "-o", work / "x.zond"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err.rfind("zond: Cannot open file \"" + platform::AbsolutePath(tree / "nothing") + "\". ", 0), 0u)
+      << missing.err;
+
+  TempFolder empty;
+  const ZondResult empty_big = ZondRunner()({"pack", empty.path(), "-o", work / "e.zond", "--big-endian"});
+  EXPECT_EQ(empty_big.status, 1);
+  EXPECT_EQ(empty_big.err.rfind("zond: A big-endian archive cannot hold 0 files", 0), 0u);
+}
+
+}  // namespace
+}  // namespace zond::cli

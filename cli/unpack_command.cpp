@@ -56,11 +56,12 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
   ReportFailures(result, console);
   if (!result.failures.empty()) {
     if (options.keep_going)
-      ReportError(console, std::to_string(result.failures.size()) + " entries failed, " +
+      ReportError(console, Counted(result.failures.size(), "entry", "entries") + " failed, " +
                                std::to_string(result.written) + " written");
     return kExitFailure;
   }
-  console.out << "Unpacked " << result.written << " entries (" << result.bytes << " bytes) into "
+  console.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("
+              << Counted(result.bytes, "byte", "bytes") << ") into "
               << run.output_root << '\n';
   return kExitSuccess;
 }

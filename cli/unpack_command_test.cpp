@@ -1,1 +1,170 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "archive/output_path.h"
+#include "archive/testing/archive_builder.h"
+#include "cli/zond_test_support.h"
+#include "namebase/hash_name.h"
+
+namespace zond::cli {
+namespace {
+
+using testing::ZondResult;
+using testing::ZondRunner;
+using zond::testing::ArchiveBuilder;
+using zond::testing::TempFolder;
+
+// An archive of named entries (content "<index>:<name>", every other one compressed) and the
+// name base that names them; a name listed twice gives two entries with one hash.
+struct NamedArchive {
+  NamedArchive(const std::vector<std::string>& entry_names, const std::string& file = "a.zond") {
+    ArchiveBuilder builder;
+    std::string names;
+    for (size_t i = 0; i < entry_names.size(); ++i) {
+      const std::string content = std::to_string(i) + ":" + entry_names[i];
+      const uint32_t hash = HashName(entry_names[i]);
+      if (i % 2) builder.AddCompressed(hash, zond::testing::ZlibCompress(content),
+                                       static_cast<uint32_t>(content.size()));
+      else builder.AddStored(hash, content);
+      names += entry_names[i] + "\n";
+    }
+    path = folder / file;
+    builder.WriteFile(path);
+    zond::testing::WriteFileBytes(folder / "names.list", names);
+  }
+  ZondResult Unpack(std::vector<std::string> extra_args, const std::string& out = {}) const {
+    std::vector<std::string> args = {"unpack", path, "--names", folder / "names.list"};
+    if (!out.empty()) args.insert(args.end(), {"-o", out});
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
+    return ZondRunner()(args);
+  }
+  TempFolder folder;
+  std::string path;
+};
+
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (e.is_regular_file())
+      tree[e.path().lexically_relative(root).generic_string()] =
+          zond::testing::ReadFileBytes(e.path().string());
+  }
+  return tree;
+}
+
+TEST(UnpackCommand, DefaultFolderIsTheOutputRootAndSuccessPrintsOneLine) {
+  const NamedArchive archive({"music/theme.ogg", "readme.txt"}, "sound.en.zond");
+  const ZondResult r = archive.Unpack({});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string root = OutputRoot(archive.path);
+  EXPECT_EQ(root, platform::AbsolutePath(archive.folder / "sound") + platform::PathSeparator());
+  EXPECT_EQ(r.out, "Unpacked 2 entries (29 bytes) into " + root + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(zond::testing::ReadFileBytes(archive.folder / "sound/music/theme.ogg"), "0:music/theme.ogg");
+  EXPECT_EQ(zond::testing::ReadFileBytes(archive.folder / "sound/readme.txt"), "1:readme.txt");
+}
+
+TEST(UnpackCommand, OneWorkerAndEightGiveTheSameTree) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 150; ++i) names.push_back("d" + std::to_string(i % 5) + "/f" + std::to_string(i));
+  for (int i = 0; i < 10; ++i) names.push_back("same/path.txt");
+  for (const char* n : {"Mixed/Case.txt", "mixed/case.TXT", "MIXED/CASE.txt"}) names.push_back(n);
+  const NamedArchive archive(names);
+  TempFolder one, eight;
+  const ZondResult r1 = archive.Unpack({"-j", "1"}, one.path());
+  const ZondResult r8 = archive.Unpack({"-j", "8"}, eight.path());
+  ASSERT_EQ(r1.status, 0) << r1.err;
+  ASSERT_EQ(r8.status, 0) << r8.err;
+  EXPECT_EQ(Tree(one.path()), Tree(eight.path()));
+  EXPECT_EQ(zond::testing::ReadFileBytes(one / "same/path.txt"), "159:same/path.txt") << "the later wins";
+}
+
+struct FilterCase {
+  std::vector<std::string> args;
+  std::string files;
+};
+
+TEST(UnpackCommand, IncludeAndExcludeGlobs) {
+  const NamedArchive archive({"music/theme.ogg", "music/sub/loop.ogg", "readme.txt", "text/a.txt"});
+  const FilterCase cases[] = {
+      {{}, "music/sub/loop.ogg\nmusic/theme.ogg\nreadme.txt\ntext/a.txt\n"},
+      {{"--include", "*.txt"}, "readme.txt\n"},
+      {{"--include", "**.txt"}, "readme.txt\ntext/a.txt\n"},
+      {{"--include", "music/*"}, "music/theme.ogg\n"},
+      {{"--include", "music/**"}, "music/sub/loop.ogg\nmusic/theme.ogg\n"},
+      {{"--include", "*.txt", "--include", "music/*.ogg"}, "music/theme.ogg\nreadme.txt\n"},
+      {{"--exclude", "**.ogg"}, "readme.txt\ntext/a.txt\n"},
+      {{"--include", "music/**", "--exclude", "**/sub/**"}, "music/theme.ogg\n"},
+      {{"--include", "nothing"}, ""},
+  };
+  for (const FilterCase& c : cases) {
+    TempFolder out;
+    std::vector<std::string> args = c.args;
+    const ZondResult r = archive.Unpack(args, out.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(out.ListFiles(), c.files) << (c.args.empty() ? "" : c.args.back());
+  }
+}
+
+TEST(UnpackCommand, FirstFailureStopsTheRunUnlessKeepGoing) {
+  NamedArchive archive({"ok1", "../escape", "ok2", "LPT1.txt", "ok3"});
+  TempFolder stop, go_on;
+  const ZondResult stopped = archive.Unpack({"-j", "1"}, stop.path());
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(stopped.out, "");
+  EXPECT_EQ(stopped.err, "zond: ../escape: Unsafe file name \"../escape\"\n");
+  EXPECT_EQ(stop.ListFiles(), "ok1\n");
+
+  const ZondResult kept = archive.Unpack({"--keep-going", "-j", "4"}, go_on.path());
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.out, "");
+  EXPECT_EQ(kept.err,
+            "zond: ../escape: Unsafe file name \"../escape\"\n"
+            "zond: LPT1.txt: Unsafe file name \"LPT1.txt\"\n"
+            "zond: 2 entries failed, 3 written\n");
+  EXPECT_EQ(go_on.ListFiles(), "ok1\nok2\nok3\n");
+}
+
+TEST(UnpackCommand, BadDataKeepsAnExistingFile) {
+  const NamedArchive archive({"good"});
+  ArchiveBuilder builder;  // the same name, now over data that is not zlib
+  builder.AddCompressed(HashName("good"), "definitely not zlib", 40);
+  builder.WriteFile(archive.path);
+  TempFolder out;
+  zond::testing::WriteFileBytes(out / "good", "before");
+  const ZondResult r = archive.Unpack({}, out.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zond: good: Data error\n");
+  EXPECT_EQ(zond::testing::ReadFileBytes(out / "good"), "before");
+}
+
+TEST(UnpackCommand, ProgressBarOnlyOnATerminalAndWithoutQuiet) {
+  const NamedArchive archive({"a", "b"});
+  struct BarCase {
+    bool terminal;
+    bool quiet;
+    bool bar;
+  };
+  for (const BarCase c : {BarCase{true, false, true}, BarCase{true, true, false},
+                          BarCase{false, false, false}}) {
+    TempFolder out;
+    ZondRunner zond;
+    zond.err_is_terminal = c.terminal;
+    std::vector<std::string> args = {"unpack", archive.path, "--names", archive.folder / "names.list",
+                                     "-o", out.path()};
+    if (c.quiet) args.push_back("-q");
+    const ZondResult r = zond(args);
+    EXPECT_EQ(r.status, 0);
+    if (c.bar) {
+      EXPECT_NE(r.err.find("\r[########################] 100%  2/2 entries  6 B / 6 B"), std::string::npos)
+          << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zond::cli

@@ -25,10 +25,9 @@ int Verify(const VerifyOptions& options, const ZondConsole& console) {
   if (!report.header_accepted) throw Failure(kInvalidArchiveText);
   for (const VerifyFinding& f : report.findings)
     ReportError(console, f.name.empty() ? f.text : f.name + ": " + f.text);
-  console.out << options.archive << ": " << report.count << " entries, "
+  console.out << options.archive << ": " << Counted(report.count, "entry", "entries") << ", "
               << (report.big_endian ? "big" : "little") << "-endian, "
-              << report.findings.size() << (report.findings.size() == 1 ? " problem" : " problems")
-              << '\n';
+              << Counted(report.findings.size(), "problem", "problems") << '\n';
   return report.findings.empty() ? kExitSuccess : kExitFailure;
 }
 

@@ -28,6 +28,13 @@ constexpr char kFooter[] =
     "executable; when it is missing every entry name is unknown (__Unknown/HASH).\n"
     "Exit status: 0 success, 1 a failure, 2 a usage error.";
 
+bool IsCommand(const std::string& word) {
+  for (const CommandSpec& spec : kCommands) {
+    if (word == spec.name) return true;
+  }
+  return false;
+}
+
 int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole& console) {
   const std::string name = e.get_name();
   if (name == "CallForHelp") {
@@ -45,6 +52,10 @@ int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole
 
 }  // namespace
 
+std::string Counted(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 void ReportError(const ZondConsole& console, const std::string& message) {
   console.err << "zond: " << message << '\n';
 }
@@ -59,6 +70,10 @@ int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
   for (const CommandSpec& spec : kCommands) {
     CLI::App* command = app.add_subcommand(spec.name, spec.description);
     runners[command] = spec.setup(*command);
+  }
+  if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1])) {
+    ReportError(console, std::string("Unknown command \"") + argv[1] + "\"");
+    return kExitUsage;
   }
   try {
     app.parse(argc, argv);

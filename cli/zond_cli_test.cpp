@@ -1,1 +1,107 @@
+#include "cli/zond_cli.h"
+
 #include <gtest/gtest.h>
+
+#include "archive/testing/archive_builder.h"
+#include "cli/zond_test_support.h"
+#include "namebase/hash_name.h"
+#include "platform/files.h"
+
+namespace zond::cli {
+namespace {
+
+using testing::ZondResult;
+using testing::ZondRunner;
+using zond::testing::TempFolder;
+
+struct StatusCase {
+  std::vector<std::string> args;  // "@" stands for the test folder
+  int status;
+  std::string err;                // exact standard error
+};
+
+std::vector<std::string> InFolder(std::vector<std::string> args, const std::string& folder) {
+  for (std::string& a : args) {
+    if (a.rfind("@", 0) == 0) a = folder + a.substr(1);
+  }
+  return args;
+}
+
+TEST(RunZond, ExitStatusAndMessages) {
+  TempFolder folder;
+  zond::testing::WriteFileBytes(folder / "bad.zond", zond::testing::ArchiveBuilder().SetWords(1, 2).Bytes());
+  zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(1, "a").Bytes());
+  zond::testing::WriteFileBytes(folder / "names.list", "a.txt\n");
+  const std::string missing = platform::AbsolutePath(folder / "missing.zond");
+  const std::string no_names = platform::AbsolutePath(folder / "none.list");
+  const StatusCase cases[] = {
+      {{}, 2, "zond: A subcommand is required\n"},
+      {{"frobnicate", "x"}, 2, "zond: Unknown command \"frobnicate\"\n"},
+      {{"list"}, 2, "zond: archive is required\n"},
+      {{"list", "a", "b"}, 2, "zond: The following argument was not expected: b\n"},
+      {{"unpack", "@ok.zond", "-j", "0"}, 2, "zond: --jobs: Value 0 not in range 1 to 1024\n"},
+      {{"unpack", "@ok.zond", "--frob"}, 2, "zond: The following argument was not expected: --frob\n"},
+      {{"pack", "@"}, 2, "zond: --output is required\n"},
+      {{"pack", "@", "-o", "@x.zond", "--level", "10"}, 2, "zond: --level: Value 10 not in range 0 to 9\n"},
+      {{"list", "@missing.zond"}, 1,
+       "zond: Cannot open file \"" + missing + "\". " + platform::SystemErrorText(ENOENT) + "\n"},
+      {{"list", "@bad.zond", "--names", "@names.list"}, 1, "zond: Invalid ZOND archive!\n"},
+      {{"unpack", "@bad.zond", "--names", "@names.list"}, 1, "zond: Invalid ZOND archive!\n"},
+      {{"verify", "@bad.zond", "--names", "@names.list"}, 1, "zond: Invalid ZOND archive!\n"},
+      {{"list", "@ok.zond", "--names", "@none.list"}, 1,
+       "zond: Cannot open file \"" + no_names + "\". " + platform::SystemErrorText(ENOENT) + "\n"},
+      {{"list", "@ok.zond", "--names", "@names.list"}, 0, ""},
+      {{"--version"}, 0, ""},
+  };
+  ZondRunner zond;
+  zond.default_names_path = folder / "names.list";
+  for (const StatusCase& c : cases) {
+    const ZondResult r = zond(InFolder(c.args, folder.path()));
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    EXPECT_EQ(r.status, c.status) << joined;
+    EXPECT_EQ(r.err, c.err) << joined;
+  }
+}
+
+TEST(RunZond, MissingDefaultNameBaseIsAWarning) {
+  TempFolder folder;
+  zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(0xAB, "a").Bytes());
+  ZondRunner zond;
+  zond.default_names_path = folder / "Projects/FileNames.list";
+  const ZondResult r = zond({"list", folder / "ok.zond"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "__Unknown/000000AB\t00000024\t1\t1\n");
+  EXPECT_EQ(r.err, "zond: warning: Cannot open file \"" +
+                       platform::AbsolutePath(zond.default_names_path) + "\". " +
+                       platform::SystemErrorText(ENOENT) + " (every entry name is unknown)\n");
+}
+
+TEST(RunZond, VersionAndHelp) {
+  ZondRunner zond;
+  EXPECT_EQ(zond({"--version"}).out, "zond 0.0.1\n");
+  const ZondResult help = zond({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* word : {"list", "unpack", "hash", "pack", "verify", "--names", "--json",
+                           "--unknown", "--output", "--jobs", "--include", "--exclude",
+                           "--keep-going", "--quiet", "--big-endian", "--level", "--names-out",
+                           "--version", "Exit status: 0 success, 1 a failure, 2 a usage error"}) {
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+  const ZondResult unpack_help = zond({"unpack", "--help"});
+  EXPECT_EQ(unpack_help.status, 0);
+  EXPECT_NE(unpack_help.out.find("Usage: zond unpack"), std::string::npos);
+}
+
+TEST(HashCommand, ArgumentsOrStandardInput) {
+  ZondRunner zond;
+  const ZondResult args = zond({"hash", "a.txt", "music/theme.ogg"});
+  EXPECT_EQ(args.status, 0);
+  EXPECT_EQ(args.out, Hex8(HashName("a.txt")) + "\ta.txt\n" + Hex8(HashName("music/theme.ogg")) +
+                          "\tmusic/theme.ogg\n");
+  zond.stdin_text = "a.txt\r\nmusic/theme.ogg";  // the name base's line rules
+  EXPECT_EQ(zond({"hash"}).out, args.out);
+}
+
+}  // namespace
+}  // namespace zond::cli

@@ -1,0 +1,45 @@
+// Test-only: runs `zond` in-process with captured streams, and small helpers to lay out a
+// folder of files to pack. The default name base points into the test's own folder, so no
+// file beside the test program changes what a test sees.
+#pragma once
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archive/testing/zlib_fixtures.h"
+#include "cli/zond_cli.h"
+
+namespace zond::cli::testing {
+
+struct ZondResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+struct ZondRunner {
+  std::string default_names_path;  // missing by default: every name unknown, with a warning
+  bool err_is_terminal = false;
+  std::string stdin_text;
+
+  ZondResult operator()(std::vector<std::string> args) const {
+    args.insert(args.begin(), "zond");
+    std::istringstream in(stdin_text);
+    std::ostringstream out, err;
+    ZondResult result;
+    result.status = RunZond(args, {in, out, err, err_is_terminal, default_names_path});
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+  }
+};
+
+inline void PutFile(const zond::testing::TempFolder& folder, const std::string& name,
+                    const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(folder / name).parent_path());
+  zond::testing::WriteFileBytes(folder / name, bytes);
+}
+
+}  // namespace zond::cli::testing
