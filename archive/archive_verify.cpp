@@ -26,8 +26,11 @@ class CompressedDataChecker {
     std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
     ReadStream packed(archive, record.offset, record.zsize);
     uint64_t produced = 0;
+    // A call that fills the buffer may leave decoded bytes inside zlib (the rest of a match);
+    // they count too, so they are drained before more input is asked for.
+    bool buffer_filled = false;
     while (true) {
-      if (z.avail_in == 0) {
+      if (z.avail_in == 0 && !buffer_filled) {
         const size_t n = packed.Read(in_.data(), in_.size());
         if (n == 0) break;  // the packed bytes end before the stream does
         z.next_in = reinterpret_cast<Bytef*>(in_.data());
@@ -37,7 +40,9 @@ class CompressedDataChecker {
       z.avail_out = static_cast<uInt>(out_.size());
       const int rc = inflate(&z, Z_NO_FLUSH);
       produced += out_.size() - z.avail_out;
+      buffer_filled = z.avail_out == 0;
       if (rc == Z_STREAM_END) break;
+      if (rc == Z_BUF_ERROR) continue;  // nothing held back: more input is needed
       if (rc == Z_NEED_DICT) return "Need dictionary";
       if (rc == Z_MEM_ERROR) return kOutOfMemory;
       if (rc == Z_DATA_ERROR)

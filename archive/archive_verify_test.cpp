@@ -1,6 +1,10 @@
 #include "archive/archive_verify.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "archive/GZipFuncs.h"
+#include "archive/sink.h"
 
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
@@ -87,6 +91,51 @@ TEST(VerifyArchive, NamesTheEntriesAndKnowsTheByteOrder) {
   EXPECT_EQ(report.count, 2u);
   ASSERT_EQ(report.findings.size(), 1u);
   EXPECT_EQ(report.findings[0].name, "e9");
+}
+
+// Everything zlib gets out of packed bytes given all at once.
+uint64_t InflatedLength(const std::string& packed) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit(&z), Z_OK);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = static_cast<uInt>(packed.size());
+  Bytef out[65536];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = out;
+    z.avail_out = sizeof out;
+    rc = inflate(&z, Z_NO_FLUSH);
+  }
+  const uint64_t produced = z.total_out;
+  inflateEnd(&z);
+  return produced;
+}
+
+class CountingSink : public Sink {
+ public:
+  void Append(const char*, size_t n) override { count += n; }
+  uint64_t count = 0;
+};
+
+// A stream cut short yields what it yields; when its input ends just after a long match whose
+// copy crosses the end of the verifier's output buffer, the rest of that copy still counts.
+// For every cut, the verifier must agree with the unpacker, which accepts an entry whose packed
+// bytes end after its data.
+TEST(VerifyArchive, StreamCutShortCountsEveryByteItYields) {
+  const std::string packed = ZlibCompress(std::string(600000, 'a'), 9);
+  for (size_t cut = 200; cut < 600; ++cut) {
+    const std::string part = packed.substr(0, cut);
+    const auto size = static_cast<uint32_t>(InflatedLength(part));
+    MemorySource entry(part);
+    ReadStream stream(entry, 0, part.size());
+    CountingSink sink;
+    ASSERT_NO_THROW(InflateEntry(stream, static_cast<int32_t>(cut), size, sink)) << cut;
+    ASSERT_EQ(sink.count, size);
+    MemorySource source(ArchiveBuilder().AddCompressed(1, part, size).Bytes());
+    const VerifyReport report = VerifyArchive(source, Named);
+    EXPECT_TRUE(report.findings.empty())
+        << "cut " << cut << ": " << report.findings.front().text;
+  }
 }
 
 TEST(VerifyArchive, RejectedHeader) {
