@@ -91,12 +91,13 @@ TEST(ListCommand, ShortRecordTable) {
   ArchiveBuilder builder;
   builder.AddRecord({0x11, 0, 0, 0}).SetCount(2);
   zond::testing::WriteFileBytes(folder / "short.zond", builder.Bytes());
-  const ZondResult text = ZondRunner()({"list", folder / "short.zond", "--names", folder / "short.zond"});
+  zond::testing::WriteFileBytes(folder / "none.list", "");
+  const ZondResult text = ZondRunner()({"list", folder / "short.zond", "--names", folder / "none.list"});
   EXPECT_EQ(text.status, 1);
   EXPECT_EQ(text.out, "__Unknown/00000011\t00000000\t0\t0\n") << "the records read so far";
   EXPECT_EQ(text.err, "zond: Stream read error\n");
   const ZondResult json =
-      ZondRunner()({"list", "--json", folder / "short.zond", "--names", folder / "short.zond"});
+      ZondRunner()({"list", "--json", folder / "short.zond", "--names", folder / "none.list"});
   EXPECT_EQ(json.status, 1);
   EXPECT_EQ(json.out, "") << "no half JSON object";
 }

@@ -68,7 +68,7 @@ TEST(RunZond, MissingDefaultNameBaseIsAWarning) {
   TempFolder folder;
   zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(0xAB, "a").Bytes());
   ZondRunner zond;
-  zond.default_names_path = folder / "Projects/FileNames.list";
+  zond.default_names_path = folder / "FileNames.list";
   const ZondResult r = zond({"list", folder / "ok.zond"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "__Unknown/000000AB\t00000024\t1\t1\n");
