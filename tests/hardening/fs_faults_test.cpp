@@ -17,6 +17,7 @@
 #include "archive/testing/zlib_fixtures.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "tests/hardening/outcome_checks.h"
 #include "tests/hardening/process_probe.h"
 #include "tests/hardening/scoped_mount.h"
 #include "tests/hardening/unpack_harness.h"
@@ -47,29 +48,16 @@ ArchiveBuilder FirstThenBig(bool compressed) {
   return builder;
 }
 
-// Files (not folders) among the items a run wrote.
-std::map<std::string, std::string> FilesWritten(const UnpackOutcome& outcome) {
-  std::map<std::string, std::string> files;
-  for (const auto& [path, content] : outcome.written) {
-    if (content != kFolderMark) files[path] = content;
-  }
-  return files;
-}
-
 void ExpectFailedWithNothingPartial(const UnpackHarness& harness, const UnpackOutcome& outcome,
-                                    const std::string& message,
-                                    const std::map<std::string, std::string>& files) {
+                                    const std::string& message, const Files& files) {
   EXPECT_EQ(outcome.failure, message);
   EXPECT_FALSE(outcome.view.ShowedSuccess());
-  EXPECT_EQ(FilesWritten(outcome), files);
-  EXPECT_EQ(outcome.gone, "");
-  EXPECT_TRUE(FileIsClosed(harness.archive_path()));
+  ExpectWroteExactly(harness, outcome, files);
   // Openable again at once, exclusively, as the next run would.
   EXPECT_NO_THROW(platform::InputFile(harness.archive_path(), platform::InputFile::Sharing::kExclusive));
 }
 
-const std::map<std::string, std::string> kOnlyFirst = {
-    {UnpackHarness::InOutput("first.txt"), kFirstContent}};
+const Files kOnlyFirst = {{"first.txt", kFirstContent}};
 
 // A run's harness, with its output folder on a file system of the test's own when asked.
 class MountedOutputTest : public ::testing::Test {

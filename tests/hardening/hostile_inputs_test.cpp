@@ -17,13 +17,12 @@
 #include "archive/unpack_run.h"
 #include "namebase/hash_name.h"
 #include "namebase/name_base.h"
+#include "tests/hardening/outcome_checks.h"
 #include "tests/hardening/process_probe.h"
 #include "tests/hardening/unpack_harness.h"
 
 namespace zond::testing {
 namespace {
-
-using Files = std::vector<std::pair<std::string, std::string>>;
 
 // Every archive of the table but two starts with a good entry and ends with one: the first
 // must survive whatever comes after it, the last is written only when the run gets there.
@@ -280,16 +279,7 @@ TEST_P(HostileInputTest, EndsAsExpectedAndWritesOnlyInsideTheOutputFolder) {
     EXPECT_EQ(outcome.view.rows.back().name, outcome.view.status);
   }
 
-  std::map<std::string, std::string> expected;
-  for (const auto& [name, content] : c.files) expected[UnpackHarness::InOutput(name)] = content;
-  std::map<std::string, std::string> files;
-  for (const auto& [path, content] : outcome.written) {
-    EXPECT_EQ(path.rfind("in/hostile/", 0), 0u) << "written outside the output folder: " << path;
-    if (content != kFolderMark) files[path] = content;
-  }
-  EXPECT_EQ(files, expected);
-  EXPECT_EQ(outcome.gone, "");
-  EXPECT_TRUE(FileIsClosed(harness.archive_path()));
+  ExpectWroteExactly(harness, outcome, c.files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileInputTest, ::testing::ValuesIn(Cases()),
@@ -335,13 +325,7 @@ TEST(ZlibBomb, FailsWithoutHoldingTheInflatedData) {
   EXPECT_EQ(outcome.failure, "Data error");
   EXPECT_FALSE(outcome.view.ShowedSuccess());
   EXPECT_LT(PeakResidentBytes() - peak_before, kInflated / 4);
-  std::map<std::string, std::string> files;
-  for (const auto& [path, content] : outcome.written) {
-    if (content != kFolderMark) files[path] = content;
-  }
-  const std::map<std::string, std::string> expected = {
-      {UnpackHarness::InOutput(kFirstName), kFirstContent}};
-  EXPECT_EQ(files, expected);
+  ExpectWroteExactly(harness, outcome, FirstOnly());
 }
 
 }  // namespace

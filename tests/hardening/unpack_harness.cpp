@@ -9,6 +9,14 @@
 
 namespace zond::testing {
 
+std::map<std::string, std::string> UnpackOutcome::Files() const {
+  std::map<std::string, std::string> files;
+  for (const auto& [path, content] : written) {
+    if (content != kFolderMark) files[path] = content;
+  }
+  return files;
+}
+
 UnpackHarness::UnpackHarness() {
   std::filesystem::create_directories(folder_.path() / "in");
   archive_path_ = (folder_.path() / "in" / "hostile.zond").string();  // this system's separators
@@ -34,15 +42,22 @@ std::string UnpackHarness::OutputPath(const std::string& resolved_name) const {
 
 UnpackOutcome UnpackHarness::Run(const std::string& archive_bytes, const NameResolver& resolve,
                                  std::function<void(int)> on_pause) {
+  return Observe(archive_bytes, [&](UnpackOutcome& outcome) {
+    outcome.view.on_pause = std::move(on_pause);
+    try {
+      RunUnpack(archive_path_, outcome.view, resolve);
+    } catch (const Failure& failure) {
+      outcome.failure = failure.what();
+    }
+  });
+}
+
+UnpackOutcome UnpackHarness::Observe(const std::string& archive_bytes,
+                                     const std::function<void(UnpackOutcome&)>& act) {
   folder_.Write("in/hostile.zond", archive_bytes);
   const FolderSnapshot before = FolderSnapshot::Take(folder_.path().string());
   UnpackOutcome outcome;
-  outcome.view.on_pause = std::move(on_pause);
-  try {
-    RunUnpack(archive_path_, outcome.view, resolve);
-  } catch (const Failure& failure) {
-    outcome.failure = failure.what();
-  }
+  act(outcome);
   const FolderSnapshot after = FolderSnapshot::Take(folder_.path().string());
   for (const auto& [path, content] : after.items) {
     // The run opens the archive only for reading; a test may shrink it meanwhile.

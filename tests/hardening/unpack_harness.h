@@ -22,6 +22,9 @@ struct UnpackOutcome {
   // Paths relative to the test folder ('/'-separated) of new or changed items, with content.
   std::map<std::string, std::string> written;
   std::string gone;             // items that vanished, one per line (none is ever expected)
+
+  // The files among `written`, without the folders.
+  std::map<std::string, std::string> Files() const;
 };
 
 class UnpackHarness {
@@ -37,6 +40,10 @@ class UnpackHarness {
   // Writes the archive and runs it; `on_pause` acts between entries.
   UnpackOutcome Run(const std::string& archive_bytes, const NameResolver& resolve,
                     std::function<void(int)> on_pause = {});
+  // Writes the archive and lets `act` unpack it some other way (the command line), recording
+  // in the outcome what it reports; the files are observed as for Run.
+  UnpackOutcome Observe(const std::string& archive_bytes,
+                        const std::function<void(UnpackOutcome&)>& act);
 
   const std::string& archive_path() const { return archive_path_; }
   // OutputRoot of the archive, absolute, with its trailing separator.
