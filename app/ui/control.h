@@ -48,6 +48,8 @@ class Control {
   virtual LRESULT OnNotify(const NMHDR& /*header*/) { return 0; }
   // A brush for WM_CTLCOLORSTATIC/EDIT, or nullptr for the system's default colours.
   virtual HBRUSH OnControlColor(HDC /*dc*/) { return nullptr; }
+  // WM_DRAWITEM of an owner-drawn control.
+  virtual void OnDrawItem(const DRAWITEMSTRUCT& /*item*/) {}
   // Enter pressed while the control has the focus; true when the control used it.
   virtual bool OnEnterKey() { return false; }
 

@@ -97,6 +97,14 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (Control* c = Control::FromHandle(header->hwndFrom)) return c->OnNotify(*header);
       break;
     }
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (Control* c = Control::FromHandle(item->hwndItem)) {
+        c->OnDrawItem(*item);
+        return TRUE;
+      }
+      break;
+    }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
       if (Control* c = Control::FromHandle(reinterpret_cast<HWND>(lparam))) {

@@ -1,0 +1,117 @@
+// End to end: a copy of the real HalvornZondUnpacker.exe with DulmLib.dll and a name base at
+// Projects\FileNames.list beside it, driven from this process through its real menu and its
+// real open dialog, unpacking an archive built here.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include "app/testing/dialog_catcher.h"
+#include "app/testing/window_driver.h"
+#include "archive/testing/archive_builder.h"
+#include "archive/testing/zlib_fixtures.h"
+#include "namebase/hash_name.h"
+#include "platform/files.h"
+
+namespace zond {
+namespace {
+
+using testing::RemoteReader;
+using testing::WaitForProcessWindow;
+using testing::WindowText;
+
+// The started program, ended (if it still runs) and released when the test ends.
+class Started {
+ public:
+  explicit Started(const std::string& exe, const std::string& folder) {
+    STARTUPINFOA startup{sizeof startup};
+    std::string command = "\"" + exe + "\"";
+    ok_ = CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                         folder.c_str(), &startup, &info_) != FALSE;
+  }
+  ~Started() {
+    if (!ok_) return;
+    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 99);
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+  }
+  bool ok() const { return ok_; }
+  HANDLE process() const { return info_.hProcess; }
+  // Waits for the program to end on its own; its exit code, or -1 when it did not end.
+  long ExitCode(DWORD limit_ms) const {
+    if (WaitForSingleObject(info_.hProcess, limit_ms) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(info_.hProcess, &code);
+    return static_cast<long>(code);
+  }
+
+ private:
+  PROCESS_INFORMATION info_{};
+  bool ok_ = false;
+};
+
+// Opens File > Open as the keyboard does: Alt+F opens the File menu, O takes Open.
+void ChooseFileOpen(HANDLE process, HWND main) {
+  PostMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, 'f');
+  ASSERT_NE(WaitForProcessWindow(process, "#32768", ""), nullptr) << "the File menu did not open";
+  PostMessageA(main, WM_CHAR, 'o', 1);
+}
+
+TEST(HalvornZondUnpackerExe, UnpacksAnArchiveChosenThroughTheMenuAndTheOpenDialog) {
+  testing::TempFolder temp;
+  const std::string here = platform::ExecutableFolder();
+  ASSERT_TRUE(CopyFileA((here + "HalvornZondUnpacker.exe").c_str(), (temp / "HalvornZondUnpacker.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA((here + "DulmLib.dll").c_str(), (temp / "DulmLib.dll").c_str(), FALSE));
+  ASSERT_TRUE(platform::MakeFolder(temp / "Projects"));
+  testing::WriteFileBytes(temp / "Projects/FileNames.list", "sfx\\door.wav\r\nmaps/one/level.map\r\n");
+  ASSERT_TRUE(platform::MakeFolder(temp / "data"));
+  const std::string level = testing::CompressibleBytes(120000);
+  testing::ArchiveBuilder builder;
+  builder.AddStored(HashName("sfx\\door.wav"), "RIFF door")
+      .AddCompressed(HashName("maps/one/level.map"), testing::ZlibCompress(level), level.size())
+      .AddStored(0xDEADBEEF, "?");
+  builder.WriteFile(temp / "data/world.zond");
+  const std::vector<EntryRecord> records = builder.Records();
+
+  Started program(temp / "HalvornZondUnpacker.exe", temp.path());
+  ASSERT_TRUE(program.ok());
+  const HWND main = WaitForProcessWindow(program.process(), "TpMain", "Halvorn ZOND Unpacker");
+  ASSERT_NE(main, nullptr);
+  const HWND bar = FindWindowExA(main, nullptr, STATUSCLASSNAMEA, nullptr);
+  const HWND list = FindWindowExA(main, nullptr, WC_LISTVIEWA, nullptr);
+  RemoteReader reader(program.process());
+  EXPECT_EQ(reader.StatusText(bar, 0), "Base Records: 2");
+  EXPECT_EQ(reader.StatusText(bar, 2), "v0.0.1 [r2]");
+
+  ChooseFileOpen(program.process(), main);
+  const HWND dialog = WaitForProcessWindow(program.process(), "#32770", "Open ZOND archive");
+  ASSERT_NE(dialog, nullptr);
+  testing::ChooseFileInOpenDialog(dialog, temp / "data/world.zond");
+  const HWND box = WaitForProcessWindow(program.process(), "#32770", "Information");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(testing::MessageBoxText(box), "ZOND Archive Successfully Unpacked.");
+  EXPECT_EQ(GetWindow(box, GW_OWNER), main);
+  EXPECT_EQ(WindowText(main), "Halvorn ZOND Unpacker - [world.zond] [3/3]");
+  EXPECT_EQ(reader.StatusText(bar, 1), "");
+  ASSERT_EQ(ListView_GetItemCount(list), 3);
+  const std::vector<std::vector<std::string>> kRows = {
+      {"sfx\\door.wav", Hex8(records[0].offset), "9", "9"},
+      {"maps/one/level.map", Hex8(records[1].offset), std::to_string(records[1].zsize), "120000"},
+      {"__Unknown/DEADBEEF", Hex8(records[2].offset), "1", "1"}};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      EXPECT_EQ(reader.ListViewText(list, row, column), kRows[row][column]) << row << "," << column;
+    }
+  }
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+
+  EXPECT_EQ(testing::ReadFileBytes(temp / "data/world/sfx/door.wav"), "RIFF door");
+  EXPECT_EQ(testing::ReadFileBytes(temp / "data/world/maps/one/level.map"), level);
+  EXPECT_EQ(testing::ReadFileBytes(temp / "data/world/__Unknown/DEADBEEF"), "?");
+
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.ExitCode(30000), 0);
+}
+
+}  // namespace
+}  // namespace zond

@@ -1,0 +1,90 @@
+#include "app/testing/window_driver.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+
+namespace zond::testing {
+
+namespace {
+
+constexpr int kFileNameCombo = 0x47C;  // cmb13 of the Explorer-style dialog
+constexpr int kFileNameEdit = 0x480;   // edt1 of the older one
+constexpr size_t kTextSize = 1024;
+
+struct WindowSearch {
+  DWORD pid;
+  const char* class_name;
+  const std::string* caption;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM p) {
+  auto* search = reinterpret_cast<WindowSearch*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  char name[64] = {}, text[1024] = {};
+  GetClassNameA(hwnd, name, sizeof name);
+  GetWindowTextA(hwnd, text, sizeof text);
+  if (pid == search->pid && IsWindowVisible(hwnd) && std::strcmp(name, search->class_name) == 0 &&
+      *search->caption == text) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void ChooseFileInOpenDialog(HWND dialog, const std::string& path) {
+  HWND box = GetDlgItem(dialog, kFileNameCombo);
+  if (box == nullptr) box = GetDlgItem(dialog, kFileNameEdit);
+  SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+HWND WaitForProcessWindow(HANDLE process, const char* class_name, const std::string& caption,
+                          DWORD limit_ms) {
+  WindowSearch search{GetProcessId(process), class_name, &caption};
+  for (DWORD waited = 0; waited < limit_ms; waited += 50) {
+    EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) return search.found;
+    if (WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return nullptr;
+  }
+  return nullptr;
+}
+
+RemoteReader::RemoteReader(HANDLE process) : process_(process) {
+  remote_ = static_cast<char*>(VirtualAllocEx(process_, nullptr, sizeof(LVITEMA) + kTextSize,
+                                              MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+
+RemoteReader::~RemoteReader() {
+  if (remote_ != nullptr) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
+}
+
+std::string RemoteReader::ListViewText(HWND list, int row, int column) {
+  LVITEMA item{};
+  item.iSubItem = column;
+  item.pszText = remote_ + sizeof(LVITEMA);
+  item.cchTextMax = kTextSize;
+  WriteProcessMemory(process_, remote_, &item, sizeof item, nullptr);
+  SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(remote_));
+  char text[kTextSize] = {};
+  ReadProcessMemory(process_, remote_ + sizeof(LVITEMA), text, kTextSize - 1, nullptr);
+  return text;
+}
+
+std::string RemoteReader::StatusText(HWND bar, int panel) {
+  const char nothing = 0;
+  WriteProcessMemory(process_, remote_, &nothing, 1, nullptr);
+  SendMessageA(bar, SB_GETTEXTA, panel, reinterpret_cast<LPARAM>(remote_));
+  char text[kTextSize] = {};
+  ReadProcessMemory(process_, remote_, text, kTextSize - 1, nullptr);
+  std::string result = text;
+  if (!result.empty() && result.front() == '\t') result.erase(0, 1);  // the centring mark
+  return result;
+}
+
+}  // namespace zond::testing

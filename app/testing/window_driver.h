@@ -1,0 +1,36 @@
+// Test helper: drives windows as a user would, also those of another process: types a path
+// into the open dialog and presses its Open button, waits for a window of a process, and
+// reads list view rows and status bar panels of another process through memory allocated in
+// it (such messages carry pointers, which are valid only in the target).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace zond::testing {
+
+// Puts the path into the dialog's file name box and presses Open, once.
+void ChooseFileInOpenDialog(HWND dialog, const std::string& path);
+
+// The first visible top-level window of the process with this class and caption, waited for
+// while the process runs (nullptr when it ends or `limit_ms` pass without one).
+HWND WaitForProcessWindow(HANDLE process, const char* class_name, const std::string& caption,
+                          DWORD limit_ms = 30000);
+
+class RemoteReader {
+ public:
+  explicit RemoteReader(HANDLE process);
+  ~RemoteReader();
+  RemoteReader(const RemoteReader&) = delete;
+  RemoteReader& operator=(const RemoteReader&) = delete;
+
+  std::string ListViewText(HWND list, int row, int column);
+  std::string StatusText(HWND bar, int panel);
+
+ private:
+  HANDLE process_;
+  char* remote_ = nullptr;  // an LVITEMA followed by a text buffer, in the target
+};
+
+}  // namespace zond::testing

@@ -1,0 +1,328 @@
+// The main window as the start-up sequence makes it: settings, controls, menu, status bar,
+// list columns, the open dialog's settings, the hash tester and Tools > Reload Base.
+#include "app/uMain.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include "app/testing/forms_fixture.h"
+#include "app/testing/message_watcher.h"
+#include "namebase/hash_name.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+
+namespace zond {
+namespace {
+
+using testing::CaughtBox;
+using testing::DialogCatcher;
+using testing::MessageWatcher;
+
+std::string ClassOf(HWND hwnd) {
+  char name[64] = {};
+  GetClassNameA(hwnd, name, sizeof name);
+  return name;
+}
+
+LOGFONTA FontOf(HWND hwnd) {
+  LOGFONTA font{};
+  GetObjectA(reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font;
+}
+
+std::string MenuText(HMENU menu, UINT position) {
+  char text[128] = {};
+  GetMenuStringA(menu, position, text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+class MainWindowTest : public testing::FormsTest {};
+
+TEST_F(MainWindowTest, IsMadeHiddenWithTheCaptionTheVersionAndTheRecordCount) {
+  MakeForms("a/one\r\nb/two\r\nc/three");
+  EXPECT_TRUE(startup_boxes.empty());
+  EXPECT_FALSE(pMain->Visible());
+  EXPECT_FALSE(pAbout->Visible());
+  EXPECT_EQ(pMain->Caption(), "Halvorn ZOND Unpacker");
+  EXPECT_EQ(pMain->pBar.PanelText(0), "Base Records: 3");
+  EXPECT_EQ(pMain->pBar.PanelText(1), "");
+  EXPECT_EQ(pMain->pBar.PanelText(2), "v0.0.1 [r2]");
+  EXPECT_EQ(pMain->pHashString.Text(), "");
+  EXPECT_EQ(pMain->pStrHash.Text(), "");
+  EXPECT_EQ(pMain->pReport.RowCount(), 0);
+}
+
+TEST_F(MainWindowTest, AMissingNameBaseGivesOneErrorBoxWhileNoWindowIsVisible) {
+  MakeForms(std::nullopt);
+  ASSERT_EQ(startup_boxes.size(), 1u);
+  const CaughtBox& box = startup_boxes[0];
+  const std::string expected_start = "Cannot open file \"" + name_base_path + "\". ";
+  EXPECT_EQ(box.text.substr(0, expected_start.size()), expected_start);
+  EXPECT_GT(box.text.size(), expected_start.size() + 1);
+  EXPECT_EQ(box.text.back(), '.');
+  EXPECT_EQ(box.caption, "Halvorn ZOND Unpacker");
+  EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_FALSE(main_visible_at_box);
+  // Start-up goes on: the window opens with what FormCreate set before the load.
+  pMain->Show();
+  EXPECT_TRUE(pMain->Visible());
+  EXPECT_EQ(pMain->Caption(), "Halvorn ZOND Unpacker");
+  EXPECT_EQ(pMain->pBar.PanelText(0), "");
+  EXPECT_EQ(pMain->pBar.PanelText(2), "v0.0.1 [r2]");
+  // Every hash resolves to the unknown-name form.
+  EXPECT_EQ(pMain->ResolveEntryName(0xABCDEF01), "__Unknown/ABCDEF01");
+}
+
+TEST_F(MainWindowTest, HasASingleBorderAMinimiseButtonAndTheLayoutsClientArea) {
+  MakeForms("");
+  const HWND hwnd = pMain->hwnd();
+  EXPECT_EQ(ClassOf(hwnd), "TpMain");
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 673);
+  EXPECT_EQ(client.bottom, 462);
+  const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+  EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+  EXPECT_EQ(GetMenu(hwnd), pMain->pMenu.handle());
+  EXPECT_EQ(GetClassLongPtrA(hwnd, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_BTNFACE + 1));
+  EXPECT_EQ(pMain->pBar.PanelText(0), "Base Records: 0");  // an empty file is no failure
+  LOGFONTA font{};
+  GetObjectA(pMain->font(), sizeof font, &font);
+  EXPECT_STREQ(font.lfFaceName, "Tahoma");
+  EXPECT_EQ(font.lfHeight, -11);
+  EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
+  EXPECT_EQ(font.lfWeight, FW_NORMAL);
+}
+
+TEST_F(MainWindowTest, ControlsHaveTheirClassBoundsStylesAndFont) {
+  MakeForms("");
+  const struct {
+    const char* name;
+    const ui::Control& control;
+    const char* window_class;
+    ui::Bounds bounds;
+    LONG style_on, style_off, ex_style_on;
+    bool form_font;
+  } kControls[] = {
+      {"pHashString", pMain->pHashString, "Edit", {8, 8, 561, 21}, WS_TABSTOP | ES_AUTOHSCROLL,
+       ES_READONLY | ES_MULTILINE, WS_EX_CLIENTEDGE, true},
+      {"pStrHash", pMain->pStrHash, "Edit", {576, 8, 89, 21}, WS_TABSTOP | ES_READONLY,
+       ES_MULTILINE, WS_EX_CLIENTEDGE, true},
+      {"pReport", pMain->pReport, WC_LISTVIEWA, {8, 38, 657, 400},
+       WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_EDITLABELS,
+       LVS_SHOWSELALWAYS | LVS_SORTASCENDING | LVS_SORTDESCENDING | LVS_NOSORTHEADER | LVS_NOCOLUMNHEADER,
+       WS_EX_CLIENTEDGE, true},
+      {"pBar", pMain->pBar, STATUSCLASSNAMEA, {0, 443, 673, 19}, 0, WS_TABSTOP | SBARS_SIZEGRIP, 0, false},
+  };
+  for (const auto& c : kControls) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ClassOf(c.control.hwnd()), c.window_class);
+    EXPECT_EQ(c.control.GetBounds(), c.bounds);
+    const LONG style = GetWindowLongA(c.control.hwnd(), GWL_STYLE);
+    EXPECT_EQ(style & c.style_on, c.style_on);
+    EXPECT_EQ(style & c.style_off, 0);
+    EXPECT_EQ(GetWindowLongA(c.control.hwnd(), GWL_EXSTYLE) & c.ex_style_on, c.ex_style_on);
+    const bool has_form_font =
+        reinterpret_cast<HFONT>(SendMessageA(c.control.hwnd(), WM_GETFONT, 0, 0)) == pMain->font();
+    EXPECT_EQ(has_form_font, c.form_font);
+  }
+  EXPECT_STREQ(FontOf(pMain->pReport.hwnd()).lfFaceName, "Tahoma");
+  const DWORD list_ex = ListView_GetExtendedListViewStyle(pMain->pReport.hwnd());
+  EXPECT_EQ(list_ex & (LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT), LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+}
+
+TEST_F(MainWindowTest, OpensWithTheFocusInTheHashStringAndTabsThroughThreeControls) {
+  MakeForms("");
+  pMain->Show();
+  EXPECT_TRUE(pMain->pHashString.Focused());
+  const ui::Control* const kOrder[] = {&pMain->pStrHash, &pMain->pReport, &pMain->pHashString,
+                                       &pMain->pStrHash};
+  for (const ui::Control* next : kOrder) {
+    PostMessageA(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+    app->ProcessMessages();
+    EXPECT_EQ(GetFocus(), next->hwnd());
+  }
+}
+
+TEST_F(MainWindowTest, MenuHasItsCaptionsWithTheirOwnAccessKeysAndNoShortcuts) {
+  MakeForms("");
+  const HMENU bar = pMain->pMenu.handle();
+  ASSERT_EQ(GetMenuItemCount(bar), 3);
+  EXPECT_EQ(MenuText(bar, 0), "&File");
+  EXPECT_EQ(MenuText(bar, 1), "&Tools");
+  EXPECT_EQ(MenuText(bar, 2), "&Help");
+  const struct {
+    int column;
+    std::vector<std::string> items;  // "-": a separator
+  } kColumns[] = {{0, {"&Open", "-", "&Exit"}}, {1, {"&Reload Base"}}, {2, {"&About"}}};
+  for (const auto& c : kColumns) {
+    const HMENU popup = GetSubMenu(bar, c.column);
+    ASSERT_EQ(GetMenuItemCount(popup), static_cast<int>(c.items.size()));
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      const UINT state = GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION);
+      if (c.items[i] == "-") {
+        EXPECT_NE(state & MF_SEPARATOR, 0u);
+      } else {
+        EXPECT_EQ(MenuText(popup, static_cast<UINT>(i)), c.items[i]);  // no "\t" and shortcut
+        EXPECT_EQ(state & (MF_GRAYED | MF_DISABLED), 0u) << c.items[i];
+      }
+    }
+  }
+}
+
+TEST_F(MainWindowTest, StatusBarHasThreePanelsAt150And400AndTheRestWithCentredTexts) {
+  MakeForms("x");
+  EXPECT_EQ(pMain->pBar.PanelEdges(), (std::vector<int>{150, 550, -1}));
+  char raw[64] = {};
+  SendMessageA(pMain->pBar.hwnd(), SB_GETTEXTA, 2, reinterpret_cast<LPARAM>(raw));
+  EXPECT_STREQ(raw, "\tv0.0.1 [r2]");  // a leading tab centres a panel's text
+  RECT panel{};
+  SendMessageA(pMain->pBar.hwnd(), SB_GETRECT, 2, reinterpret_cast<LPARAM>(&panel));
+  EXPECT_GE(panel.right, 670);  // the last panel reaches the end of the bar
+}
+
+TEST_F(MainWindowTest, ReportHasItsFourLeftAlignedColumns) {
+  MakeForms("");
+  const ui::ListColumn kColumns[] = {{"Hash / FileName", 395}, {"Offset", 80}, {"ZSize", 80}, {"Size", 80}};
+  ASSERT_EQ(pMain->pReport.ColumnCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const ui::ListColumn column = pMain->pReport.Column(i);
+    EXPECT_EQ(column.caption, kColumns[i].caption);
+    EXPECT_EQ(column.width, kColumns[i].width);
+    LVCOLUMNA format{};
+    format.mask = LVCF_FMT;
+    ListView_GetColumn(pMain->pReport.hwnd(), i, &format);
+    EXPECT_EQ(format.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);
+  }
+}
+
+TEST_F(MainWindowTest, OpenDialogHasItsTitleFilterAndSettings) {
+  MakeForms("");
+  char buffer[MAX_PATH] = {};
+  std::string filter;
+  pMain->OD.SetInitialDir("C:\\somewhere\\");
+  const OPENFILENAMEA ofn = pMain->OD.Parameters(pMain->hwnd(), buffer, filter);
+  EXPECT_STREQ(ofn.lpstrTitle, "Open ZOND archive");
+  EXPECT_EQ(std::string(ofn.lpstrFilter, 35), std::string("Halvorn Archives (*.ZOND)\0*.zond\0\0", 35));
+  EXPECT_EQ(ofn.Flags, static_cast<DWORD>(OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER));
+  EXPECT_EQ(ofn.lpstrDefExt, nullptr);
+  EXPECT_STREQ(ofn.lpstrInitialDir, "C:\\somewhere\\");
+  EXPECT_EQ(ofn.hwndOwner, pMain->hwnd());
+}
+
+TEST_F(MainWindowTest, ACancelledOpenChangesNothingAndTheDialogStartsInTheExecutablesFolder) {
+  MakeForms("");
+  pMain->SetCaption("caption of an earlier run");
+  pMain->AppendRow({"earlier", "00000000", "1", "1"});
+  std::string dialog_title;
+  DialogCatcher catcher([&](HWND dialog) {
+    dialog_title = testing::WindowText(dialog);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  Choose(pMain->Open1);
+  EXPECT_EQ(dialog_title, "Open ZOND archive");
+  EXPECT_EQ(pMain->OD.initial_dir(), platform::ExecutableFolder());
+  EXPECT_EQ(pMain->Caption(), "caption of an earlier run");
+  EXPECT_EQ(pMain->pReport.RowCount(), 1);
+  EXPECT_TRUE(catcher.boxes().empty());
+  EXPECT_TRUE(pMain->Open1.Enabled());
+}
+
+// The expected digits are 32-bit FNV-1a of ".\" and the text, worked out by hand.
+TEST_F(MainWindowTest, HashTesterShowsTheHashOfTheTextAsItStandsEvenWithoutANameBase) {
+  MakeForms(std::nullopt);
+  const struct {
+    const char* typed;
+    const char* shown;
+  } kCases[] = {
+      {"a", "6746DD02"},
+      {"A", "4746AAA2"},          // case matters
+      {"a\\b", "6E4AFD48"},
+      {"a/b", "67D1F3EF"},        // '/' stays '/'
+      {" a", "1C2ECADC"},         // blanks are not trimmed
+      {"a ", "B68E1C86"},
+      {"\xC0\xC1", "BC7DE59C"},   // 8-bit text goes byte for byte
+      {"", ""},                   // not the hash of ".\" alone (71D45857)
+      {"a", "6746DD02"},          // each change gives a fresh value
+  };
+  for (const auto& c : kCases) {
+    pMain->pHashString.SetText(c.typed);
+    EXPECT_EQ(pMain->pStrHash.Text(), c.shown) << c.typed;
+  }
+}
+
+TEST_F(MainWindowTest, TypingIntoTheHashStringUpdatesTheHashOnEveryCharacter) {
+  MakeForms("");
+  pMain->Show();
+  const struct {
+    WPARAM key;
+    const char* shown;
+  } kKeys[] = {{'a', "6746DD02"}, {' ', "B68E1C86"}, {VK_BACK, "6746DD02"}, {VK_BACK, ""}};
+  for (const auto& k : kKeys) {
+    SendMessageA(pMain->pHashString.hwnd(), WM_CHAR, k.key, 1);
+    EXPECT_EQ(pMain->pStrHash.Text(), k.shown);
+  }
+}
+
+TEST_F(MainWindowTest, ReloadBaseRewritesPanelZeroAndLeavesTheRestAsItIs) {
+  MakeForms("a\r\nb\r\n");
+  pMain->SetCaption("Halvorn ZOND Unpacker - [x.zond] [1/1]");
+  pMain->SetStatus("entry");
+  pMain->AppendRow({"row", "00000010", "2", "3"});
+  pMain->pHashString.SetText("a");
+  testing::WriteFileBytes(name_base_path, "a\r\nb\r\nc\r\nd/e\r\n");
+  Choose(pMain->ReloadBase1);
+  EXPECT_EQ(pMain->pBar.PanelText(0), "Base Records: 4");
+  EXPECT_EQ(pMain->ResolveEntryName(HashName("d/e")), "d/e");
+  EXPECT_EQ(pMain->Caption(), "Halvorn ZOND Unpacker - [x.zond] [1/1]");
+  EXPECT_EQ(pMain->pBar.PanelText(1), "entry");
+  EXPECT_EQ(pMain->pBar.PanelText(2), "v0.0.1 [r2]");
+  EXPECT_EQ(pMain->pReport.RowCount(), 1);
+  EXPECT_EQ(pMain->pStrHash.Text(), "6746DD02");
+}
+
+TEST_F(MainWindowTest, AFailedReloadIsReportedAndKeepsThePreviousBaseWorking) {
+  MakeForms("a\r\nb\r\n");
+  ASSERT_TRUE(platform::RemoveFile(name_base_path));
+  DialogCatcher catcher;
+  Choose(pMain->ReloadBase1);
+  ASSERT_EQ(catcher.boxes().size(), 1u);
+  EXPECT_EQ(catcher.boxes()[0].text.rfind("Cannot open file \"" + name_base_path + "\". ", 0), 0u);
+  EXPECT_EQ(pMain->pBar.PanelText(0), "Base Records: 2");
+  EXPECT_EQ(pMain->ResolveEntryName(HashName("b")), "b");
+  EXPECT_TRUE(pMain->ReloadBase1.Enabled());
+}
+
+TEST_F(MainWindowTest, ReloadBaseIsDisabledWhileTheBuildLetsMessagesThrough) {
+  MakeForms("a\r\n");
+  std::vector<bool> enabled_in_pause;
+  MessageWatcher watcher([&](const MSG& msg) {
+    if (msg.hwnd == pMain->hwnd() && msg.message == WM_NULL) enabled_in_pause.push_back(pMain->ReloadBase1.Enabled());
+  });
+  PostMessageA(pMain->hwnd(), WM_NULL, 0, 0);
+  Choose(pMain->ReloadBase1);
+  EXPECT_EQ(enabled_in_pause, std::vector<bool>{false});
+  EXPECT_TRUE(pMain->ReloadBase1.Enabled());
+}
+
+TEST_F(MainWindowTest, ExitAndTheCloseButtonPostTheQuitRequest) {
+  for (const bool by_menu : {true, false}) {
+    MakeForms("");
+    pMain->Show();
+    if (by_menu) {
+      Choose(pMain->Exit1);
+    } else {
+      SendMessageA(pMain->hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    EXPECT_FALSE(app->terminated());  // only posted so far
+    app->ProcessMessages();
+    EXPECT_TRUE(app->terminated()) << by_menu;
+    EXPECT_TRUE(pMain->Visible());  // no question asked, nothing destroyed until the loop ends
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace zond
