@@ -4,7 +4,7 @@
 
 namespace zond {
 
-inline constexpr char kAuthorshipLine[] = "Copyright (c) 2026 Halvorn ZOND Unpacker contributors";
+inline constexpr char kAuthorshipLine[] = "(c) 2026 Halvorn ZOND Unpacker contributors";
 inline constexpr char kWebAddress[] = "https://zond-unpacker.example.org/";
 
 }  // namespace zond

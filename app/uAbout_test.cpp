@@ -11,13 +11,9 @@
 namespace zond {
 namespace {
 
+using testing::ClassOf;
+using testing::FontOf;
 using testing::MessageWatcher;
-
-LOGFONTA FontOf(HWND hwnd) {
-  LOGFONTA font{};
-  GetObjectA(reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)), sizeof font, &font);
-  return font;
-}
 
 // The size of one line of text in a window's font, measured apart from the label.
 SIZE TextSize(HWND hwnd, const std::string& text) {
@@ -84,6 +80,8 @@ TEST_F(AboutWindowTest, LabelsHaveTheirPlaceTextFontAndTheSizeOfTheirText) {
     EXPECT_EQ(b.height, c.height);
     EXPECT_EQ(c.label.Text(), c.text);
     EXPECT_EQ(b.width, TextSize(c.label.hwnd(), c.text).cx);
+    EXPECT_LE(b.left + b.width, 329);  // the whole text shows in the box
+    EXPECT_EQ(ClassOf(c.label.hwnd()), "Static");
     const LOGFONTA font = FontOf(c.label.hwnd());
     EXPECT_STREQ(font.lfFaceName, "Tahoma");
     EXPECT_EQ(font.lfHeight, c.font_height);
@@ -114,6 +112,9 @@ TEST_F(AboutWindowTest, IconSeparatorAndButtonHaveTheirBoundsAndOnlyTheButtonTak
   EXPECT_EQ(pAbout->pSeparator.GetBounds(), (ui::Bounds{8, 88, 313, 9}));
   EXPECT_EQ(pAbout->pBtnOk.GetBounds(), (ui::Bounds{248, 96, 75, 25}));
   EXPECT_EQ(pAbout->pBtnOk.Text(), "OK");
+  EXPECT_EQ(ClassOf(pAbout->pBtnOk.hwnd()), "Button");
+  EXPECT_EQ(ClassOf(pAbout->pIcon.hwnd()), "Static");
+  EXPECT_EQ(GetWindowLongA(pAbout->pIcon.hwnd(), GWL_STYLE) & SS_TYPEMASK, SS_ICON);
   EXPECT_EQ(GetWindowLongA(pAbout->pBtnOk.hwnd(), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
   ASSERT_EQ(pAbout->TabOrder().size(), 1u);
   EXPECT_EQ(pAbout->TabOrder()[0], &pAbout->pBtnOk);

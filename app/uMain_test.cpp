@@ -16,19 +16,9 @@ namespace {
 
 using testing::CaughtBox;
 using testing::DialogCatcher;
+using testing::ClassOf;
+using testing::FontOf;
 using testing::MessageWatcher;
-
-std::string ClassOf(HWND hwnd) {
-  char name[64] = {};
-  GetClassNameA(hwnd, name, sizeof name);
-  return name;
-}
-
-LOGFONTA FontOf(HWND hwnd) {
-  LOGFONTA font{};
-  GetObjectA(reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)), sizeof font, &font);
-  return font;
-}
 
 std::string MenuText(HMENU menu, UINT position) {
   char text[128] = {};

@@ -52,12 +52,6 @@ int ButtonCount(HWND box) {
 
 }  // namespace
 
-std::string WindowText(HWND hwnd) {
-  char text[4096] = {};
-  GetWindowTextA(hwnd, text, sizeof text);
-  return text;
-}
-
 std::string MessageBoxText(HWND box) {
   HWND text = FindBoxStatic(box, false);
   return text != nullptr ? WindowText(text) : std::string();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/testing/window_facts.h"
+
 namespace zond::testing {
 
 // A windows hook on the current thread, removed with the object.
@@ -34,7 +36,6 @@ struct CaughtBox {
 // The text and the icon of a message box window (also one of another process, for the text).
 std::string MessageBoxText(HWND box);
 UINT MessageBoxIcon(HWND box);
-std::string WindowText(HWND hwnd);
 
 class DialogCatcher {
  public:
