@@ -16,9 +16,10 @@ namespace {
 // Pieces of a stored copy: large enough for fast I/O, small enough never to hold an entry whole.
 constexpr size_t kCopyPieceSize = size_t{1} << 20;
 
-// Data that the archive does not hold in full fails before anything is written.
+// Data that the archive does not hold in full fails before anything is written. Empty data
+// is read from nowhere, so an empty entry is whole wherever its offset points.
 void RequireData(const ByteSource& archive, uint64_t offset, uint64_t length) {
-  if (offset + length > archive.Size()) throw Failure(kStreamReadError);
+  if (length > 0 && offset + length > archive.Size()) throw Failure(kStreamReadError);
 }
 
 void CopyRegion(ReadStream& region, platform::AtomicOutputFile& file) {
