@@ -50,6 +50,8 @@ struct HostileCase {
   Files files;
   std::function<NameResolver(const UnpackHarness&)> resolver = nullptr;
   std::string uncreatable = {};
+  // The header is refused: the run shows "Invalid ZOND archive!" instead of failing.
+  bool rejected = false;
 };
 
 // gtest prints a failing row by its label.
@@ -160,6 +162,13 @@ const char kPathTooLongText[] = "File name is too long";
 #else
 const char kComponentTooLongText[] = "File name too long";
 #endif
+#if defined(_WIN32)
+const char kNotAFolderText[] = "Path not found";
+const char kIsAFolderText[] = "Access denied";
+#else
+const char kNotAFolderText[] = "Not a directory";
+const char kIsAFolderText[] = "Is a directory";
+#endif
 
 std::vector<HostileCase> Cases() {
   std::vector<HostileCase> cases = {
@@ -250,6 +259,37 @@ std::vector<HostileCase> Cases() {
       {"ShortData",
        [] { return HostilePacked(ZlibCompress(std::string(50000, 'x')), 50001); },
        {{kHostileHash, kKeptName}}, "Data error", FirstOnly()},
+      {"PackedSizeZero",
+       [] { return Bookended([](ArchiveBuilder& b) { b.AddRecord({kHostileHash, 0, 10, 0}); }); },
+       {{kHostileHash, kKeptName}}, "Data error", FirstOnly()},
+      {"PackedSizeZeroPastTheEnd",
+       [] { return Bookended([](ArchiveBuilder& b) { b.AddRecord({kHostileHash, 0xFFFFFFF0u, 10, 0}); }); },
+       {{kHostileHash, kKeptName}}, "Data error", FirstOnly()},
+      // An empty entry reads nothing, wherever its offset points.
+      {"EmptyEntryPastTheEnd",
+       [] { return Bookended([](ArchiveBuilder& b) { b.AddRecord({kHostileHash, 0xFFFFFFF0u, 0, 0}); }); },
+       {{kHostileHash, "empty.txt"}}, "", FirstAnd({{"empty.txt", ""}})},
+      // A file where a later entry needs a folder, and a folder where a later entry needs a file.
+      {"FileWhereFolderNeeded",
+       [] {
+         return Bookended([](ArchiveBuilder& b) {
+           b.AddStored(kSecondHash, "a file").AddStored(kHostileHash, "below it");
+         });
+       },
+       {{kSecondHash, "node"}, {kHostileHash, "node/leaf.txt"}}, kNotAFolderText,
+       {{kFirstName, kFirstContent}, {"node", "a file"}}, nullptr, "node/leaf.txt"},
+      {"FolderWhereFileNeeded",
+       [] {
+         return Bookended([](ArchiveBuilder& b) {
+           b.AddStored(kSecondHash, "inside").AddStored(kHostileHash, "over the folder");
+         });
+       },
+       {{kSecondHash, "node/leaf.txt"}, {kHostileHash, "node"}}, kIsAFolderText,
+       {{kFirstName, kFirstContent}, {"node/leaf.txt", "inside"}}, nullptr, "node"},
+      {"HeaderShort", [] { return std::string(19, '\0'); }, {}, "", {}, nullptr, "", true},
+      {"HeaderRejected",
+       [] { return ArchiveBuilder().SetWords(1, 1).AddStored(kFirstHash, kFirstContent).Bytes(); },
+       {}, "", {}, nullptr, "", true},
   };
   return cases;
 }
@@ -271,7 +311,12 @@ TEST_P(HostileInputTest, EndsAsExpectedAndWritesOnlyInsideTheOutputFolder) {
                                                    : "Cannot create file \"" +
                                                          harness.OutputPath(c.uncreatable) +
                                                          "\". " + c.failure);
-  EXPECT_EQ(outcome.view.ShowedSuccess(), c.failure.empty());
+  EXPECT_EQ(outcome.view.ShowedSuccess(), c.failure.empty() && !c.rejected);
+  if (c.rejected) {
+    ASSERT_EQ(outcome.view.boxes.size(), 1u);
+    EXPECT_EQ(outcome.view.boxes[0].text, kInvalidArchiveText);
+    EXPECT_TRUE(outcome.view.rows.empty());
+  }
   if (!c.failure.empty()) {
     EXPECT_TRUE(outcome.view.boxes.empty());
     ASSERT_FALSE(outcome.view.rows.empty());
