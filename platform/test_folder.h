@@ -20,9 +20,13 @@ class TestFolder {
   ~TestFolder() {
     std::error_code ignored;
     std::filesystem::permissions(path_, std::filesystem::perms::all, ignored);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, ignored);
+    // Stepping with an error code: a tree the iterator cannot walk (deeper than MAX_PATH on
+    // Windows) must not throw out of a destructor.
+    for (std::filesystem::recursive_directory_iterator it(path_, ignored), end;
+         !ignored && it != end; it.increment(ignored)) {
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, ignored);
     }
+    ignored.clear();
     std::filesystem::remove_all(path_, ignored);
   }
   TestFolder(const TestFolder&) = delete;
