@@ -57,11 +57,38 @@ void ChooseFileOpen(HANDLE process, HWND main) {
   PostMessageA(main, WM_CHAR, 'o', 1);
 }
 
-TEST(HalvornZondUnpackerExe, UnpacksAnArchiveChosenThroughTheMenuAndTheOpenDialog) {
+// A folder of its own with copies of the exe and DulmLib.dll, as a user installs them.
+class ExeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string here = platform::ExecutableFolder();
+    for (const char* file : {"HalvornZondUnpacker.exe", "DulmLib.dll"}) {
+      ASSERT_TRUE(CopyFileA((here + file).c_str(), (temp / file).c_str(), FALSE)) << file;
+    }
+  }
   testing::TempFolder temp;
-  const std::string here = platform::ExecutableFolder();
-  ASSERT_TRUE(CopyFileA((here + "HalvornZondUnpacker.exe").c_str(), (temp / "HalvornZondUnpacker.exe").c_str(), FALSE));
-  ASSERT_TRUE(CopyFileA((here + "DulmLib.dll").c_str(), (temp / "DulmLib.dll").c_str(), FALSE));
+};
+
+TEST_F(ExeTest, AMissingNameBaseIsReportedBeforeTheMainWindowOpensWithPanelZeroEmpty) {
+  Started program(temp / "HalvornZondUnpacker.exe", temp.path());
+  ASSERT_TRUE(program.ok());
+  const HWND box = WaitForProcessWindow(program.process(), "#32770", "Halvorn ZOND Unpacker");
+  ASSERT_NE(box, nullptr);
+  const std::string start = "Cannot open file \"" + (temp / "Projects/FileNames.list") + "\". ";
+  EXPECT_EQ(testing::MessageBoxText(box).rfind(start, 0), 0u);
+  EXPECT_EQ(WaitForProcessWindow(program.process(), "TpMain", "Halvorn ZOND Unpacker", 0), nullptr);
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  const HWND main = WaitForProcessWindow(program.process(), "TpMain", "Halvorn ZOND Unpacker");
+  ASSERT_NE(main, nullptr);
+  RemoteReader reader(program.process());
+  const HWND bar = FindWindowExA(main, nullptr, STATUSCLASSNAMEA, nullptr);
+  EXPECT_EQ(reader.StatusText(bar, 0), "");
+  EXPECT_EQ(reader.StatusText(bar, 2), "v0.0.1 [r2]");
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.ExitCode(30000), 0);
+}
+
+TEST_F(ExeTest, UnpacksAnArchiveChosenThroughTheMenuAndTheOpenDialog) {
   ASSERT_TRUE(platform::MakeFolder(temp / "Projects"));
   testing::WriteFileBytes(temp / "Projects/FileNames.list", "sfx\\door.wav\r\nmaps/one/level.map\r\n");
   ASSERT_TRUE(platform::MakeFolder(temp / "data"));

@@ -91,6 +91,7 @@ TEST_F(UnpackInWindowTest, ARejectedHeaderShowsTheErrorBoxAndTheTitleAsCaption) 
   EXPECT_EQ(boxes[0].owner, pMain->hwnd());
   EXPECT_EQ(pMain->Caption(), "Halvorn ZOND Unpacker");
   EXPECT_EQ(pMain->pReport.RowCount(), 0);
+  EXPECT_EQ(pMain->pBar.PanelText(1), "");
   EXPECT_FALSE(platform::FolderExists(temp / "data/bad"));
 }
 

@@ -47,12 +47,11 @@ void ChooseFileInOpenDialog(HWND dialog, const std::string& path) {
 HWND WaitForProcessWindow(HANDLE process, const char* class_name, const std::string& caption,
                           DWORD limit_ms) {
   WindowSearch search{GetProcessId(process), class_name, &caption};
-  for (DWORD waited = 0; waited < limit_ms; waited += 50) {
+  for (DWORD waited = 0;; waited += 50) {
     EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
     if (search.found != nullptr) return search.found;
-    if (WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return nullptr;
+    if (waited >= limit_ms || WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return nullptr;
   }
-  return nullptr;
 }
 
 RemoteReader::RemoteReader(HANDLE process) : process_(process) {

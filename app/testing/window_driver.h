@@ -14,7 +14,7 @@ namespace zond::testing {
 void ChooseFileInOpenDialog(HWND dialog, const std::string& path);
 
 // The first visible top-level window of the process with this class and caption, waited for
-// while the process runs (nullptr when it ends or `limit_ms` pass without one).
+// while the process runs (nullptr when it ends or `limit_ms` pass without one; 0: look once).
 HWND WaitForProcessWindow(HANDLE process, const char* class_name, const std::string& caption,
                           DWORD limit_ms = 30000);
 
