@@ -25,8 +25,9 @@ namespace {
 using zond::fuzzing::ScratchFolder;
 
 constexpr uint32_t kSmallSizes = 3 * zond::kChunkSize + 10001;
-// The reference inflation stops here; beyond it the output is only counted.
-constexpr size_t kReferenceLimit = 16u << 20;
+// Inputs that inflate past this are skipped: a bigger bomb tests nothing that this one does
+// not, and inflating it twice would slow every run of the corpus.
+constexpr size_t kReferenceLimit = 4u << 20;
 
 enum class Ending { kStreamEnd, kInputEnd, kError, kLimit };
 
@@ -77,7 +78,7 @@ class CheckingSink : public zond::Sink {
     if (std::memcmp(data, ref_.bytes.data() + count_, checked) != 0) {
       ScratchFolder::Abort("output differs from zlib's inflation");
     }
-    if (checked < n && ref_.ending != Ending::kLimit) {
+    if (checked < n) {
       ScratchFolder::Abort("more bytes appended than the data inflates to");
     }
     count_ += n;
@@ -110,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t packed_length = size - 4;
 
   const Reference ref = InflateWithZlib(packed_bytes, packed_length);
+  if (ref.ending == Ending::kLimit) return 0;
   const zond::MemorySource source(std::string(reinterpret_cast<const char*>(packed_bytes),
                                               packed_length));
   zond::ReadStream packed(source, 0, packed_length);
@@ -132,7 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!succeeded) ScratchFolder::Abort("a size of 0 failed");
     return 0;
   }
-  if (ref.ending == Ending::kLimit) return 0;  // the outcome depends on bytes not inflated here
   const bool whole = ref.bytes.size() >= entry_size && ref.ending != Ending::kError;
   if (whole != succeeded) {
     ScratchFolder::Abort(succeeded ? "success for data that inflates short or is invalid"

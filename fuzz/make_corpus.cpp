@@ -1,6 +1,7 @@
-// The corpus generator: writes the seed corpora of the fuzz targets into
-// DIR/unpack_run, DIR/inflate_entry and DIR/name_base, and the unpack-run dictionary with the
-// hashes of the fixed name base, DIR/unpack_run.dict. Usage: zond_fuzz_corpus DIR
+// The corpus generator: writes the seed corpora of the fuzz targets into DIR/unpack_run (also
+// DIR/verify_archive), DIR/inflate_entry and DIR/name_base, and the archive targets'
+// dictionary with the hashes of the fixed name base, DIR/unpack_run.dict (also
+// DIR/verify_archive.dict). Usage: zond_fuzz_corpus DIR
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -187,13 +188,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* target : {"unpack_run", "inflate_entry", "name_base"}) {
+  for (const char* target : {"unpack_run", "verify_archive", "inflate_entry", "name_base"}) {
     fs::remove_all(root / target);
     fs::create_directories(root / target);
   }
-  WriteArchives(root / "unpack_run");
+  for (const char* target : {"unpack_run", "verify_archive"}) {
+    WriteArchives(root / target);
+    WriteUnpackDictionary(root / (std::string(target) + ".dict"));
+  }
   WriteInflateSeeds(root / "inflate_entry");
   WriteNameBaseSeeds(root / "name_base");
-  WriteUnpackDictionary(root / "unpack_run.dict");
   return 0;
 }

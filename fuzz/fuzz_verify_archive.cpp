@@ -1,0 +1,126 @@
+// Fuzz target: `zond verify` against the unpacker, on an archive of arbitrary bytes. The
+// verifier promises to report what unpacking would meet, so for every record it must flag
+// exactly the entries whose unpacking fails (a compressed entry of size 0 aside: the unpacker
+// never reads its data, the verifier may still call it bad). The record table read in large
+// pieces for the parallel unpacker must equal the one the unpack run reads record by record.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/GZipFuncs.h"
+#include "archive/archive_format.h"
+#include "archive/archive_verify.h"
+#include "archive/byte_source.h"
+#include "archive/parallel_unpack.h"
+#include "archive/sink.h"
+#include "fuzz/scratch_folder.h"
+#include "namebase/hash_name.h"
+#include "platform/failure.h"
+
+namespace {
+
+using zond::EntryRecord;
+using zond::fuzzing::ScratchFolder;
+
+// Both sides inflate every compressed entry; archives whose entries could inflate to more
+// than this (entries may share one small bomb) are skipped, so a timeout is a real hang.
+constexpr uint64_t kInflationBudget = uint64_t{128} << 20;
+constexpr uint64_t kMaxInflationRatio = 1100;
+
+class DiscardingSink : public zond::Sink {
+ public:
+  void Append(const char*, size_t) override {}
+};
+
+struct Table {
+  bool accepted = false;
+  bool big_endian = false;
+  bool short_table = false;
+  std::vector<EntryRecord> records;
+};
+
+// The unpack run's way: the header, then one record after the other until one is missing.
+Table ReadRecordByRecord(const zond::ByteSource& archive) {
+  Table table;
+  zond::ArchiveReader reader(archive);
+  table.accepted = reader.ReadHeader();
+  if (!table.accepted) return table;
+  table.big_endian = reader.big_endian();
+  for (uint32_t i = 0; i < reader.EntryCount(); ++i) {
+    try {
+      table.records.push_back(reader.ReadRecord(i));
+    } catch (const zond::Failure&) {
+      table.short_table = true;
+      break;
+    }
+  }
+  return table;
+}
+
+bool SameRecord(const EntryRecord& a, const EntryRecord& b) {
+  return a.hash == b.hash && a.offset == b.offset && a.size == b.size && a.zsize == b.zsize;
+}
+
+void CheckSameTable(const Table& table, const zond::RecordTable& windowed) {
+  if (windowed.accepted != table.accepted || windowed.big_endian != table.big_endian ||
+      windowed.short_at.has_value() != table.short_table ||
+      windowed.records.size() != table.records.size() ||
+      !std::equal(table.records.begin(), table.records.end(), windowed.records.begin(), SameRecord)) {
+    ScratchFolder::Abort("the record table read in pieces differs from the one read record by record");
+  }
+}
+
+uint64_t InflationBound(const std::vector<EntryRecord>& records, uint64_t archive_size) {
+  uint64_t total = 0;
+  for (const EntryRecord& r : records) {
+    const uint64_t held = std::min<uint64_t>(r.zsize, archive_size);
+    if (!zond::IsStored(r)) total += std::min<uint64_t>(r.size, (held + 1) * kMaxInflationRatio) + held;
+  }
+  return total;
+}
+
+// The unpacker's steps for one entry, without the file: data past the end fails before
+// anything is read, a stored entry is then copied as it stands, a compressed one inflated.
+bool UnpackingFails(const zond::ByteSource& archive, const EntryRecord& r) {
+  if (uint64_t{r.offset} + r.zsize > archive.Size()) return true;
+  if (zond::IsStored(r)) return false;
+  zond::ReadStream packed(archive, r.offset, r.zsize);
+  DiscardingSink sink;
+  try {
+    zond::InflateEntry(packed, static_cast<int32_t>(r.zsize), r.size, sink);
+    return false;
+  } catch (const zond::Failure&) {
+    return true;
+  }
+}
+
+bool IsDuplicateFinding(const zond::VerifyFinding& f) { return f.text.rfind("Duplicate hash", 0) == 0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const zond::MemorySource archive(std::string(reinterpret_cast<const char*>(data), size));
+  const Table table = ReadRecordByRecord(archive);
+  CheckSameTable(table, zond::ReadRecordTable(archive));
+  if (InflationBound(table.records, size) > kInflationBudget) return 0;
+
+  const zond::VerifyReport report = zond::VerifyArchive(archive, zond::Hex8);
+  if (report.header_accepted != table.accepted || report.count != table.records.size()) {
+    ScratchFolder::Abort("the verifier read another table");
+  }
+  std::vector<bool> flagged(table.records.size(), false);
+  for (const zond::VerifyFinding& f : report.findings) {
+    if (f.index < flagged.size() && !IsDuplicateFinding(f)) flagged[f.index] = true;
+  }
+  for (size_t i = 0; i < table.records.size(); ++i) {
+    const EntryRecord& r = table.records[i];
+    if (!zond::IsStored(r) && r.size == 0) continue;
+    if (UnpackingFails(archive, r) != flagged[i]) {
+      ScratchFolder::Abort("entry " + std::to_string(i + 1) + (flagged[i] ? ": verify reports a problem the unpacker does not meet"
+                                                                   : ": verify misses a failure of the unpacker"));
+    }
+  }
+  return 0;
+}
