@@ -5,6 +5,8 @@
 // sharing rules are Windows-only: each test skips where its fault cannot be staged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -59,15 +61,29 @@ void ExpectFailedWithNothingPartial(const UnpackHarness& harness, const UnpackOu
 
 const Files kOnlyFirst = {{"first.txt", kFirstContent}};
 
-// A run's harness, with its output folder on a file system of the test's own when asked.
+// A run's harness, with its output folder on a file system of the test's own when asked:
+// natively the test mounts it; under Wine the ctest fixture fault-mounts has mounted a full
+// 1 MiB tmpfs and a read-only one beside the test programs, named by ZOND_FAULT_MOUNTS.
 class MountedOutputTest : public ::testing::Test {
  protected:
-  void MountOrSkip(bool read_only_bind, size_t tmpfs_size = 0) {
+  void MountOrSkip(bool read_only, size_t tmpfs_size = 0) {
+#if defined(_WIN32)
+    const char* mounts = std::getenv("ZOND_FAULT_MOUNTS");
+    if (!mounts) GTEST_SKIP() << "ZOND_FAULT_MOUNTS is not set (the fault-mounts fixture)";
+    std::string folder = std::string("Z:") + mounts + (read_only ? "/ro" : "/full");
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    if (!std::filesystem::exists(folder + ".mounted")) {
+      GTEST_SKIP() << folder << " is not mounted (mounts need root)";
+    }
+    harness_.SetOutputRoot(folder);
+    (void)tmpfs_size;
+#else
     const std::string folder = harness_.output_root();
     std::filesystem::create_directories(folder);
     const bool mounted =
-        read_only_bind ? mount_.BindReadOnly(folder) : mount_.MountTmpfs(folder, tmpfs_size);
+        read_only ? mount_.BindReadOnly(folder) : mount_.MountTmpfs(folder, tmpfs_size);
     if (!mounted) GTEST_SKIP() << mount_.error();
+#endif
   }
 
   UnpackHarness harness_;
@@ -78,7 +94,7 @@ class MountedOutputTest : public ::testing::Test {
 class FileSystemFaultTest : public MountedOutputTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FileSystemFaultTest, DiskFullDuringAnEntryIsAStreamWriteError) {
-  MountOrSkip(/*read_only_bind=*/false, size_t{1} << 20);
+  MountOrSkip(/*read_only=*/false, size_t{1} << 20);
   if (IsSkipped()) return;
   harness_.PutInOutput("big.bin", kOldBig);
 
@@ -117,21 +133,31 @@ INSTANTIATE_TEST_SUITE_P(StoredAndCompressed, FileSystemFaultTest, ::testing::Bo
 
 using ReadOnlyOutputTest = MountedOutputTest;
 
-// The system's text for a folder on a read-only mount.
+// The system's texts (Wine's in the win32 build) for a file on a read-only file system, and
+// for a file in a folder that is not there.
+#if defined(_WIN32)
+const char kReadOnlyText[] = "Access denied";
+const char kNoFolderText[] = "Path not found";
+#else
+const char kReadOnlyText[] = "Read-only file system";
+const char kNoFolderText[] = "No such file or directory";
+#endif
+
+
 TEST_F(ReadOnlyOutputTest, ReadOnlyFolderCannotTakeTheFirstFile) {
-  MountOrSkip(/*read_only_bind=*/true);
+  MountOrSkip(/*read_only=*/true);
   if (IsSkipped()) return;
 
   const UnpackOutcome outcome = harness_.Run(FirstThenBig(false).Bytes(), Names());
 
   ExpectFailedWithNothingPartial(
       harness_, outcome,
-      "Cannot create file \"" + harness_.OutputPath("first.txt") + "\". Read-only file system", {});
+      "Cannot create file \"" + harness_.OutputPath("first.txt") + "\". " + kReadOnlyText, {});
 }
 
 // A folder that cannot be made shows up as the failure to create the file below it.
 TEST_F(ReadOnlyOutputTest, FolderThatCannotBeMadeFailsItsFile) {
-  MountOrSkip(/*read_only_bind=*/true);
+  MountOrSkip(/*read_only=*/true);
   if (IsSkipped()) return;
   const std::string archive = ArchiveBuilder().AddStored(kFirstHash, kFirstContent).Bytes();
 
@@ -140,7 +166,7 @@ TEST_F(ReadOnlyOutputTest, FolderThatCannotBeMadeFailsItsFile) {
 
   ExpectFailedWithNothingPartial(harness_, outcome,
                                  "Cannot create file \"" + harness_.OutputPath("sub/first.txt") +
-                                     "\". No such file or directory",
+                                     "\". " + kNoFolderText,
                                  {});
 }
 

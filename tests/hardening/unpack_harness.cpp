@@ -1,6 +1,7 @@
 #include "tests/hardening/unpack_harness.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "archive/output_path.h"
 #include "namebase/name_base.h"
@@ -24,12 +25,31 @@ UnpackHarness::UnpackHarness() {
   output_root_ = OutputRoot(archive_path_);
 }
 
-UnpackHarness::~UnpackHarness() { RemoveTree(folder_.path().string()); }
+UnpackHarness::~UnpackHarness() {
+  if (root_elsewhere_) RemoveTree(output_root_);
+  RemoveTree(folder_.path().string());
+}
+
+void UnpackHarness::SetOutputRoot(const std::string& folder) {
+  output_root_ = folder;
+  if (!platform::IsPathSeparator(output_root_.back())) output_root_ += platform::PathSeparator();
+  root_elsewhere_ = true;
+}
 
 void UnpackHarness::PutInOutput(const std::string& name, const std::string& bytes) {
-  const std::filesystem::path file = folder_.path() / "in" / "hostile" / name;
+  const std::filesystem::path file = OutputPath(name);
   std::filesystem::create_directories(file.parent_path());
-  folder_.Write(file.lexically_relative(folder_.path()).string(), bytes);
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+FolderSnapshot UnpackHarness::Snapshot() const {
+  FolderSnapshot snapshot = FolderSnapshot::Take(folder_.path().string());
+  if (root_elsewhere_) {
+    for (const auto& [path, content] : FolderSnapshot::Take(output_root_).items) {
+      snapshot.items[InOutput(path)] = content;
+    }
+  }
+  return snapshot;
 }
 
 std::string UnpackHarness::OutputPath(const std::string& resolved_name) const {
@@ -45,7 +65,7 @@ UnpackOutcome UnpackHarness::Run(const std::string& archive_bytes, const NameRes
   return Observe(archive_bytes, [&](UnpackOutcome& outcome) {
     outcome.view.on_pause = std::move(on_pause);
     try {
-      RunUnpack(archive_path_, outcome.view, resolve);
+      RunUnpack(archive_path_, outcome.view, resolve, root_elsewhere_ ? output_root_ : "");
     } catch (const Failure& failure) {
       outcome.failure = failure.what();
     }
@@ -55,10 +75,10 @@ UnpackOutcome UnpackHarness::Run(const std::string& archive_bytes, const NameRes
 UnpackOutcome UnpackHarness::Observe(const std::string& archive_bytes,
                                      const std::function<void(UnpackOutcome&)>& act) {
   folder_.Write("in/hostile.zond", archive_bytes);
-  const FolderSnapshot before = FolderSnapshot::Take(folder_.path().string());
+  const FolderSnapshot before = Snapshot();
   UnpackOutcome outcome;
   act(outcome);
-  const FolderSnapshot after = FolderSnapshot::Take(folder_.path().string());
+  const FolderSnapshot after = Snapshot();
   for (const auto& [path, content] : after.items) {
     // The run opens the archive only for reading; a test may shrink it meanwhile.
     if (path == "in/hostile.zond") continue;

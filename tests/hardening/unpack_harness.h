@@ -35,6 +35,10 @@ class UnpackHarness {
   // Empties the folder itself: a run may leave trees deeper than TestFolder can walk.
   ~UnpackHarness();
 
+  // Unpacks into `folder` (an existing folder elsewhere, such as a mount) instead of the
+  // archive's own output folder. Its items are reported under the keys of the output folder.
+  void SetOutputRoot(const std::string& folder);
+
   // A file that exists in the output folder before the run (relative, '/'-separated).
   void PutInOutput(const std::string& name, const std::string& bytes);
   // Writes the archive and runs it; `on_pause` acts between entries.
@@ -46,7 +50,7 @@ class UnpackHarness {
                         const std::function<void(UnpackOutcome&)>& act);
 
   const std::string& archive_path() const { return archive_path_; }
-  // OutputRoot of the archive, absolute, with its trailing separator.
+  // The output folder, absolute, with its trailing separator.
   const std::string& output_root() const { return output_root_; }
   // The full output path of a resolved name: the root and the name with this system's separators.
   std::string OutputPath(const std::string& resolved_name) const;
@@ -55,9 +59,13 @@ class UnpackHarness {
   const TestFolder& folder() const { return folder_; }
 
  private:
+  // The test folder, and the output folder under its keys when it lies elsewhere.
+  FolderSnapshot Snapshot() const;
+
   TestFolder folder_;
   std::string archive_path_;
   std::string output_root_;
+  bool root_elsewhere_ = false;
 };
 
 // A resolver over a fixed table of names; other hashes get the unknown-name form.
