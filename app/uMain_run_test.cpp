@@ -131,5 +131,19 @@ TEST_F(UnpackInWindowTest, ExitDuringARunLetsTheRunFinishWithItsBoxAndThenEnds) 
   EXPECT_EQ(testing::ReadFileBytes(temp / "data/two/text/readme.txt"), "b");
 }
 
+TEST_F(UnpackInWindowTest, ANameThatWouldLeaveTheOutputFolderEndsTheRunAndWritesNothingThere) {
+  testing::WriteFileBytes(name_base_path, "..\\evil.txt\r\n");
+  Choose(pMain->ReloadBase1);
+  ArchiveBuilder builder;
+  builder.AddStored(HashName("..\\evil.txt"), "evil");
+  builder.WriteFile(temp / "data/evil.zond");
+  OpenArchive(temp / "data/evil.zond");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Unsafe file name \"..\\evil.txt\"");  // ends in '"': no full stop
+  EXPECT_EQ(boxes[0].caption, "Halvorn ZOND Unpacker");
+  EXPECT_EQ(pMain->pReport.RowCount(), 1);
+  EXPECT_FALSE(testing::PathExists(temp / "data/evil.txt"));
+}
+
 }  // namespace
 }  // namespace zond
