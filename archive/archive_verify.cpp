@@ -62,7 +62,8 @@ class CompressedDataChecker {
 std::string CheckData(const ByteSource& archive, const EntryRecord& record,
                       CompressedDataChecker& checker) {
   const uint64_t end = uint64_t{record.offset} + record.zsize;
-  if (end > archive.Size())
+  // Empty data is read from nowhere: an empty entry is whole wherever its offset points.
+  if (record.zsize > 0 && end > archive.Size())
     return "Stream read error: data ends at byte " + std::to_string(end) + ", past the end of the file (" +
            std::to_string(archive.Size()) + " bytes)";
   if (IsStored(record)) return {};

@@ -46,6 +46,8 @@ std::vector<VerifyCase> Cases() {
       {"stored data past the end",
        ArchiveBuilder().AddStored(1, "ok").AddRecord({2, 60, 100, 100}).Bytes(), {1},
        "Stream read error: data ends at byte 160, past the end of the file"},
+      {"an empty entry past the end is whole",
+       ArchiveBuilder().AddRecord({1, 0xFFFFFF00u, 0, 0}).Bytes(), {}, nullptr},
       {"compressed data past the end",
        ArchiveBuilder().AddRecord({1, 0xFFFFFF00u, 10, 500}).Bytes(), {0},
        "Stream read error: data ends at byte"},
