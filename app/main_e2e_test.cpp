@@ -50,6 +50,16 @@ class Started {
   bool ok_ = false;
 };
 
+// The window with the keyboard focus in the thread of `window`, once it has one.
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{sizeof info};
+  for (int tries = 0; tries < 200 && info.hwndFocus == nullptr; ++tries) {
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    if (info.hwndFocus == nullptr) Sleep(25);
+  }
+  return info.hwndFocus;
+}
+
 // Opens File > Open as the keyboard does: Alt+F opens the File menu, O takes Open.
 void ChooseFileOpen(HANDLE process, HWND main) {
   PostMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, 'f');
@@ -107,6 +117,14 @@ TEST_F(ExeTest, UnpacksAnArchiveChosenThroughTheMenuAndTheOpenDialog) {
   const HWND bar = FindWindowExA(main, nullptr, STATUSCLASSNAMEA, nullptr);
   const HWND list = FindWindowExA(main, nullptr, WC_LISTVIEWA, nullptr);
   RemoteReader reader(program.process());
+  // The focus is in pHashString, the edit box at 8, 8.
+  const HWND focus = FocusOf(main);
+  RECT at{};
+  GetWindowRect(focus, &at);
+  MapWindowPoints(HWND_DESKTOP, main, reinterpret_cast<POINT*>(&at), 2);
+  EXPECT_EQ(testing::ClassOf(focus), "Edit");
+  EXPECT_EQ(at.left, 8);
+  EXPECT_EQ(at.top, 8);
   EXPECT_EQ(reader.StatusText(bar, 0), "Base Records: 2");
   EXPECT_EQ(reader.StatusText(bar, 2), "v0.0.1 [r2]");
 
