@@ -2,7 +2,6 @@
 // private folder and unpacked into a folder beside it, names resolved by a small fixed name
 // base. A failure of the run is an expected outcome; what must never happen is a crash, a
 // sanitizer report, a file outside the output folder or a temporary file left behind.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "archive/unpack_run.h"
 #include "fuzz/fuzz_names.h"
+#include "fuzz/output_budget.h"
 #include "fuzz/scratch_folder.h"
 #include "namebase/name_base.h"
 #include "platform/failure.h"
@@ -19,15 +19,10 @@ namespace {
 
 using zond::fuzzing::ScratchFolder;
 
-// Inflation turns at most about 1032 bytes of output out of one packed byte, and entries may
-// share their data, so a small archive can ask for terabytes. Such a run is legitimate but
-// useless here: once the entries shown could write more than kOutputBudget, the view stops
-// the run, so a timeout is always a real hang.
-constexpr uint64_t kOutputBudget = uint64_t{256} << 20;
-constexpr uint64_t kMaxInflationRatio = 1100;
-
 struct StopRun {};
 
+// Stops the run once the entries shown could take more work than the budget
+// (fuzz/output_budget.h).
 class BudgetView : public zond::UnpackView {
  public:
   explicit BudgetView(uint64_t archive_size) : archive_size_(archive_size) {}
@@ -35,12 +30,9 @@ class BudgetView : public zond::UnpackView {
   void SetCaption(const std::string&) override {}
   void SetStatus(const std::string&) override {}
   void AppendRow(const zond::EntryRow& row) override {
-    const uint64_t size = std::stoull(row.size);
-    const uint64_t zsize = std::stoull(row.zsize);
-    // Data that the archive does not hold fails before anything is written.
-    const uint64_t held = std::min(zsize, archive_size_);
-    spent_ += size == zsize ? held : std::min(size, (held + 1) * kMaxInflationRatio);
-    if (spent_ > kOutputBudget) throw StopRun{};
+    spent_ += zond::fuzzing::EntryWorkBound(std::stoull(row.size), std::stoull(row.zsize),
+                                              archive_size_);
+    if (spent_ > zond::fuzzing::kWorkBudget) throw StopRun{};
   }
   void ShowMessage(const std::string&, const std::string&, zond::BoxIcon) override {}
   void ProcessMessages() override {}

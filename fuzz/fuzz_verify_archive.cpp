@@ -15,6 +15,7 @@
 #include "archive/byte_source.h"
 #include "archive/parallel_unpack.h"
 #include "archive/sink.h"
+#include "fuzz/output_budget.h"
 #include "fuzz/scratch_folder.h"
 #include "namebase/hash_name.h"
 #include "platform/failure.h"
@@ -23,11 +24,6 @@ namespace {
 
 using zond::EntryRecord;
 using zond::fuzzing::ScratchFolder;
-
-// Both sides inflate every compressed entry; archives whose entries could inflate to more
-// than this (entries may share one small bomb) are skipped, so a timeout is a real hang.
-constexpr uint64_t kInflationBudget = uint64_t{128} << 20;
-constexpr uint64_t kMaxInflationRatio = 1100;
 
 class DiscardingSink : public zond::Sink {
  public:
@@ -72,11 +68,11 @@ void CheckSameTable(const Table& table, const zond::RecordTable& windowed) {
   }
 }
 
-uint64_t InflationBound(const std::vector<EntryRecord>& records, uint64_t archive_size) {
+// The verifier inflates every compressed entry to its end, whatever its size.
+uint64_t VerifyWork(const std::vector<EntryRecord>& records, uint64_t archive_size) {
   uint64_t total = 0;
   for (const EntryRecord& r : records) {
-    const uint64_t held = std::min<uint64_t>(r.zsize, archive_size);
-    if (!zond::IsStored(r)) total += std::min<uint64_t>(r.size, (held + 1) * kMaxInflationRatio) + held;
+    if (!zond::IsStored(r)) total += zond::fuzzing::InflationBound(r.zsize, archive_size);
   }
   return total;
 }
@@ -104,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zond::MemorySource archive(std::string(reinterpret_cast<const char*>(data), size));
   const Table table = ReadRecordByRecord(archive);
   CheckSameTable(table, zond::ReadRecordTable(archive));
-  if (InflationBound(table.records, size) > kInflationBudget) return 0;
+  if (VerifyWork(table.records, size) > zond::fuzzing::kWorkBudget) return 0;
 
   const zond::VerifyReport report = zond::VerifyArchive(archive, zond::Hex8);
   if (report.header_accepted != table.accepted || report.count != table.records.size()) {

@@ -1,7 +1,7 @@
-// The corpus generator: writes the seed corpora of the fuzz targets into DIR/unpack_run (also
-// DIR/verify_archive), DIR/inflate_entry and DIR/name_base, and the archive targets'
-// dictionary with the hashes of the fixed name base, DIR/unpack_run.dict (also
-// DIR/verify_archive.dict). Usage: zond_fuzz_corpus DIR
+// The corpus generator: writes the seed corpora of the fuzz targets into DIR/TARGET: archives
+// for unpack_run, verify_archive and parallel_unpack, sized packed streams for inflate_entry,
+// texts for name_base; and DIR/TARGET.dict for the archive targets, with the hashes of the
+// fixed name base. Usage: zond_fuzz_corpus DIR
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -188,11 +188,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* target : {"unpack_run", "verify_archive", "inflate_entry", "name_base"}) {
+  for (const char* target : {"unpack_run", "verify_archive", "parallel_unpack", "inflate_entry", "name_base"}) {
     fs::remove_all(root / target);
     fs::create_directories(root / target);
   }
-  for (const char* target : {"unpack_run", "verify_archive"}) {
+  for (const char* target : {"unpack_run", "verify_archive", "parallel_unpack"}) {
     WriteArchives(root / target);
     WriteUnpackDictionary(root / (std::string(target) + ".dict"));
   }

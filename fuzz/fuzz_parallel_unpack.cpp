@@ -1,0 +1,105 @@
+// Fuzz target: the command line's parallel unpacker against the unpack run, on an archive of
+// arbitrary bytes, names from the fixed name base. Both unpack into folders of their own: when
+// the run succeeds the parallel unpacker must succeed too and write the same tree byte for
+// byte; when the run fails the parallel unpacker must report the same first failure.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "archive/byte_source.h"
+#include "archive/parallel_unpack.h"
+#include "archive/unpack_run.h"
+#include "fuzz/fuzz_names.h"
+#include "fuzz/output_budget.h"
+#include "fuzz/scratch_folder.h"
+#include "namebase/name_base.h"
+#include "platform/failure.h"
+#include "platform/test_folder.h"
+
+namespace {
+
+using zond::fuzzing::ScratchFolder;
+
+class NullView : public zond::UnpackView {
+ public:
+  void ClearRows() override {}
+  void SetCaption(const std::string&) override {}
+  void SetStatus(const std::string&) override {}
+  void AppendRow(const zond::EntryRow&) override {}
+  void ShowMessage(const std::string&, const std::string&, zond::BoxIcon) override {}
+  void ProcessMessages() override {}
+};
+
+// Relative path -> content of every regular file below the folder.
+std::map<std::string, std::string> Tree(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  if (!std::filesystem::exists(folder)) return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    files[std::filesystem::relative(entry.path(), folder).string()] =
+        zond::testing::TestFolder::Read(entry.path().string());
+  }
+  return files;
+}
+
+// The message with the parallel unpacker's output folder named as the run's.
+std::string AsRunMessage(std::string message, const std::string& parallel_root,
+                         const std::string& run_root) {
+  for (size_t at = message.find(parallel_root); at != std::string::npos;
+       at = message.find(parallel_root, at + run_root.size())) {
+    message.replace(at, parallel_root.size(), run_root);
+  }
+  return message;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const ScratchFolder scratch;
+  static const zond::NameBase names(zond::fuzzing::FuzzNameLines());
+  const zond::MemorySource archive(std::string(reinterpret_cast<const char*>(data), size));
+  const zond::RecordTable table = zond::ReadRecordTable(archive);
+  if (!table.accepted) return 0;
+  uint64_t work = 0;
+  for (const zond::EntryRecord& r : table.records) {
+    work += zond::fuzzing::EntryWorkBound(r.size, r.zsize, size);
+  }
+  if (work > zond::fuzzing::kWorkBudget) return 0;
+
+  scratch.Clear();
+  const std::string path = scratch.Write("in.zond", data, size);
+  const std::string run_root = scratch.Path("run/");
+  const std::string parallel_root = scratch.Path("parallel/");
+  const zond::NameResolver resolve = [](uint32_t hash) { return names.ResolveEntryName(hash); };
+
+  NullView view;
+  std::string run_failure;
+  try {
+    zond::RunUnpack(path, view, resolve, run_root);
+  } catch (const zond::Failure& failure) {
+    run_failure = failure.what();
+  }
+  zond::ParallelUnpackOptions options;
+  options.output_root = parallel_root;
+  options.workers = 4;
+  const zond::ParallelUnpackResult result = zond::ParallelUnpack(archive, table, resolve, options);
+
+  if (run_failure.empty() != result.failures.empty()) {
+    ScratchFolder::Abort(run_failure.empty() ? "only the parallel unpacker failed: " +
+                                                   result.failures.front().message
+                                             : "only the unpack run failed: " + run_failure);
+  }
+  if (!run_failure.empty()) {
+    const std::string parallel_failure =
+        AsRunMessage(result.failures.front().message, parallel_root, run_root);
+    if (parallel_failure != run_failure) {
+      ScratchFolder::Abort("first failures differ: \"" + run_failure + "\" and \"" +
+                           parallel_failure + "\"");
+    }
+  } else if (Tree(run_root) != Tree(parallel_root)) {
+    ScratchFolder::Abort("the parallel unpacker wrote another tree");
+  }
+  return 0;
+}
