@@ -6,10 +6,13 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "archive/archive_format.h"
 #include "namebase/hash_name.h"
@@ -60,14 +63,15 @@ class Spool {
     Seek(position);
     size_ = position;
   }
-  // Copies the first size() bytes into the archive.
-  void CopyTo(platform::AtomicOutputFile& out, std::vector<char>& buffer) {
-    Seek(0);
-    for (uint64_t left = size_; left > 0;) {
-      size_t n = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
-      if (std::fread(buffer.data(), 1, n, file_) != n) throw Failure(kStreamReadError);
-      out.Write(buffer.data(), n);
-      left -= n;
+  // Copies the bytes [position, position + n) into the archive.
+  void CopyRange(uint64_t position, uint64_t n, platform::AtomicOutputFile& out,
+                 std::vector<char>& buffer) {
+    Seek(position);
+    for (uint64_t left = n; left > 0;) {
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
+      if (std::fread(buffer.data(), 1, piece, file_) != piece) throw Failure(kStreamReadError);
+      out.Write(buffer.data(), piece);
+      left -= piece;
     }
   }
 
@@ -107,8 +111,6 @@ class EntryPacker {
     }
     record.size = record.zsize = static_cast<uint32_t>(CopyStored(input, file, spool));
   }
-
-  std::vector<char>& buffer() { return in_; }
 
  private:
   static void CheckSize(const PackInput& input, uint64_t size) {
@@ -160,6 +162,81 @@ class EntryPacker {
   std::vector<char> in_;
   std::vector<char> out_;
   uint64_t read_ = 0;
+};
+
+// Packs the entries on all cores: each worker streams the entries it takes into a spool of
+// its own; the data is then copied into the archive in table order. A failure reports the
+// lowest entry that failed, whatever the number of workers.
+class ParallelPacker {
+ public:
+  struct Entry {
+    size_t spool = 0;
+    uint64_t spool_offset = 0;
+    EntryRecord record;
+  };
+
+  ParallelPacker(const std::vector<PackInput>& inputs, const std::string& archive_path,
+                 const PackOptions& options)
+      : inputs_(inputs), entries_(inputs.size()) {
+    const unsigned cores = options.workers > 0 ? options.workers : std::thread::hardware_concurrency();
+    const size_t workers = std::clamp<size_t>(cores, 1, std::max<size_t>(inputs.size(), 1));
+    for (size_t w = 0; w < workers; ++w) spools_.push_back(std::make_unique<Spool>(archive_path));
+    std::vector<std::thread> threads;
+    for (size_t w = 0; w < workers; ++w)
+      threads.emplace_back([this, w, &options] { Work(w, options.level); });
+    for (std::thread& t : threads) t.join();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+  const Entry& entry(size_t i) const { return entries_[i]; }
+
+  void CopyData(platform::AtomicOutputFile& archive) {
+    std::vector<char> buffer(kBlock);
+    for (const Entry& e : entries_)
+      spools_[e.spool]->CopyRange(e.spool_offset, e.record.zsize, archive, buffer);
+  }
+
+ private:
+  void Work(size_t w, int level) {
+    try {
+      EntryPacker packer(level);
+      for (size_t i; (i = next_++) < inputs_.size() && i < failed_at_;) {
+        if (!Pack(packer, w, i)) return;
+      }
+    } catch (const std::bad_alloc&) {
+      Fail(0, std::make_exception_ptr(Failure(kOutOfMemory)));
+    }
+  }
+
+  bool Pack(EntryPacker& packer, size_t w, size_t i) {
+    try {
+      Entry& e = entries_[i];
+      e.spool = w;
+      e.spool_offset = spools_[w]->size();
+      e.record.hash = inputs_[i].hash;
+      packer.Pack(inputs_[i], *spools_[w], e.record);
+      return true;
+    } catch (...) {
+      Fail(i, std::current_exception());
+      return false;
+    }
+  }
+
+  void Fail(size_t i, std::exception_ptr failure) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (i < failed_at_) {
+      failed_at_ = i;
+      failure_ = failure;
+    }
+  }
+
+  const std::vector<PackInput>& inputs_;
+  std::vector<Entry> entries_;
+  std::vector<std::unique_ptr<Spool>> spools_;
+  std::atomic<size_t> next_{0};
+  std::atomic<size_t> failed_at_{SIZE_MAX};
+  std::mutex mutex_;
+  std::exception_ptr failure_;
 };
 
 void CheckCount(size_t count, bool big_endian) {
@@ -234,29 +311,27 @@ PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archiv
   CheckUniqueHashes(inputs);
 
   platform::AtomicOutputFile archive(archive_path);
-  Spool spool(archive_path);
-  EntryPacker packer(options.level);
+  ParallelPacker packer(inputs, archive_path, options);
   std::vector<EntryRecord> records(inputs.size());
   const uint64_t data_start = kHeaderSize + kRecordSize * inputs.size();
+  uint64_t data_end = data_start;
   PackResult result;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    EntryRecord& record = records[i];
-    record.hash = inputs[i].hash;
-    const uint64_t offset = data_start + spool.size();
-    packer.Pack(inputs[i], spool, record);
-    if (offset + record.zsize > kFourGiB)
+    records[i] = packer.entry(i).record;
+    if (data_end + records[i].zsize > kFourGiB)
       throw Failure("The archive's data would pass 4 GiB at \"" + inputs[i].name +
                     "\"; offsets hold 32 bits");
-    record.offset = static_cast<uint32_t>(offset);
-    if (!IsStored(record)) ++result.compressed;
+    records[i].offset = static_cast<uint32_t>(data_end);
+    data_end += records[i].zsize;
+    if (!IsStored(records[i])) ++result.compressed;
     if (inputs[i].named) result.names.push_back(inputs[i].name);
   }
   const std::string table = HeaderAndTable(records, options.big_endian);
   archive.Write(table.data(), table.size());
-  spool.CopyTo(archive, packer.buffer());
+  packer.CopyData(archive);
   archive.Commit();
   result.count = static_cast<uint32_t>(inputs.size());
-  result.archive_size = data_start + spool.size();
+  result.archive_size = data_end;
   return result;
 }
 

@@ -1,7 +1,8 @@
 // Builds ZOND archives that the reader reads back exactly, in either byte order: records in
 // ascending hash order, each entry's data after the table in the same order, zlib-compressed
 // when that makes it smaller and stored otherwise. Files are streamed, never held whole, and
-// the archive is written under a temporary name and renamed only when complete.
+// the archive is written under a temporary name and renamed only when complete. The files are
+// compressed on all cores; the archive does not depend on how many.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,8 @@ std::vector<PackInput> CollectPackInputs(const std::string& folder);
 
 struct PackOptions {
   bool big_endian = false;
-  int level = 9;  // zlib level 0-9
+  int level = 9;         // zlib level 0-9
+  unsigned workers = 0;  // files compressed at once; 0: one per core
 };
 
 struct PackResult {

@@ -10,6 +10,7 @@
 #include "archive/testing/zlib_fixtures.h"
 #include "namebase/hash_name.h"
 #include "platform/failure.h"
+#include "platform/files.h"
 
 namespace zond {
 namespace {
@@ -148,6 +149,37 @@ TEST(WriteArchive, ReplacesAnExistingArchiveOnlyWhenComplete) {
   EXPECT_THROW(WriteArchive(inputs, out / "a.zond", {false, 9}), Failure);
   EXPECT_EQ(testing::ReadFileBytes(out / "a.zond"), "old archive");
   EXPECT_EQ(out.ListFiles(), "a.zond\n");
+}
+
+TEST(WriteArchive, TheArchiveDoesNotDependOnTheWorkers) {
+  TempFolder source, out;
+  for (int i = 0; i < 60; ++i) {
+    Put(source, "d" + std::to_string(i % 4) + "/f" + std::to_string(i),
+        i % 2 ? testing::CompressibleBytes(3000 + i, i) : testing::IncompressibleBytes(2000 + i, i));
+  }
+  WriteArchive(CollectPackInputs(source.path()), out / "one.zond", {false, 6, 1});
+  WriteArchive(CollectPackInputs(source.path()), out / "eight.zond", {false, 6, 8});
+  EXPECT_EQ(testing::ReadFileBytes(out / "one.zond"), testing::ReadFileBytes(out / "eight.zond"));
+}
+
+TEST(WriteArchive, AFailureNamesTheLowestFailingEntry) {
+  TempFolder source, out;
+  std::vector<PackInput> inputs;
+  for (uint32_t i = 0; i < 40; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    if (i != 7 && i != 30) Put(source, name, "data");
+    inputs.push_back({name, i, true, source / name});
+  }
+  for (unsigned workers : {1u, 8u}) {
+    try {
+      WriteArchive(inputs, out / "a.zond", {false, 9, workers});
+      ADD_FAILURE() << "a missing file was packed";
+    } catch (const Failure& f) {
+      EXPECT_EQ(std::string(f.what()).rfind("Cannot open file \"" + platform::AbsolutePath(source / "f7") + "\"", 0), 0u)
+          << f.what();
+    }
+  }
+  EXPECT_EQ(out.ListFiles(), "") << "no archive and no scratch files left";
 }
 
 TEST(MakePackInput, UnknownNamesCarryTheirHash) {
