@@ -27,9 +27,9 @@ const ui::FormLayout kAboutLayout{
     .placement = ui::Placement::kMainFormCenter,
 };
 
-const ui::FontSpec kTitleFont{.face = "Tahoma", .height = -16, .charset = kRussianCharset};
-const ui::FontSpec kTextFont{.face = "Tahoma", .height = -11, .charset = kRussianCharset};
-const ui::FontSpec kLinkFont{.face = "Tahoma", .height = -11, .charset = kRussianCharset, .color = kLinkBlue};
+const ui::FontSettings kTitleFont{.face = "Tahoma", .height = -16, .charset = kRussianCharset};
+const ui::FontSettings kTextFont{.face = "Tahoma", .height = -11, .charset = kRussianCharset};
+const ui::FontSettings kLinkFont{.face = "Tahoma", .height = -11, .charset = kRussianCharset, .color = kLinkBlue};
 
 const ui::Bounds kIconBounds{16, 21, 33, 33};
 const ui::Bounds kAppNameAt{63, 16, 0, 0};

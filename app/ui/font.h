@@ -12,7 +12,7 @@ namespace zond::ui {
 // The system's window-text colour, resolved when the text is drawn.
 inline constexpr COLORREF kWindowTextColor = CLR_INVALID;
 
-struct FontSpec {
+struct FontSettings {
   std::string face = "Tahoma";
   int height = -11;  // negative: character height in pixels at 96 dpi
   BYTE charset = DEFAULT_CHARSET;
@@ -22,17 +22,17 @@ struct FontSpec {
 
 class Font {
  public:
-  explicit Font(const FontSpec& spec);
+  explicit Font(const FontSettings& settings);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
   HFONT handle() const { return handle_; }
-  const FontSpec& spec() const { return spec_; }
+  const FontSettings& settings() const { return settings_; }
   COLORREF TextColor() const;
 
  private:
-  FontSpec spec_;
+  FontSettings settings_;
   HFONT handle_;
 };
 

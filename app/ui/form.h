@@ -34,7 +34,7 @@ struct FormLayout {
   int client_width = 0;
   int client_height = 0;
   bool minimize_box = false;
-  FontSpec font;
+  FontSettings font;
   Placement placement = Placement::kDesktopCenter;
 };
 

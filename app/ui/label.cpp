@@ -41,9 +41,9 @@ void Label::SizeToText() {
 
 void Label::SetUnderlined(bool underlined) {
   if (Underlined() == underlined) return;
-  FontSpec spec = font_->spec();
-  spec.underline = underlined;
-  auto font = std::make_unique<Font>(spec);
+  FontSettings settings = font_->settings();
+  settings.underline = underlined;
+  auto font = std::make_unique<Font>(settings);
   SendMessageA(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font->handle()), FALSE);
   font_ = std::move(font);
   SizeToText();

@@ -15,14 +15,14 @@ namespace zond::ui {
 class Label : public Control {
  public:
   struct Options {
-    FontSpec font;
+    FontSettings font;
     LPCSTR cursor = nullptr;  // a system cursor (IDC_HAND); nullptr: the arrow
   };
   // `bounds` gives left and top; the size follows the text.
   void Create(Form& form, const Bounds& bounds, const std::string& text, const Options& options);
   void SetText(const std::string& text);
-  const FontSpec& font_spec() const { return font_->spec(); }
-  bool Underlined() const { return font_->spec().underline; }
+  const FontSettings& font_settings() const { return font_->settings(); }
+  bool Underlined() const { return font_->settings().underline; }
   void SetUnderlined(bool underlined);
   bool PointerInside() const { return pointer_inside_; }
 
