@@ -2,6 +2,8 @@
 // boxes owned by the main window and the default error box, over small archives built here.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/testing/forms_fixture.h"
 #include "app/testing/message_watcher.h"
 #include "app/testing/window_driver.h"
@@ -30,7 +32,7 @@ class UnpackInWindowTest : public testing::FormsTest {
     DialogCatcher catcher([&](HWND dialog) {
       if (testing::WindowText(dialog) != "Open ZOND archive") return false;
       testing::ChooseFileInOpenDialog(dialog, archive);
-      if (post_after_choosing) PostMessageA(pMain->hwnd(), WM_COMMAND, pMain->Exit1.id(), 0);
+      if (after_choosing) after_choosing();
       return true;
     });
     catcher.on_box = [&](const CaughtBox&) { open_enabled_at_box = pMain->Open1.Enabled(); };
@@ -43,7 +45,8 @@ class UnpackInWindowTest : public testing::FormsTest {
     return texts;
   }
 
-  bool post_after_choosing = false;
+  // Runs once the file is chosen: what it posts is taken in the run's pauses.
+  std::function<void()> after_choosing;
   std::vector<CaughtBox> boxes;
   bool open_enabled_at_box = true;
 };
@@ -117,7 +120,7 @@ TEST_F(UnpackInWindowTest, ExitDuringARunLetsTheRunFinishWithItsBoxAndThenEnds) 
   ArchiveBuilder builder;
   builder.AddStored(HashName("music/theme.ogg"), "a").AddStored(HashName("text/readme.txt"), "b");
   builder.WriteFile(temp / "data/two.zond");
-  post_after_choosing = true;
+  after_choosing = [] { PostMessageA(pMain->hwnd(), WM_COMMAND, pMain->Exit1.id(), 0); };
   int rows_at_exit = -1;
   testing::MessageWatcher watcher([&](const MSG& msg) {
     if (msg.message == WM_COMMAND && msg.wParam == pMain->Exit1.id()) rows_at_exit = pMain->pReport.RowCount();
@@ -129,6 +132,28 @@ TEST_F(UnpackInWindowTest, ExitDuringARunLetsTheRunFinishWithItsBoxAndThenEnds) 
   EXPECT_EQ(boxes[0].text, "ZOND Archive Successfully Unpacked.");
   EXPECT_EQ(pMain->pReport.RowCount(), 2);
   EXPECT_EQ(testing::ReadFileBytes(temp / "data/two/text/readme.txt"), "b");
+}
+
+TEST_F(UnpackInWindowTest, AboutDuringARunIsModalAndTheRunResumesWhenItCloses) {
+  ArchiveBuilder builder;
+  builder.AddStored(HashName("music/theme.ogg"), "a").AddStored(HashName("text/readme.txt"), "b");
+  builder.WriteFile(temp / "data/two.zond");
+  after_choosing = [] {
+    PostMessageA(pMain->hwnd(), WM_COMMAND, pMain->About1.id(), 0);
+    PostMessageA(pAbout->hwnd(), WM_CLOSE, 0, 0);  // taken by the About box's modal loop
+  };
+  int rows_while_about = -1;
+  testing::MessageWatcher watcher([&](const MSG& msg) {
+    if (msg.message == WM_CLOSE && msg.hwnd == pAbout->hwnd() && pAbout->Visible()) {
+      rows_while_about = pMain->pReport.RowCount();
+    }
+  });
+  OpenArchive(temp / "data/two.zond");
+  EXPECT_EQ(rows_while_about, 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "ZOND Archive Successfully Unpacked.");
+  EXPECT_EQ(pMain->pReport.RowCount(), 2);
+  EXPECT_FALSE(app->terminated());
 }
 
 TEST_F(UnpackInWindowTest, ANameThatWouldLeaveTheOutputFolderEndsTheRunAndWritesNothingThere) {
