@@ -163,6 +163,11 @@ const char kPathTooLongText[] = "File name is too long";
 const char kComponentTooLongText[] = "File name too long";
 #endif
 #if defined(_WIN32)
+const char kNoFolderText[] = "Path not found";
+#else
+const char kNoFolderText[] = "No such file or directory";
+#endif
+#if defined(_WIN32)
 const char kNotAFolderText[] = "Path not found";
 const char kIsAFolderText[] = "Access denied";
 #else
@@ -286,6 +291,18 @@ std::vector<HostileCase> Cases() {
        },
        {{kSecondHash, "node/leaf.txt"}, {kHostileHash, "node"}}, kIsAFolderText,
        {{kFirstName, kFirstContent}, {"node/leaf.txt", "inside"}}, nullptr, "node"},
+      // A doubled separator ends the climb that makes the folders (a folder part that is
+      // nothing but separators counts as present), so the file's folder is missing.
+      {"DoubledSeparator", [] { return HostileStored("doubled"); }, {{kHostileHash, "a//b.txt"}},
+       kNoFolderText, FirstOnly(), nullptr, "a/b.txt"},  // the message names the absolute form
+#if defined(_WIN32)
+      // Windows drops a trailing dot or blank of a name: the file lands beside, not outside.
+      {"TrailingDotAndBlank", [] { return HostileStored("dots"); }, {{kHostileHash, "dir./file.txt "}},
+       "", FirstAnd({{"dir/file.txt", "dots"}})},
+#else
+      {"TrailingDotAndBlank", [] { return HostileStored("dots"); }, {{kHostileHash, "dir./file.txt "}},
+       "", FirstAnd({{"dir./file.txt ", "dots"}})},
+#endif
       {"HeaderShort", [] { return std::string(19, '\0'); }, {}, "", {}, nullptr, "", true},
       {"HeaderRejected",
        [] { return ArchiveBuilder().SetWords(1, 1).AddStored(kFirstHash, kFirstContent).Bytes(); },
