@@ -7,10 +7,6 @@ void EditBox::Create(Form& form, const ControlLayout& layout, const Options& opt
   CreateChild(form, "EDIT", style, WS_EX_CLIENTEDGE, layout, "", true);
 }
 
-bool EditBox::ReadOnly() const {
-  return (GetWindowLongA(hwnd(), GWL_STYLE) & ES_READONLY) != 0;
-}
-
 void EditBox::OnCommand(WORD code) {
   if (code == EN_CHANGE && on_change) on_change(*this);
 }

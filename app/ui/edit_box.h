@@ -15,7 +15,6 @@ class EditBox : public Control {
     bool read_only = false;
   };
   void Create(Form& form, const ControlLayout& layout, const Options& options);
-  bool ReadOnly() const;
   void OnCommand(WORD code) override;
 
   std::function<void(EditBox& sender)> on_change;

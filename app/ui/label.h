@@ -21,10 +21,8 @@ class Label : public Control {
   // `bounds` gives left and top; the size follows the text.
   void Create(Form& form, const Bounds& bounds, const std::string& text, const Options& options);
   void SetText(const std::string& text);
-  const FontSettings& font_settings() const { return font_->settings(); }
   bool Underlined() const { return font_->settings().underline; }
   void SetUnderlined(bool underlined);
-  bool PointerInside() const { return pointer_inside_; }
 
   HBRUSH OnControlColor(HDC dc) override;
   void OnCommand(WORD code) override;

@@ -23,8 +23,6 @@ class MenuItem {
   const std::string& caption() const { return caption_; }
   bool IsSeparator() const { return caption_ == "-"; }
   UINT id() const { return id_; }
-  // The caption as the menu shows it, with '&' before the access key.
-  const std::string& shown_caption() const { return shown_caption_; }
   bool Enabled() const;
   void SetEnabled(bool enabled);
 
@@ -33,7 +31,7 @@ class MenuItem {
  private:
   friend class MainMenu;
   std::string caption_;
-  std::string shown_caption_;
+  std::string shown_caption_;  // with '&' before the access key
   UINT id_ = 0;
   HMENU owner_ = nullptr;
 };
