@@ -104,20 +104,20 @@ std::vector<std::vector<uint32_t>> CollisionGroups(const std::vector<Job>& jobs)
   return groups;
 }
 
-// The shared state of one parallel run: workers take whole groups in order of their first
-// entry; without keep_going none starts an entry after the lowest failure seen so far.
+// The shared state of one parallel run: workers take whole groups, largest first; without
+// keep_going none starts an entry after the lowest failure seen so far, so every entry before
+// the reported failure is done, as in a run on one worker.
 class Run {
  public:
   Run(const ByteSource& archive, const RecordTable& table, const ParallelUnpackOptions& options,
       std::vector<Job> jobs)
       : archive_(archive), table_(table), options_(options), jobs_(std::move(jobs)),
-        groups_(CollisionGroups(jobs_)) {
+        groups_(CollisionGroups(jobs_)), order_(TakingOrder()) {
     for (const Job& job : jobs_) bytes_total_ += table_.records[job.index].size;
   }
 
   ParallelUnpackResult Execute() {
-    const unsigned workers = static_cast<unsigned>(
-        std::clamp<size_t>(options_.workers, 1, std::max<size_t>(groups_.size(), 1)));
+    const unsigned workers = Workers();
     active_ = workers;
     std::vector<std::thread> threads;
     for (unsigned w = 0; w < workers; ++w) threads.emplace_back([this] { Work(); });
@@ -129,14 +129,37 @@ class Run {
  private:
   void Work() {
     while (true) {
-      const size_t g = next_group_++;
-      if (g >= groups_.size() || Stopped(jobs_[groups_[g].front()].index)) break;
-      for (uint32_t j : groups_[g]) {
+      const size_t k = next_group_++;
+      if (k >= order_.size()) break;
+      const std::vector<uint32_t>& group = groups_[order_[k]];
+      if (Stopped(jobs_[group.front()].index)) continue;
+      for (uint32_t j : group) {
         if (Stopped(jobs_[j].index) || !Unpack(jobs_[j])) break;
       }
     }
     std::lock_guard<std::mutex> lock(mutex_);
     if (--active_ == 0) done_.notify_all();
+  }
+
+  // With several workers the groups by falling size, so the largest entries do not start last
+  // and leave the other workers idle at the end (ties in table order); one worker keeps table
+  // order, so its run stops exactly at the first failing entry.
+  std::vector<uint32_t> TakingOrder() const {
+    std::vector<uint64_t> bytes(groups_.size());
+    for (size_t g = 0; g < groups_.size(); ++g) {
+      for (uint32_t j : groups_[g]) bytes[g] += table_.records[jobs_[j].index].size;
+    }
+    std::vector<uint32_t> order(groups_.size());
+    std::iota(order.begin(), order.end(), 0u);
+    if (Workers() == 1) return order;
+    std::stable_sort(order.begin(), order.end(),
+                     [&bytes](uint32_t a, uint32_t b) { return bytes[a] > bytes[b]; });
+    return order;
+  }
+
+  unsigned Workers() const {
+    return static_cast<unsigned>(
+        std::clamp<size_t>(options_.workers, 1, std::max<size_t>(groups_.size(), 1)));
   }
 
   bool Stopped(uint32_t index) const { return !options_.keep_going && index > lowest_failure_; }
@@ -194,6 +217,7 @@ class Run {
   const ParallelUnpackOptions& options_;
   std::vector<Job> jobs_;
   std::vector<std::vector<uint32_t>> groups_;
+  std::vector<uint32_t> order_;  // of groups_, as workers take them
   uint64_t bytes_total_ = 0;
   std::atomic<size_t> next_group_{0};
   std::atomic<uint32_t> lowest_failure_{UINT32_MAX};

@@ -136,6 +136,22 @@ TEST(ParallelUnpack, WithoutKeepGoingReportsTheLowestFailureAndWritesAllBeforeIt
   }
 }
 
+// Several workers take the largest entries first; a large entry late in the table that fails
+// first still gives way to an earlier failure.
+TEST(ParallelUnpack, LowestFailureAlsoWhenALargeLaterEntryFailsFirst) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 50; ++i) names.push_back("f" + std::to_string(i));
+  names[10] = "NUL";
+  NamedArchive archive(names);
+  archive.builder.AddCompressed(900, std::string(1 << 20, 'x'), 4 << 20);
+  archive.resolve.by_hash[900] = "large.bin";
+  TempFolder root;
+  const ParallelUnpackResult r = Unpack(archive.builder.Bytes(), archive.resolve, root.path(), 8);
+  ASSERT_EQ(r.failures.size(), 1u);
+  EXPECT_EQ(r.failures[0].name, "NUL");
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(testing::PathExists(root / names[i])) << names[i];
+}
+
 TEST(ParallelUnpack, KeepGoingReportsEveryFailureInTableOrder) {
   std::vector<std::string> names;
   for (int i = 0; i < 100; ++i) names.push_back("f" + std::to_string(i));
