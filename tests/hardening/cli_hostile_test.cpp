@@ -107,7 +107,8 @@ CliRun UnpackWithCli(UnpackHarness& harness, const std::string& archive, const s
   run.outcome = harness.Observe(archive, [&](UnpackOutcome& outcome) {
     std::istringstream in;
     std::ostringstream err;
-    const cli::ZondConsole console{in, out, err};
+    const cli::ZondConsole console{in, out, err, /*err_is_terminal=*/false,
+                                   /*default_names_path=*/""};
     run.status = cli::RunZond(
         {"zond", "unpack", harness.archive_path(), "--names", names, "-j", "4", "-q"}, console);
     outcome.failure = err.str();

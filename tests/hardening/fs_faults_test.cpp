@@ -34,7 +34,8 @@ const char kOldBig[] = "big.bin as an earlier run left it";
 constexpr size_t kBigSize = size_t{2} << 20;
 
 const NameResolver& Names() {
-  static const NameResolver resolve = ResolverOf({{kFirstHash, "first.txt"}, {kBigHash, "big.bin"}});
+  static const NameResolver resolve =
+      ResolverOf({{kFirstHash, "first.txt"}, {kBigHash, "big.bin"}});
   return resolve;
 }
 
@@ -56,7 +57,8 @@ void ExpectFailedWithNothingPartial(const UnpackHarness& harness, const UnpackOu
   EXPECT_FALSE(outcome.view.ShowedSuccess());
   ExpectWroteExactly(harness, outcome, files);
   // Openable again at once, exclusively, as the next run would.
-  EXPECT_NO_THROW(platform::InputFile(harness.archive_path(), platform::InputFile::Sharing::kExclusive));
+  EXPECT_NO_THROW(
+      platform::InputFile(harness.archive_path(), platform::InputFile::Sharing::kExclusive));
 }
 
 const Files kOnlyFirst = {{"first.txt", kFirstContent}};
@@ -98,7 +100,8 @@ TEST_P(FileSystemFaultTest, DiskFullDuringAnEntryIsAStreamWriteError) {
   if (IsSkipped()) return;
   harness_.PutInOutput("big.bin", kOldBig);
 
-  const UnpackOutcome outcome = harness_.Run(FirstThenBig(/*compressed=*/GetParam()).Bytes(), Names());
+  const UnpackOutcome outcome =
+      harness_.Run(FirstThenBig(/*compressed=*/GetParam()).Bytes(), Names());
 
   // big.bin keeps what it held: the new content never replaced it, and no temporary is left.
   ExpectFailedWithNothingPartial(harness_, outcome, kStreamWriteError, kOnlyFirst);

@@ -69,6 +69,11 @@ std::string HostileStored(const std::string& content = "hostile") {
   return Bookended([&](ArchiveBuilder& b) { b.AddStored(kHostileHash, content); });
 }
 
+// A record with no data of its own.
+std::string HostileRecord(const EntryRecord& record) {
+  return Bookended([&](ArchiveBuilder& b) { b.AddRecord(record); });
+}
+
 std::string HostilePacked(const std::string& packed, uint32_t size) {
   return Bookended([&](ArchiveBuilder& b) { b.AddCompressed(kHostileHash, packed, size); });
 }
@@ -239,7 +244,7 @@ std::vector<HostileCase> Cases() {
        {{kSecondHash, "second.txt"}, {kHostileHash, "packed.txt"}}, "",
        OverlappingFiles(Overlapping())},
       {"DataPastTheEnd",
-       [] { return Bookended([](ArchiveBuilder& b) { b.AddRecord({kHostileHash, 0xFFFFFF00u, 9, 9}); }); },
+       [] { return HostileRecord({kHostileHash, 0xFFFFFF00u, 9, 9}); },
        {{kHostileHash, kKeptName}}, "Stream read error", FirstOnly()},
       {"CountNearTwoToThe31", CountNearTwoToThe31, {}, "Stream read error",
        {{kFirstName, CountNearTwoToThe31().substr(0, 20)}}},
@@ -268,11 +273,11 @@ std::vector<HostileCase> Cases() {
        [] { return Bookended([](ArchiveBuilder& b) { b.AddRecord({kHostileHash, 0, 10, 0}); }); },
        {{kHostileHash, kKeptName}}, "Data error", FirstOnly()},
       {"PackedSizeZeroPastTheEnd",
-       [] { return Bookended([](ArchiveBuilder& b) { b.AddRecord({kHostileHash, 0xFFFFFFF0u, 10, 0}); }); },
+       [] { return HostileRecord({kHostileHash, 0xFFFFFFF0u, 10, 0}); },
        {{kHostileHash, kKeptName}}, "Data error", FirstOnly()},
       // An empty entry reads nothing, wherever its offset points.
       {"EmptyEntryPastTheEnd",
-       [] { return Bookended([](ArchiveBuilder& b) { b.AddRecord({kHostileHash, 0xFFFFFFF0u, 0, 0}); }); },
+       [] { return HostileRecord({kHostileHash, 0xFFFFFFF0u, 0, 0}); },
        {{kHostileHash, "empty.txt"}}, "", FirstAnd({{"empty.txt", ""}})},
       // A file where a later entry needs a folder, and a folder where a later entry needs a file.
       {"FileWhereFolderNeeded",
@@ -297,11 +302,11 @@ std::vector<HostileCase> Cases() {
        kNoFolderText, FirstOnly(), nullptr, "a/b.txt"},  // the message names the absolute form
 #if defined(_WIN32)
       // Windows drops a trailing dot or blank of a name: the file lands beside, not outside.
-      {"TrailingDotAndBlank", [] { return HostileStored("dots"); }, {{kHostileHash, "dir./file.txt "}},
-       "", FirstAnd({{"dir/file.txt", "dots"}})},
+      {"TrailingDotAndBlank", [] { return HostileStored("dots"); },
+       {{kHostileHash, "dir./file.txt "}}, "", FirstAnd({{"dir/file.txt", "dots"}})},
 #else
-      {"TrailingDotAndBlank", [] { return HostileStored("dots"); }, {{kHostileHash, "dir./file.txt "}},
-       "", FirstAnd({{"dir./file.txt ", "dots"}})},
+      {"TrailingDotAndBlank", [] { return HostileStored("dots"); },
+       {{kHostileHash, "dir./file.txt "}}, "", FirstAnd({{"dir./file.txt ", "dots"}})},
 #endif
       {"HeaderShort", [] { return std::string(19, '\0'); }, {}, "", {}, nullptr, "", true},
       {"HeaderRejected",

@@ -15,7 +15,10 @@ std::string Summary(const std::string& content) {
   if (content.size() <= 80) return content;
   uint32_t hash = 2166136261u;
   for (unsigned char c : content) hash = (hash ^ c) * 16777619u;
-  return "<" + std::to_string(content.size()) + " bytes, checksum " + std::to_string(hash) + ">";
+  std::string summary = std::to_string(content.size());
+  summary += " bytes, checksum ";
+  summary += std::to_string(hash);
+  return "<" + summary + ">";
 }
 
 std::map<std::string, std::string> Summaries(const std::map<std::string, std::string>& files) {
