@@ -3,7 +3,6 @@ turn with their peers, peak resident memory through /usr/bin/time -v, and the co
 two output trees."""
 
 import os
-import shutil
 import statistics
 import subprocess
 import time
@@ -55,7 +54,9 @@ def settle():
 class Contest:
     """Commands that each write one fresh output folder, run in turn `runs` times (A B C, A B C,
     ...) so that any drift of the machine touches all alike; the median time of each counts.
-    `make(out)` gives a command's argv for the output folder `out`."""
+    `make(out)` gives a command's argv for the output folder `out`. Every output is removed
+    right after its run (after `check(key, out)` on the last run), and the removal is written
+    back before the next run starts, so no run pays for another's files."""
 
     def __init__(self, out_root, runs):
         self.out_root = out_root
@@ -67,31 +68,27 @@ class Contest:
         self.entries.append((key, make))
         self.times[key] = []
 
-    def output(self, key, run):
-        return os.path.join(self.out_root, "%s-%d" % (key, run))
-
-    def run(self, keep_last, log):
+    def run(self, check, log):
         for run in range(self.runs):
             for key, make in self.entries:
-                if run > 0:
-                    shutil.rmtree(self.output(key, run - 1), ignore_errors=True)
-                out = self.output(key, run)
-                shutil.rmtree(out, ignore_errors=True)
+                out = os.path.join(self.out_root, "%s-%d" % (key, run))
+                remove(out)
                 os.makedirs(out)
                 settle()
                 seconds = timed(make(out))
                 self.times[key].append(seconds)
-                log("  run %d  %-12s %7.3f s" % (run + 1, key, seconds))
-        for key, _ in self.entries:
-            if key not in keep_last:
-                shutil.rmtree(self.output(key, self.runs - 1), ignore_errors=True)
+                log("  run %d  %-10s %7.3f s" % (run + 1, key, seconds))
+                if run == self.runs - 1:
+                    check(key, out)
+                remove(out)
         settle()
 
     def median(self, key):
         return statistics.median(self.times[key])
 
-    def last_output(self, key):
-        return self.output(key, self.runs - 1)
+
+def remove(path):
+    subprocess.run(["rm", "-rf", "--", path], check=True)
 
 
 def peak_memory(argv):
@@ -107,7 +104,7 @@ def peak_memory(argv):
 
 def same_tree(a, b):
     """(True, "") when diff -r finds the trees equal, else (False, its first lines)."""
-    done = subprocess.run(["diff", "-rq", a, b], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    done = subprocess.run(["diff", "-r", "-q", a, b], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     text = done.stdout.decode(errors="replace")
     return done.returncode == 0, "\n".join(text.splitlines()[:10])
 

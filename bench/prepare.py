@@ -60,7 +60,7 @@ def make_inputs(work, args, zond):
             if json.load(f) == settings:
                 measure.log("reusing the input trees in %s" % work.src)
                 return
-    shutil.rmtree(work.src, ignore_errors=True)
+    measure.remove(work.src)
     rng = random.Random(20261222)
     hash_names = hasher(zond)
     count = max(100, int(10000 * args.scale))

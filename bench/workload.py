@@ -13,6 +13,7 @@ _CHUNK = MIB
 
 _FOLDERS = ["textures", "sounds", "models", "scripts", "maps", "ui", "fonts", "shaders",
             "music", "video", "locale", "data"]
+_SUBFOLDERS = [["common", "hd", "lod0", "lod1", "en", "de", "fx", "env"], ["a", "b", "c", "d"]]
 _TEXT_EXT = [".txt", ".lua", ".xml", ".cfg", ".mdl", ".ini", ".json", ".shader"]
 _BINARY_EXT = [".ogg", ".dds", ".png", ".bnk", ".bik", ".wav", ".bin", ".pak"]
 
@@ -82,14 +83,15 @@ def unique_names(candidates, hashes):
 
 
 def mixed_names(rng, count, hash_names):
-    """`count` distinct '/'-separated paths (folders one to three deep) with distinct hashes,
-    as (name, compressible) pairs: even places text-like, odd places random bytes."""
+    """`count` distinct '/'-separated paths (one to three folders deep, a few hundred folders
+    in all) with distinct hashes, as (name, compressible) pairs: even places text-like, odd
+    places random bytes."""
     names = []
     while len(names) < count:
         fresh = []
         for _ in range(count - len(names) + 64):
-            folders = [rng.choice(_FOLDERS)] + ["%s_%02d" % (rng.choice(_FOLDERS)[:3], rng.randint(0, 24))
-                                                for _ in range(rng.randint(0, 2))]
+            depth = rng.randint(0, 2)
+            folders = [rng.choice(_FOLDERS)] + [rng.choice(_SUBFOLDERS[i]) for i in range(depth)]
             fresh.append("/".join(folders) + "/f%06d" % rng.randint(0, 999999))
         candidates = list(dict.fromkeys(names + fresh))
         candidates = [stem + rng.choice(_TEXT_EXT if i % 2 == 0 else _BINARY_EXT)
@@ -120,14 +122,15 @@ def make_single_file(root, name, size, compressible, rng):
 
 
 def name_paths(rng, count, salt):
-    """`count` distinct paths shaped like a game's: world/region_RRR/cell_CCCC/kind_NNNNN.ext."""
+    """`count` distinct paths shaped like a game's: SALT/region_RR/cell_CC/kind_NNNNNN.ext, in at
+    most 1024 folders (each folder costs the file system more than a file)."""
     kinds = ["obj", "tex", "snd", "anim", "fx", "npc", "item", "quest"]
     exts = [".mdl", ".dds", ".ogg", ".anm", ".fx", ".npc", ".itm", ".qst"]
     paths = set()
     while len(paths) < count:
         k = rng.randrange(len(kinds))
-        paths.add("%s/region_%03d/cell_%04d/%s_%05d%s" % (
-            salt, rng.randint(0, 999), rng.randint(0, 9999), kinds[k], rng.randint(0, 99999), exts[k]))
+        paths.add("%s/region_%02d/cell_%02d/%s_%06d%s" % (
+            salt, rng.randint(0, 63), rng.randint(0, 15), kinds[k], rng.randint(0, 999999), exts[k]))
     return sorted(paths)
 
 
