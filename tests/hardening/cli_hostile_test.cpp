@@ -58,15 +58,22 @@ std::string FlipLastByte(std::string bytes) {
   return bytes;
 }
 
-std::string ShortBigEndianTable(uint32_t hash) {
+// The header promises `count` records; the file holds two: the header and the first record
+// stored as entries.
+std::string ShortBigEndianTable(uint32_t hash, uint32_t count) {
   ArchiveBuilder builder(/*big_endian=*/true);
-  return builder.SetCount(3)
+  return builder.SetCount(count)
       .AddRecord({HashName("first.txt"), 0, 20, 20})
       .AddRecord({hash, 20, 16, 16})
       .Bytes();
 }
 
 const Files kFirstOnly = {{"first.txt", kFirstContent}};
+
+Files HeaderAndRecordFiles(uint32_t count) {
+  const std::string archive = ShortBigEndianTable(HashName("second.bin"), count);
+  return {{"first.txt", archive.substr(0, 20)}, {"second.bin", archive.substr(20, 16)}};
+}
 
 std::vector<CliCase> Cases() {
   return {
@@ -88,9 +95,12 @@ std::vector<CliCase> Cases() {
       {"DamagedTrailerBeyondFirstBlock", "kept.txt",
        PackedHostile(FlipLastByte(ZlibCompress(IncompressibleBytes(100000, 3), 9)), 100000), 1,
        "zond: kept.txt: Data error\n", kFirstOnly},
-      {"BigEndianShortTable", "second.bin", ShortBigEndianTable, 1, "zond: Stream read error\n",
-       {{"first.txt", ShortBigEndianTable(HashName("second.bin")).substr(0, 20)},
-        {"second.bin", ShortBigEndianTable(HashName("second.bin")).substr(20, 16)}}},
+      {"BigEndianShortTable", "second.bin", [](uint32_t h) { return ShortBigEndianTable(h, 3); },
+       1, "zond: Stream read error\n", HeaderAndRecordFiles(3)},
+      // The table is read into memory only as far as the file can hold it.
+      {"CountNearTwoToThe31", "second.bin",
+       [](uint32_t h) { return ShortBigEndianTable(h, 0x7FFFFFFF); }, 1,
+       "zond: Stream read error\n", HeaderAndRecordFiles(0x7FFFFFFF)},
   };
 }
 
@@ -100,8 +110,12 @@ struct CliRun {
   UnpackOutcome outcome;  // failure: what the run wrote on standard error
 };
 
-// `zond unpack ARCHIVE --names NAMES -j 4 -q`, in-process.
-CliRun UnpackWithCli(UnpackHarness& harness, const std::string& archive, const std::string& names) {
+// `zond unpack ARCHIVE --names NAMES -j 4 -q [MORE...]`, in-process.
+CliRun UnpackWithCli(UnpackHarness& harness, const std::string& archive, const std::string& names,
+                     const std::vector<std::string>& more = {}) {
+  std::vector<std::string> args = {"zond", "unpack", harness.archive_path(), "--names", names,
+                                   "-j", "4", "-q"};
+  args.insert(args.end(), more.begin(), more.end());
   CliRun run;
   std::ostringstream out;
   run.outcome = harness.Observe(archive, [&](UnpackOutcome& outcome) {
@@ -109,8 +123,7 @@ CliRun UnpackWithCli(UnpackHarness& harness, const std::string& archive, const s
     std::ostringstream err;
     const cli::ZondConsole console{in, out, err, /*err_is_terminal=*/false,
                                    /*default_names_path=*/""};
-    run.status = cli::RunZond(
-        {"zond", "unpack", harness.archive_path(), "--names", names, "-j", "4", "-q"}, console);
+    run.status = cli::RunZond(args, console);
     outcome.failure = err.str();
   });
   run.out = out.str();
@@ -135,6 +148,31 @@ TEST_P(CliHostileTest, ReportsTheEntryAndWritesOnlyWholeFilesInsideTheOutputFold
 
 INSTANTIATE_TEST_SUITE_P(Table, CliHostileTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// With --keep-going every hostile entry is reported in table order and every good one is
+// written, whatever the number of workers.
+TEST(CliKeepGoingTest, ReportsEveryHostileEntryAndWritesTheRest) {
+  UnpackHarness harness;
+  const std::string names = harness.folder().Write(
+      "names.list", "first.txt\n../escape.txt\nsecond.txt\nkept.txt\nthird.txt\n");
+  ArchiveBuilder builder;
+  builder.AddStored(HashName("first.txt"), kFirstContent)
+      .AddStored(HashName("../escape.txt"), "hostile")
+      .AddStored(HashName("second.txt"), "second")
+      .AddCompressed(HashName("kept.txt"), GzipCompress("some text"), 9)
+      .AddStored(HashName("third.txt"), "third");
+
+  const CliRun run = UnpackWithCli(harness, builder.Bytes(), names, {"--keep-going"});
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.outcome.failure,
+            "zond: ../escape.txt: Unsafe file name \"../escape.txt\"\n"
+            "zond: kept.txt: Data error\n"
+            "zond: 2 entries failed, 3 written\n");
+  ExpectWroteExactly(
+      harness, run.outcome,
+      {{"first.txt", kFirstContent}, {"second.txt", "second"}, {"third.txt", "third"}});
+}
 
 // Names that differ only in case: one file per name where case matters, else one file with
 // the later entry's content, whatever the number of workers.
