@@ -12,4 +12,6 @@ if(ZOND_TESTS AND NOT ZOND_FUZZ)
             ${CMAKE_CURRENT_LIST_DIR}/archive_verify_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/parallel_unpack_test.cpp
     LIBS zond_archive zond_archive_testing Threads::Threads)
+  # g++ 12 warns falsely of overlapping copies in string concatenation (GCC bug 105651).
+  target_compile_options(archive_tools_test PRIVATE -Wno-restrict)
 endif()

@@ -65,11 +65,12 @@ TEST(WriteArchive, ReadsBackInBothByteOrdersAtEveryLevel) {
           EXPECT_EQ(table.records[i - 1].offset + table.records[i - 1].zsize, r.offset)
               << "data in table order, back to back";
         }
-        if (!IsStored(r)) EXPECT_LT(r.zsize, r.size) << "compressed only when smaller";
-        const std::string name = r.hash == 0xBEEF ? "__Unknown/0000BEEF" : "";
-        for (const auto& [file, bytes] : kFiles)
-          if (HashName(file) == r.hash) read_back[file] = EntryContent(archive, r);
-        if (!name.empty()) read_back[name] = EntryContent(archive, r);
+        if (!IsStored(r)) {
+          EXPECT_LT(r.zsize, r.size) << "compressed only when smaller";
+        }
+        for (const auto& [file, bytes] : kFiles) {
+          if (MakePackInput(file, "").hash == r.hash) read_back[file] = EntryContent(archive, r);
+        }
       }
       EXPECT_EQ(read_back, kFiles) << "big_endian " << big_endian << " level " << level;
       EXPECT_EQ(result.compressed, level == 0 ? 0u : 1u);  // only the compressible text
