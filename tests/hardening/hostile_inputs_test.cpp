@@ -24,6 +24,8 @@
 namespace zond::testing {
 namespace {
 
+using namespace std::string_literals;
+
 // Every archive of the table but two starts with a good entry and ends with one: the first
 // must survive whatever comes after it, the last is written only when the run gets there.
 constexpr uint32_t kFirstHash = 0x1111;
@@ -107,8 +109,8 @@ const std::string kLongComponent = std::string(3996, 'n') + ".txt";
 const std::string kBadText = "\xff\xfe\x80 caf\xe9 \xc3(.txt";
 
 // A name base of raw 8-bit lines, an empty line, and a NUL after which nothing counts.
-const std::string kNameBaseBytes = std::string("first.txt\r\ngood/one.txt\n") + kBadText +
-                                   "\n\nlast.txt\ntail\0hidden/after-nul.txt\nnever.txt\n";
+const std::string kNameBaseBytes = "first.txt\r\ngood/one.txt\n" + kBadText +
+                                   "\n\nlast.txt\ntail\0hidden/after-nul.txt\nnever.txt\n"s;
 
 std::string NameBaseArchive() {
   ArchiveBuilder builder;
