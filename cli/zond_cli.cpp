@@ -66,6 +66,8 @@ int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
   app.set_version_flag("--version", "zond " ZOND_VERSION, "Print the version and exit");
   app.footer(kFooter);
   app.require_subcommand(1);
+  // Paths like /tmp/a.zond are arguments, not Windows-style "/option"s (CLI11's default there).
+  app.allow_windows_style_options(false);
   std::map<const CLI::App*, CommandRunner> runners;
   for (const CommandSpec& spec : kCommands) {
     CLI::App* command = app.add_subcommand(spec.name, spec.description);

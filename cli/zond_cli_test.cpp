@@ -51,6 +51,9 @@ TEST(RunZond, ExitStatusAndMessages) {
       {{"list", "@ok.zond", "--names", "@none.list"}, 1,
        "zond: Cannot open file \"" + no_names + "\". " + platform::SystemErrorText(ENOENT) + "\n"},
       {{"list", "@ok.zond", "--names", "@names.list"}, 0, ""},
+      {{"list", "/no/such.zond"}, 1,
+       "zond: Cannot open file \"" + platform::AbsolutePath("/no/such.zond") + "\". " +
+           platform::SystemErrorText(ENOENT) + "\n"},
       {{"--version"}, 0, ""},
   };
   ZondRunner zond;
