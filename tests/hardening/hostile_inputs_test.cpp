@@ -161,23 +161,18 @@ Files OverlappingFiles(const std::string& archive) {
 
 const std::string kRandom = IncompressibleBytes(100000, 7);
 
-// The system's texts for names it cannot take (Wine's, in the win32 build): one component
-// too long, and a path too long.
+// The system's texts (Wine's, in the win32 build) for names it cannot take: one component too
+// long, a path too long, a folder that is missing, a file where a folder is needed, a folder
+// where a file is needed.
 #if defined(_WIN32)
 const char kComponentTooLongText[] = "File not found";
 const char kPathTooLongText[] = "File name is too long";
-#else
-const char kComponentTooLongText[] = "File name too long";
-#endif
-#if defined(_WIN32)
 const char kNoFolderText[] = "Path not found";
-#else
-const char kNoFolderText[] = "No such file or directory";
-#endif
-#if defined(_WIN32)
 const char kNotAFolderText[] = "Path not found";
 const char kIsAFolderText[] = "Access denied";
 #else
+const char kComponentTooLongText[] = "File name too long";
+const char kNoFolderText[] = "No such file or directory";
 const char kNotAFolderText[] = "Not a directory";
 const char kIsAFolderText[] = "Is a directory";
 #endif
@@ -272,7 +267,7 @@ std::vector<HostileCase> Cases() {
        [] { return HostilePacked(ZlibCompress(std::string(50000, 'x')), 50001); },
        {{kHostileHash, kKeptName}}, "Data error", FirstOnly()},
       {"PackedSizeZero",
-       [] { return Bookended([](ArchiveBuilder& b) { b.AddRecord({kHostileHash, 0, 10, 0}); }); },
+       [] { return HostileRecord({kHostileHash, 0, 10, 0}); },
        {{kHostileHash, kKeptName}}, "Data error", FirstOnly()},
       {"PackedSizeZeroPastTheEnd",
        [] { return HostileRecord({kHostileHash, 0xFFFFFFF0u, 10, 0}); },
