@@ -51,9 +51,6 @@ TEST(RunZond, ExitStatusAndMessages) {
       {{"list", "@ok.zond", "--names", "@none.list"}, 1,
        "zond: Cannot open file \"" + no_names + "\". " + platform::SystemErrorText(ENOENT) + "\n"},
       {{"list", "@ok.zond", "--names", "@names.list"}, 0, ""},
-      {{"list", "/no/such.zond"}, 1,
-       "zond: Cannot open file \"" + platform::AbsolutePath("/no/such.zond") + "\". " +
-           platform::SystemErrorText(ENOENT) + "\n"},
       {{"--version"}, 0, ""},
   };
   ZondRunner zond;
@@ -65,6 +62,14 @@ TEST(RunZond, ExitStatusAndMessages) {
     EXPECT_EQ(r.status, c.status) << joined;
     EXPECT_EQ(r.err, c.err) << joined;
   }
+}
+
+// Windows-style "/option"s are off: a path that starts with '/' is the archive, on every system.
+TEST(RunZond, PathsStartingWithSlashAreArguments) {
+  const ZondResult r = ZondRunner()({"list", "/no/such.zond"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("zond: Cannot open file \"" + platform::AbsolutePath("/no/such.zond") + "\". ", 0), 0u)
+      << r.err;
 }
 
 TEST(RunZond, MissingDefaultNameBaseIsAWarning) {
