@@ -239,6 +239,16 @@ class ParallelPacker {
   std::exception_ptr failure_;
 };
 
+// An archive written into the folder being packed (or an older one there of the same name)
+// is not packed into itself.
+void DropTheArchiveItself(std::vector<PackInput>& inputs, const std::string& archive_path) {
+  namespace fs = std::filesystem;
+  const fs::path archive = fs::absolute(archive_path).lexically_normal();
+  std::erase_if(inputs, [&archive](const PackInput& input) {
+    return fs::absolute(input.path).lexically_normal() == archive;
+  });
+}
+
 void CheckCount(size_t count, bool big_endian) {
   if (!big_endian && count > kLittleEndianCountLimit)
     throw Failure("Too many files for a little-endian archive: " + std::to_string(count) +
@@ -305,6 +315,7 @@ std::vector<PackInput> CollectPackInputs(const std::string& folder) {
 
 PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archive_path,
                         const PackOptions& options) {
+  DropTheArchiveItself(inputs, archive_path);
   CheckCount(inputs.size(), options.big_endian);
   std::stable_sort(inputs.begin(), inputs.end(),
                    [](const PackInput& a, const PackInput& b) { return a.hash < b.hash; });

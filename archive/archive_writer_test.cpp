@@ -183,6 +183,15 @@ TEST(WriteArchive, AFailureNamesTheLowestFailingEntry) {
   EXPECT_EQ(out.ListFiles(), "") << "no archive and no scratch files left";
 }
 
+TEST(WriteArchive, AnArchiveInsideTheFolderIsNotPackedIntoItself) {
+  TempFolder source;
+  Put(source, "a.txt", "a");
+  testing::WriteFileBytes(source / "self.zond", "an older archive");
+  const PackResult result = WriteArchive(CollectPackInputs(source.path()), source / "self.zond", {false, 9});
+  EXPECT_EQ(result.names, std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(source.ListFiles(), "a.txt\nself.zond\n");
+}
+
 TEST(MakePackInput, UnknownNamesCarryTheirHash) {
   EXPECT_EQ(MakePackInput("__Unknown/DEADBEEF", "p").hash, 0xDEADBEEFu);
   EXPECT_FALSE(MakePackInput("__Unknown/DEADBEEF", "p").named);
