@@ -1,8 +1,9 @@
 // Faults of the file system under a run: the disk fills up, the output folder or file is
 // read-only, the archive shrinks between entries, another program opens the archive. Each
 // run must end with the exact message, leave no partial or temporary file, keep the earlier
-// entries' files and release the archive. The mounts are Linux-only and need root; the
-// sharing rules are Windows-only: each test skips where its fault cannot be staged.
+// entries' files and release the archive. The mounts need root (natively the test mounts,
+// under Wine a ctest fixture does); sharing modes exist only on Windows, and there nobody can
+// shrink an archive that a run holds: each test skips where its fault cannot be staged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
