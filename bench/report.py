@@ -73,6 +73,11 @@ def build_table(m, cores):
           verdict(rall, 1 / 3, applies=many))
     t.add("zond -j %d / cp -r" % cores, ratio(rcp), "<= 2" + note, verdict(rcp, 2, applies=many))
     t.add("zond -j 1 / unzip", ratio(m["time"]["zond-j1"] / m["time"]["unzip"]))
+    if "candidate-j1" in m["time"]:
+        # A proposed change measured in the same runs: figures for comparison, no target.
+        for key, label in [("candidate-j1", "candidate -j 1"), ("candidate-jall", "candidate -j %d" % cores)]:
+            t.add(label, seconds(m["time"][key]))
+            t.add(label + " / bsdtar", ratio(m["time"][key] / bsdtar))
     big = size_text(m["big_size"])
     for key, label in [("big-compressed", "peak memory, %s compressed entry" % big),
                        ("big-stored", "peak memory, %s stored entry" % big)]:
