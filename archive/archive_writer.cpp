@@ -182,8 +182,13 @@ class ParallelPacker {
     const size_t workers = std::clamp<size_t>(cores, 1, std::max<size_t>(inputs.size(), 1));
     for (size_t w = 0; w < workers; ++w) spools_.push_back(std::make_unique<Spool>(archive_path));
     std::vector<std::thread> threads;
-    for (size_t w = 0; w < workers; ++w)
-      threads.emplace_back([this, w, &options] { Work(w, options.level); });
+    try {
+      for (size_t w = 0; w < workers; ++w)
+        threads.emplace_back([this, w, &options] { Work(w, options.level); });
+    } catch (const std::system_error&) {
+      // The system gives no more threads: the ones running take every entry.
+      if (threads.empty()) Work(0, options.level);
+    }
     for (std::thread& t : threads) t.join();
     if (failure_) std::rethrow_exception(failure_);
   }

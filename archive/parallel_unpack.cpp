@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -120,7 +121,17 @@ class Run {
     const unsigned workers = Workers();
     active_ = workers;
     std::vector<std::thread> threads;
-    for (unsigned w = 0; w < workers; ++w) threads.emplace_back([this] { Work(); });
+    try {
+      for (unsigned w = 0; w < workers; ++w) threads.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // The system gives no more threads: the ones running do the work (or this one does).
+      std::lock_guard<std::mutex> lock(mutex_);
+      active_ -= workers - static_cast<unsigned>(threads.size());
+    }
+    if (threads.empty()) {
+      active_ = 1;
+      Work();
+    }
     ReportProgressUntilDone();
     for (std::thread& t : threads) t.join();
     return Result();
