@@ -69,8 +69,10 @@ std::string RootWithSeparator(const std::string& root) {
 }
 
 OutputName SplitOutputName(const std::string& resolved_name) {
+  // Name bases written for Windows use '\\'; taking both as separators everywhere gives the
+  // same tree on every system.
   std::string output_name = resolved_name;
-  std::replace(output_name.begin(), output_name.end(), '/', platform::PathSeparator());
+  std::replace_if(output_name.begin(), output_name.end(), IsNameSeparator, platform::PathSeparator());
   const size_t folder_length = FolderPartLength(output_name);
   return {output_name.substr(0, folder_length), output_name.substr(folder_length)};
 }

@@ -23,7 +23,7 @@ struct OutputName {
   std::string folder_part;  // up to and including the last separator; may be empty
   std::string file_part;
 };
-// The resolved name with every '/' turned into this system's separator, then split.
+// The resolved name with every '/' and '\\' turned into this system's separator, then split.
 OutputName SplitOutputName(const std::string& resolved_name);
 
 // Fails with "Unsafe file name "%s"" when the resolved name would leave the output folder or

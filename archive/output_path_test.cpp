@@ -62,6 +62,8 @@ TEST(SplitOutputName, FolderPartUpToTheLastSeparator) {
       {"a/b/c.txt", "a/b/", "c.txt"},
       {"plain", "", "plain"},
       {"__Unknown/0000ABCD", "__Unknown/", "0000ABCD"},
+      {"Data\\Textures\\sky.dds", "Data/Textures/", "sky.dds"},
+      {"a/b\\c.txt", "a/b/", "c.txt"},
   };
   for (const auto& c : cases) {
     const OutputName n = SplitOutputName(c.name);
