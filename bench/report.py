@@ -85,6 +85,8 @@ def build_table(m, cores):
         t.add(label, mib(rss), "< 64 MiB", verdict(rss, 64 * MIB, strict=True))
     t.add("zond list, %d entries, %d names" % (m["list_entries"], m["name_lines"]),
           seconds(m["list"]), "< 1 s", verdict(m["list"], 1.0, strict=True))
+    if m.get("candidate_list") is not None:
+        t.add("candidate list", seconds(m["candidate_list"]))
     t.add("peak memory, zond list", mib(m["list_rss"]))
     for name, ok in m["checks"]:
         t.add("check: " + name, "equal" if ok else "DIFFERENT", "equal", "PASS" if ok else "MISS")
