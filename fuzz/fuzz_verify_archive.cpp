@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/GZipFuncs.h"
 #include "archive/archive_format.h"
 #include "archive/archive_verify.h"
 #include "archive/byte_source.h"
+#include "archive/entry_writer.h"
 #include "archive/parallel_unpack.h"
-#include "archive/sink.h"
 #include "fuzz/output_budget.h"
 #include "fuzz/scratch_folder.h"
 #include "namebase/hash_name.h"
@@ -24,11 +23,6 @@ namespace {
 
 using zond::EntryRecord;
 using zond::fuzzing::ScratchFolder;
-
-class DiscardingSink : public zond::Sink {
- public:
-  void Append(const char*, size_t) override {}
-};
 
 struct Table {
   bool accepted = false;
@@ -77,15 +71,11 @@ uint64_t VerifyWork(const std::vector<EntryRecord>& records, uint64_t archive_si
   return total;
 }
 
-// The unpacker's steps for one entry, without the file: data past the end fails before
-// anything is read, a stored entry is then copied as it stands, a compressed one inflated.
+// The unpacker's own step for one entry, into a scratch file.
 bool UnpackingFails(const zond::ByteSource& archive, const EntryRecord& r) {
-  if (uint64_t{r.offset} + r.zsize > archive.Size()) return true;
-  if (zond::IsStored(r)) return false;
-  zond::ReadStream packed(archive, r.offset, r.zsize);
-  DiscardingSink sink;
+  static const ScratchFolder scratch;
   try {
-    zond::InflateEntry(packed, static_cast<int32_t>(r.zsize), r.size, sink);
+    zond::WriteEntry(archive, r, scratch.Path("entry"));
     return false;
   } catch (const zond::Failure&) {
     return true;
