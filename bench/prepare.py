@@ -8,6 +8,7 @@ import random
 import shutil
 import subprocess
 import sys
+import threading
 import time
 import zipfile
 
@@ -97,16 +98,19 @@ def pack_all(work, args, zond):
                                          "--level", level, "--names-out", work.path(key + ".names")],
                                         None)
     measure.log("packing %d archives in parallel" % len(jobs))
-    started = {}
-    for key, (argv, cwd) in jobs.items():
-        started[key] = (subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL,
-                                         stderr=subprocess.PIPE), time.perf_counter())
     times, failed = {}, []
-    for key, (proc, t0) in started.items():
-        _, err = proc.communicate()
+
+    def run(key, argv, cwd):
+        t0 = time.perf_counter()
+        done = subprocess.run(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         times[key] = time.perf_counter() - t0
-        if proc.returncode != 0:
-            failed.append("%s: %s" % (key, err.decode(errors="replace").strip()[-2000:]))
+        if done.returncode != 0:
+            failed.append("%s: %s" % (key, done.stderr.decode(errors="replace").strip()[-2000:]))
+    threads = [threading.Thread(target=run, args=(key,) + job) for key, job in jobs.items()]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
     if failed:
         raise measure.CommandFailed("\n".join(failed))
     for key, seconds in times.items():
