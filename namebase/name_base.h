@@ -1,6 +1,6 @@
 // The name base: the lines of the list of known paths, and the index from hash to the lowest
-// line that holds it. Every non-empty line is indexed, the last one too; empty lines keep their
-// line numbers but name nothing. A NameBase is immutable once built, so a load builds a
+// line that holds it. Every non-empty line is indexed, the last one too; empty lines keep
+// their line numbers but name nothing. A NameBase is immutable once built, so a load builds a
 // complete new one and only then replaces the old (a failed load leaves the old one working).
 #pragma once
 
@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zond {
@@ -39,7 +38,8 @@ class NameBase {
 
  private:
   std::vector<std::string> lines_;
-  std::unordered_map<uint32_t, uint32_t> index_;
+  // (hash << 32 | line), ascending, one pair per hash: the pair of its lowest line.
+  std::vector<uint64_t> index_;
   size_t record_count_ = 0;
 };
 
