@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "namebase/hash_name.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -35,6 +37,20 @@ TEST(NameBase, TheLowestLineOfAHashWins) {
   const NameBase base({"x", "dup", "y", "dup"});
   EXPECT_EQ(base.RecordCount(), 4u);
   EXPECT_EQ(base.Find(HashName("dup")), 1u);
+}
+
+TEST(NameBase, TheLowestLineWinsAmongManyRepeats) {
+  // 1000 names, each on three scattered lines; the answer is the first line a linear scan
+  // from the top finds.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3000; ++i) lines.push_back("Data/n" + std::to_string(i * 7 % 1000));
+  const NameBase base(lines);
+  EXPECT_EQ(base.RecordCount(), 3000u);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const auto first = static_cast<size_t>(std::find(lines.begin(), lines.end(), lines[k]) -
+                                           lines.begin());
+    ASSERT_EQ(base.Find(HashName(lines[k])), first) << lines[k];
+  }
 }
 
 TEST(NameBase, UnknownHashesGetTheUnknownName) {
