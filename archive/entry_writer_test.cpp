@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <utility>
+#include <vector>
+
 #include "archive/testing/zlib_fixtures.h"
 #include "platform/failure.h"
 
@@ -102,6 +106,71 @@ TEST(CopyStoredEntry, CannotCreateAFileInAMissingFolder) {
   const std::string path = folder / "missing/x.txt";
   const std::string error = FailureOf([&] { CopyStoredEntry(path, archive, 0, 3); });
   EXPECT_EQ(error.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << error;
+}
+
+// One entry fed to a writer thread as the parallel unpacker feeds it: folders, file, data in
+// pieces of `chunk` bytes, then Commit, or Fail with `failure` after the data.
+struct FedEntry {
+  const char* what;
+  uint32_t group;
+  std::string name;
+  std::string data;
+  std::string failure;  // empty: committed
+};
+
+using Outcomes = std::vector<std::pair<uint32_t, std::string>>;
+
+void Feed(FileWriterThread& writer, const TempFolder& folder, uint32_t tag, const FedEntry& e) {
+  writer.Begin(tag, e.group);
+  writer.MakeFolders(folder.path() + "sub");
+  try {
+    const std::unique_ptr<OutputFile> file = writer.Open(folder / e.name);
+    for (size_t at = 0; at < e.data.size(); at += 50000)
+      file->Write(e.data.data() + at, std::min<size_t>(50000, e.data.size() - at));
+    if (e.failure.empty()) {
+      file->Commit();
+      return;
+    }
+    throw Failure(e.failure);
+  } catch (const Failure& failure) {
+    writer.Fail(failure.what());
+  }
+}
+
+TEST(FileWriterThread, WritesInOrderAndReportsEachOutcomeOnce) {
+  const std::string big = CompressibleBytes(5 * FileWriterThread::kPieceSize + 3);  // all pieces
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "sub");
+  std::filesystem::create_directory(folder / "folder");
+  WriteFileBytes(folder / "sub/old.txt", "old content");
+  const FedEntry entries[] = {
+      {"more than every piece at once", 0, "sub/big.bin", big, ""},
+      {"its file cannot be made: the writer's failure comes first", 1, "folder", "abc",
+       "Data error"},
+      {"after a failure in its group: dropped", 1, "sub/dropped.txt", "x", ""},
+      {"failed by the producer: no file, the old one kept", 2, "sub/old.txt", big, "Data error"},
+      {"skipped when the writer reaches it", 3, "sub/skipped.txt", "x", ""},
+      {"empty", 4, "sub/empty.txt", "", ""},
+  };
+  Outcomes outcomes;
+  {
+    FileWriterThread writer(
+        [&outcomes](uint32_t tag, const std::string* failure) {
+          outcomes.emplace_back(tag, failure ? *failure : "");
+        },
+        [](uint32_t tag) { return tag == 4; });
+    for (uint32_t tag = 0; tag < std::size(entries); ++tag) Feed(writer, folder, tag, entries[tag]);
+  }
+  ASSERT_EQ(outcomes.size(), 4u);
+  EXPECT_EQ(outcomes[0], (std::pair<uint32_t, std::string>(0, "")));
+  EXPECT_EQ(outcomes[1].first, 1u);
+  EXPECT_EQ(outcomes[1].second.rfind("Cannot create file \"" + folder / "folder" + "\". ", 0), 0u)
+      << outcomes[1].second;
+  EXPECT_EQ(outcomes[2], (std::pair<uint32_t, std::string>(3, "Data error")));
+  EXPECT_EQ(outcomes[3], (std::pair<uint32_t, std::string>(5, "")));
+  EXPECT_TRUE(ReadFileBytes(folder / "sub/big.bin") == big);
+  EXPECT_EQ(ReadFileBytes(folder / "sub/old.txt"), "old content");
+  EXPECT_EQ(folder.ListFiles(), "sub/big.bin\nsub/empty.txt\nsub/old.txt\n");
 }
 
 TEST(UnpackEntry, MakesTheFoldersAndWritesTheFile) {

@@ -10,6 +10,8 @@
 #include <unordered_map>
 
 #include "archive/entry_writer.h"
+#include "archive/output_path.h"
+#include "archive/sink.h"
 #include "platform/failure.h"
 
 namespace zond {
@@ -138,14 +140,25 @@ class Run {
   }
 
  private:
+  // One worker with its writer thread: the worker inflates the entries of the groups it takes
+  // (a stored one it only checks), the writer makes, writes (or copies) and renames their
+  // files in the same order and reports each outcome, so only it counts an entry done.
   void Work() {
-    while (true) {
-      const size_t k = next_group_++;
-      if (k >= order_.size()) break;
-      const std::vector<uint32_t>& group = groups_[order_[k]];
-      if (Stopped(jobs_[group.front()].index)) continue;
-      for (uint32_t j : group) {
-        if (Stopped(jobs_[j].index) || !Unpack(jobs_[j])) break;
+    {
+      FileWriterThread writer(
+          [this](uint32_t j, const std::string* failure) { Outcome(j, failure); },
+          [this](uint32_t j) { return Stopped(jobs_[j].index); });
+      while (true) {
+        const size_t k = next_group_++;
+        if (k >= order_.size()) break;
+        const uint32_t g = order_[k];
+        const std::vector<uint32_t>& group = groups_[g];
+        if (Stopped(jobs_[group.front()].index)) continue;
+        for (uint32_t j : group) {
+          if (Stopped(jobs_[j].index)) break;
+          writer.Begin(j, g);
+          if (!Unpack(jobs_[j], writer)) break;
+        }
       }
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -175,27 +188,36 @@ class Run {
 
   bool Stopped(uint32_t index) const { return !options_.keep_going && index > lowest_failure_; }
 
-  bool Unpack(const Job& job) {
-    const EntryRecord& record = table_.records[job.index];
+  // As UnpackEntry, with the folders and the file made by the writer. False when the entry
+  // failed here; the writer reports it in its turn.
+  bool Unpack(const Job& job, FileWriterThread& writer) {
     try {
-      UnpackEntry(archive_, record, job.name, options_.output_root);
+      const std::string path = CheckedOutputPath(options_.output_root, job.name);
+      writer.MakeFolders(options_.output_root + SplitOutputName(job.name).folder_part);
+      WriteEntry(archive_, table_.records[job.index], path,
+                 [&writer](const std::string& p) { return writer.Open(p); });
     } catch (const std::bad_alloc&) {
-      return Fail(job, kOutOfMemory);
+      writer.Fail(kOutOfMemory);
+      return false;
     } catch (const std::exception& e) {
-      return Fail(job, e.what());
+      writer.Fail(e.what());
+      return false;
     }
-    ++written_;
-    entries_done_++;
-    bytes_done_ += record.size;
     return true;
   }
 
-  bool Fail(const Job& job, const std::string& message) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    failures_.push_back({job.index, job.name, message});
-    if (job.index < lowest_failure_) lowest_failure_ = job.index;
+  // On the writer thread of job j's worker.
+  void Outcome(uint32_t j, const std::string* failure) {
+    const Job& job = jobs_[j];
+    if (failure) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      failures_.push_back({job.index, job.name, *failure});
+      if (job.index < lowest_failure_) lowest_failure_ = job.index;
+    } else {
+      ++written_;
+      bytes_done_ += table_.records[job.index].size;
+    }
     entries_done_++;
-    return false;
   }
 
   void ReportProgressUntilDone() {

@@ -7,6 +7,9 @@
 
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
+#ifndef _WIN32
+#include "platform/file_size_limit.h"
+#endif
 
 namespace zond {
 namespace {
@@ -209,6 +212,35 @@ TEST(ParallelUnpack, SelectAndProgress) {
   EXPECT_EQ(last.bytes_done, last.bytes_total);
   EXPECT_EQ(last.bytes_total, std::string("0:keep/a").size() + std::string("2:keep/c").size());
 }
+
+#ifndef _WIN32
+// A write that fails in the writer thread is that entry's "Stream write error": no partial or
+// temporary file, the entries before it written, and without keep_going none after it.
+TEST(ParallelUnpack, AWriteFailureIsTheEntrysStreamWriteError) {
+  const std::string big = testing::CompressibleBytes(3 << 20);
+  for (const bool compressed : {false, true}) {
+    for (const bool keep_going : {false, true}) {
+      SCOPED_TRACE(std::string(compressed ? "compressed" : "stored") +
+                   (keep_going ? ", keep going" : ""));
+      ArchiveBuilder builder;
+      builder.AddStored(1, "first");
+      if (compressed)
+        builder.AddCompressed(2, ZlibCompress(big), static_cast<uint32_t>(big.size()));
+      else
+        builder.AddStored(2, big);
+      builder.AddStored(3, "last");
+      const Names names{{{1, "a"}, {2, "big.bin"}, {3, "c"}}};
+      TempFolder root;
+      const testing::FileSizeLimit limit(1 << 20);
+      const ParallelUnpackResult r = Unpack(builder.Bytes(), names, root.path(), 1, keep_going);
+      ASSERT_EQ(r.failures.size(), 1u);
+      EXPECT_EQ(r.failures[0].index, 1u);
+      EXPECT_EQ(r.failures[0].message, "Stream write error");
+      EXPECT_EQ(root.ListFiles(), keep_going ? "a\nc\n" : "a\n");  // no temporary file either
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zond

@@ -74,7 +74,9 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
   command.add_option("-o,--output", options->output,
                      "Output folder (default: the archive's name without extension, beside it)");
   AddNamesOption(command, options->names);
-  command.add_option("-j,--jobs", options->jobs, "Worker threads (default: all cores)")
+  command.add_option("-j,--jobs", options->jobs,
+                     "Workers that inflate, each with a writer thread for its files (default: "
+                     "all cores)")
       ->check(CLI::Range(1u, 1024u));
   command.add_option("--include", options->includes,
                      "Only names matching GLOB ('*', '?' within a folder, '**' across)")
