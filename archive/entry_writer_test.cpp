@@ -139,10 +139,6 @@ void Feed(FileWriterThread& writer, const TempFolder& folder, uint32_t tag, cons
 
 TEST(FileWriterThread, WritesInOrderAndReportsEachOutcomeOnce) {
   const std::string big = CompressibleBytes(5 * FileWriterThread::kPieceSize + 3);  // all pieces
-  TempFolder folder;
-  std::filesystem::create_directory(folder / "sub");
-  std::filesystem::create_directory(folder / "folder");
-  WriteFileBytes(folder / "sub/old.txt", "old content");
   const FedEntry entries[] = {
       {"more than every piece at once", 0, "sub/big.bin", big, ""},
       {"its file cannot be made: the writer's failure comes first", 1, "folder", "abc",
@@ -152,25 +148,32 @@ TEST(FileWriterThread, WritesInOrderAndReportsEachOutcomeOnce) {
       {"skipped when the writer reaches it", 3, "sub/skipped.txt", "x", ""},
       {"empty", 4, "sub/empty.txt", "", ""},
   };
-  Outcomes outcomes;
-  {
-    FileWriterThread writer(
-        [&outcomes](uint32_t tag, const std::string* failure) {
-          outcomes.emplace_back(tag, failure ? *failure : "");
-        },
-        [](uint32_t tag) { return tag == 4; });
-    for (uint32_t tag = 0; tag < std::size(entries); ++tag) Feed(writer, folder, tag, entries[tag]);
+  for (const bool threaded : {true, false}) {
+    SCOPED_TRACE(threaded ? "on its own thread" : "on the producer's thread");
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "sub");
+    std::filesystem::create_directory(folder / "folder");
+    WriteFileBytes(folder / "sub/old.txt", "old content");
+    Outcomes outcomes;
+    {
+      FileWriterThread writer(
+          [&outcomes](uint32_t tag, const std::string* failure) {
+            outcomes.emplace_back(tag, failure ? *failure : "");
+          },
+          [](uint32_t tag) { return tag == 4; }, threaded);
+      for (uint32_t tag = 0; tag < std::size(entries); ++tag) Feed(writer, folder, tag, entries[tag]);
+    }
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_EQ(outcomes[0], (std::pair<uint32_t, std::string>(0, "")));
+    EXPECT_EQ(outcomes[1].first, 1u);
+    EXPECT_EQ(outcomes[1].second.rfind("Cannot create file \"" + folder / "folder" + "\". ", 0), 0u)
+        << outcomes[1].second;
+    EXPECT_EQ(outcomes[2], (std::pair<uint32_t, std::string>(3, "Data error")));
+    EXPECT_EQ(outcomes[3], (std::pair<uint32_t, std::string>(5, "")));
+    EXPECT_TRUE(ReadFileBytes(folder / "sub/big.bin") == big);
+    EXPECT_EQ(ReadFileBytes(folder / "sub/old.txt"), "old content");
+    EXPECT_EQ(folder.ListFiles(), "sub/big.bin\nsub/empty.txt\nsub/old.txt\n");
   }
-  ASSERT_EQ(outcomes.size(), 4u);
-  EXPECT_EQ(outcomes[0], (std::pair<uint32_t, std::string>(0, "")));
-  EXPECT_EQ(outcomes[1].first, 1u);
-  EXPECT_EQ(outcomes[1].second.rfind("Cannot create file \"" + folder / "folder" + "\". ", 0), 0u)
-      << outcomes[1].second;
-  EXPECT_EQ(outcomes[2], (std::pair<uint32_t, std::string>(3, "Data error")));
-  EXPECT_EQ(outcomes[3], (std::pair<uint32_t, std::string>(5, "")));
-  EXPECT_TRUE(ReadFileBytes(folder / "sub/big.bin") == big);
-  EXPECT_EQ(ReadFileBytes(folder / "sub/old.txt"), "old content");
-  EXPECT_EQ(folder.ListFiles(), "sub/big.bin\nsub/empty.txt\nsub/old.txt\n");
 }
 
 TEST(UnpackEntry, MakesTheFoldersAndWritesTheFile) {

@@ -140,14 +140,15 @@ class Run {
   }
 
  private:
-  // One worker with its writer thread: the worker inflates the entries of the groups it takes
-  // (a stored one it only checks), the writer makes, writes (or copies) and renames their
-  // files in the same order and reports each outcome, so only it counts an entry done.
+  // One worker with its writer: the worker inflates the entries of the groups it takes, the
+  // writer makes, writes (or copies) and renames their files in the same order, on a thread
+  // of its own when there are cores for it, and reports each outcome, so only it counts an
+  // entry done.
   void Work() {
     {
       FileWriterThread writer(
           [this](uint32_t j, const std::string* failure) { Outcome(j, failure); },
-          [this](uint32_t j) { return Stopped(jobs_[j].index); });
+          [this](uint32_t j) { return Stopped(jobs_[j].index); }, WritersHaveCores());
       while (true) {
         const size_t k = next_group_++;
         if (k >= order_.size()) break;
@@ -184,6 +185,12 @@ class Run {
   unsigned Workers() const {
     return static_cast<unsigned>(
         std::clamp<size_t>(options_.workers, 1, std::max<size_t>(groups_.size(), 1)));
+  }
+
+  // A writer thread per worker pays only while the cores are not all busy inflating: with
+  // more than half of them taken by workers, each worker writes its own files.
+  bool WritersHaveCores() const {
+    return 2 * Workers() <= std::max(1u, std::thread::hardware_concurrency());
   }
 
   bool Stopped(uint32_t index) const { return !options_.keep_going && index > lowest_failure_; }

@@ -76,8 +76,9 @@ class FileWriterThread::QueuedFile : public OutputFile {
   size_t used_ = 0;
 };
 
-FileWriterThread::FileWriterThread(Done done, Skip skip)
+FileWriterThread::FileWriterThread(Done done, Skip skip, bool threaded)
     : done_(std::move(done)), skip_(std::move(skip)) {
+  if (!threaded) return;
   try {
     thread_ = std::thread([this] { Loop(); });
   } catch (const std::system_error&) {

@@ -85,8 +85,8 @@ class FileSink : public Sink {
 // The outcome of each entry reaches `done` on the writer thread, in order: no message when the
 // file was committed, else the entry's first failure (a failure of the writer comes before the
 // producer's later ones). An entry is dropped without an outcome when `skip` says so when the
-// writer reaches it, or when an earlier entry of its group failed. Without a thread from the
-// system, the writing happens on the producer's thread.
+// writer reaches it, or when an earlier entry of its group failed. Made with threaded false,
+// or without a thread from the system, the writing happens on the producer's thread, alike.
 class FileWriterThread {
  public:
   static constexpr size_t kPieceSize = size_t{1} << 18;
@@ -94,7 +94,7 @@ class FileWriterThread {
   using Done = std::function<void(uint32_t tag, const std::string* failure)>;
   using Skip = std::function<bool(uint32_t tag)>;
 
-  FileWriterThread(Done done, Skip skip);
+  FileWriterThread(Done done, Skip skip, bool threaded = true);
   ~FileWriterThread();  // writes out everything handed over, then ends the thread
   FileWriterThread(const FileWriterThread&) = delete;
   FileWriterThread& operator=(const FileWriterThread&) = delete;
