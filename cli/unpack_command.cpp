@@ -75,8 +75,8 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
                      "Output folder (default: the archive's name without extension, beside it)");
   AddNamesOption(command, options->names);
   command.add_option("-j,--jobs", options->jobs,
-                     "Workers that inflate, each with a writer thread for its files (default: "
-                     "all cores)")
+                     "Workers that inflate (default: all cores); up to half the cores, each has "
+                     "a writer thread for its files")
       ->check(CLI::Range(1u, 1024u));
   command.add_option("--include", options->includes,
                      "Only names matching GLOB ('*', '?' within a folder, '**' across)")
