@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "namebase/hash_index.h"
+
 namespace zond {
 
 // Splits text into lines: CR, LF or CR LF end a line, LF CR is two breaks; a final break adds
@@ -38,8 +40,7 @@ class NameBase {
 
  private:
   std::vector<std::string> lines_;
-  // (hash << 32 | line), ascending, one pair per hash: the pair of its lowest line.
-  std::vector<uint64_t> index_;
+  HashIndex index_;
   size_t record_count_ = 0;
 };
 

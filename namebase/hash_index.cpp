@@ -1,0 +1,38 @@
+#include "namebase/hash_index.h"
+
+namespace zond {
+
+void HashIndex::Reserve(size_t records) {
+  int bits = 4;
+  while ((size_t{1} << bits) < 2 * records) ++bits;
+  slots_.assign(size_t{1} << bits, Slot{});
+  mask_ = slots_.size() - 1;
+  shift_ = 32 - bits;
+}
+
+// Fibonacci hashing spreads hashes that differ only in their high bits over the table too.
+size_t HashIndex::Home(uint32_t hash) const {
+  return static_cast<uint32_t>(hash * 2654435769u) >> shift_;
+}
+
+void HashIndex::Insert(uint32_t hash, uint32_t line) {
+  for (size_t i = Home(hash);; i = (i + 1) & mask_) {
+    Slot& slot = slots_[i];
+    if (slot.line_plus_one == 0) {
+      slot = {hash, line + 1};
+      return;
+    }
+    if (slot.hash == hash) return;  // an earlier line holds it
+  }
+}
+
+std::optional<uint32_t> HashIndex::Find(uint32_t hash) const {
+  if (slots_.empty()) return std::nullopt;
+  for (size_t i = Home(hash);; i = (i + 1) & mask_) {
+    const Slot& slot = slots_[i];
+    if (slot.line_plus_one == 0) return std::nullopt;
+    if (slot.hash == hash) return slot.line_plus_one - 1;
+  }
+}
+
+}  // namespace zond
