@@ -3,9 +3,10 @@
 namespace zond {
 
 void HashIndex::Reserve(size_t records) {
+  // Line numbers are 32-bit, so 2^32 slots hold any name base.
   int bits = 4;
-  while ((size_t{1} << bits) < 2 * records) ++bits;
-  slots_.assign(size_t{1} << bits, Slot{});
+  while (bits < 32 && (uint64_t{1} << bits) < 2 * uint64_t{records}) ++bits;
+  slots_.assign(static_cast<size_t>(uint64_t{1} << bits), Slot{});
   mask_ = slots_.size() - 1;
   shift_ = 32 - bits;
 }
