@@ -5,6 +5,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/testing/forms_fixture.h"
 #include "app/testing/message_watcher.h"
 #include "namebase/hash_name.h"
@@ -295,6 +297,61 @@ TEST_F(MainWindowTest, ReloadBaseIsDisabledWhileTheBuildLetsMessagesThrough) {
   Choose(pMain->ReloadBase1);
   EXPECT_EQ(enabled_in_pause, std::vector<bool>{false});
   EXPECT_TRUE(pMain->ReloadBase1.Enabled());
+}
+
+TEST_F(MainWindowTest, OpensCentredOnThePrimaryMonitorsWorkArea) {
+  MakeForms("");
+  pMain->Show();
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor));
+  const RECT work = monitor.rcWork;
+  RECT frame{};
+  GetWindowRect(pMain->hwnd(), &frame);
+  EXPECT_GE(frame.left, work.left);
+  EXPECT_GE(frame.top, work.top);
+  EXPECT_LE(frame.right, work.right);
+  EXPECT_LE(frame.bottom, work.bottom);
+  // Centred: the margins on either side differ by at most the one pixel of rounding.
+  EXPECT_LE(std::abs((frame.left - work.left) - (work.right - frame.right)), 1);
+  EXPECT_LE(std::abs((frame.top - work.top) - (work.bottom - frame.bottom)), 1);
+}
+
+// The user has gone to another window: the box is still owned by the main window, which stays
+// disabled while it is up; while the About box is shown, by the About box.
+TEST_F(MainWindowTest, TheErrorBoxIsOwnedByTheMainWindowAlsoWhenAnotherWindowIsActive) {
+  MakeForms("a\r\n");
+  pMain->Show();
+  ASSERT_TRUE(platform::RemoveFile(name_base_path));
+  const HWND other = CreateWindowExA(0, "STATIC", "another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                     0, 0, 200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  SetActiveWindow(other);
+  ASSERT_EQ(GetActiveWindow(), other);
+  bool main_enabled_at_box = true;
+  DialogCatcher catcher;
+  catcher.on_box = [&](const CaughtBox&) { main_enabled_at_box = IsWindowEnabled(pMain->hwnd()) != FALSE; };
+  Choose(pMain->ReloadBase1);
+  DestroyWindow(other);
+  ASSERT_EQ(catcher.boxes().size(), 1u);
+  EXPECT_EQ(catcher.boxes()[0].owner, pMain->hwnd());
+  EXPECT_FALSE(main_enabled_at_box);
+  EXPECT_TRUE(IsWindowEnabled(pMain->hwnd()));
+}
+
+TEST_F(MainWindowTest, TheErrorBoxOwnerIsTheShownModalFormThenTheMainWindowThenNone) {
+  MakeForms("");
+  EXPECT_EQ(app->ErrorBoxOwner(), nullptr);  // start-up: nothing is visible yet
+  pMain->Show();
+  EXPECT_EQ(app->ErrorBoxOwner(), pMain->hwnd());
+  HWND owner_in_about = nullptr;
+  MessageWatcher watcher([&](const MSG& msg) {
+    if (msg.message == WM_CLOSE && msg.hwnd == pAbout->hwnd()) owner_in_about = app->ErrorBoxOwner();
+  });
+  PostMessageA(pAbout->hwnd(), WM_CLOSE, 0, 0);
+  pAbout->ShowModal();
+  EXPECT_EQ(owner_in_about, pAbout->hwnd());
+  EXPECT_EQ(app->ErrorBoxOwner(), pMain->hwnd());
 }
 
 TEST_F(MainWindowTest, ExitAndTheCloseButtonPostTheQuitRequest) {

@@ -28,6 +28,16 @@ void RegisterFormClass(const char* class_name, HICON icon, WNDPROC window_proc) 
 
 }  // namespace
 
+RECT PrimaryWorkArea() {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  if (GetMonitorInfoA(primary, &info)) return info.rcWork;
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  return work;
+}
+
 Form::~Form() { DestroyHandle(); }
 
 void Form::DestroyHandle() {
@@ -168,8 +178,11 @@ void Form::ApplyPlacement() {
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
   int left = 0, top = 0;
   if (layout_.placement == Placement::kDesktopCenter) {
-    left = GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2;
-    top = GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2;
+    // The primary monitor's work area, not the whole virtual screen: with two monitors the
+    // window would open split across them, or partly off-screen when they are offset.
+    const RECT work = PrimaryWorkArea();
+    left = work.left + ((work.right - work.left) - width) / 2;
+    top = work.top + ((work.bottom - work.top) - height) / 2;
   } else {
     if (placed_) return;  // later showings: where it was last closed
     RECT main{};
