@@ -2,8 +2,10 @@
 
 #include "app/uAbout.h"
 #include "app/ui/application.h"
+#include "app/ui/error_box.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace zond {
 
@@ -69,7 +71,7 @@ void TpMain::LoadNameBase() {
 std::string TpMain::ResolveEntryName(uint32_t hash) const {
   // A copy: a reload during the lookup's caller keeps this base alive until it returns.
   const std::shared_ptr<const NameBase> base = name_base_;
-  return base->ResolveEntryName(hash);
+  return platform::NameAsPathText(base->ResolveEntryName(hash));
 }
 
 void TpMain::pHashStringChange(ui::EditBox& sender) {
@@ -102,7 +104,7 @@ void TpMain::AppendRow(const EntryRow& row) {
 
 void TpMain::ShowMessage(const std::string& text, const std::string& title, BoxIcon icon) {
   const UINT icon_flag = icon == BoxIcon::kError ? MB_ICONERROR : MB_ICONINFORMATION;
-  MessageBoxA(hwnd(), text.c_str(), title.c_str(), MB_OK | icon_flag);
+  ui::ShowMessageBox(hwnd(), text, title, MB_OK | icon_flag);
 }
 
 void TpMain::ProcessMessages() { app().ProcessMessages(); }

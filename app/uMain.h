@@ -40,6 +40,8 @@ class TpMain : public ui::Form, public UnpackView {
   // Builds a new name base from the file, swaps it in only when complete and writes panel 0;
   // Tools > Reload Base is disabled meanwhile. Fails with "Cannot open file "%s". %s".
   void LoadNameBase();
+  // The name of the hash as the run shows it and writes its file: a name that is UTF-8 as
+  // UTF-8, any other through the system's code page (the hash is over the base's bytes).
   std::string ResolveEntryName(uint32_t hash) const;
 
   // The unpack run's view.

@@ -2,6 +2,7 @@
 // boxes owned by the main window and the default error box, over small archives built here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "app/testing/forms_fixture.h"
@@ -168,6 +169,87 @@ TEST_F(UnpackInWindowTest, ANameThatWouldLeaveTheOutputFolderEndsTheRunAndWrites
   EXPECT_EQ(boxes[0].caption, "Halvorn ZOND Unpacker");
   EXPECT_EQ(pMain->pReport.RowCount(), 1);
   EXPECT_FALSE(testing::PathExists(temp / "data/evil.txt"));
+}
+
+// Names outside ASCII. "музыка/тема.ogg" in UTF-8 and in Windows-1251, and what the system's
+// code page makes of the Windows-1251 bytes: the same name on a Russian system, Latin letters
+// on a Western one. The archive lies in a Cyrillic folder, which neither code page needs to
+// hold for the wide dialog and functions.
+const std::string kThemeUtf8 =
+    "\xD0\xBC\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0/\xD1\x82\xD0\xB5\xD0\xBC\xD0\xB0.ogg";
+const std::string kTheme1251 = "\xEC\xF3\xE7\xFB\xEA\xE0/\xF2\xE5\xEC\xE0.ogg";
+const std::string kTheme1251As1252 =
+    "\xC3\xAC\xC3\xB3\xC3\xA7\xC3\xBB\xC3\xAA\xC3\xA0/\xC3\xB2\xC3\xA5\xC3\xAC\xC3\xA0.ogg";
+const std::string kDataFolder = "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5";  // данные
+const std::string kSoundStem = "\xD0\xB7\xD0\xB2\xD1\x83\xD0\xBA";                    // звук
+
+// The code page this run has; a run that names the one it expects (ZOND_EXPECT_ACP) fails
+// when Wine gave it another, so the two code-page runs cannot both run under one.
+UINT CheckedCodePage() {
+  char expected[16] = {};
+  if (GetEnvironmentVariableA("ZOND_EXPECT_ACP", expected, sizeof expected) > 0) {
+    EXPECT_EQ(GetACP(), static_cast<UINT>(std::atoi(expected))) << "the locale did not give this code page";
+  }
+  return GetACP();
+}
+
+TEST_F(UnpackInWindowTest, CodePageNamesAUtf8NameBaseAlikeOnEverySystemFromACyrillicFolder) {
+  CheckedCodePage();
+  testing::WriteFileBytes(name_base_path, kThemeUtf8 + "\r\nplain.txt\r\n");
+  Choose(pMain->ReloadBase1);
+  ASSERT_TRUE(platform::MakeFolder(temp / kDataFolder));
+  ArchiveBuilder builder;
+  builder.AddStored(HashName(kThemeUtf8), "ogg").AddStored(HashName("plain.txt"), "plain");
+  builder.WriteFile(temp / (kDataFolder + "/" + kSoundStem + ".zond"));
+  OpenArchive(temp / (kDataFolder + "/" + kSoundStem + ".zond"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "ZOND Archive Successfully Unpacked.");
+  EXPECT_EQ(pMain->Caption(), "Halvorn ZOND Unpacker - [" + kSoundStem + ".zond] [2/2]");
+  ASSERT_EQ(pMain->pReport.RowCount(), 2);
+  EXPECT_EQ(pMain->pReport.ItemText(0, 0), kThemeUtf8);
+  EXPECT_EQ(pMain->pReport.ItemText(1, 0), "plain.txt");
+  const std::string out = kDataFolder + "/" + kSoundStem + "/";
+  EXPECT_EQ(testing::ReadFileBytes(temp / (out + kThemeUtf8)), "ogg");
+  EXPECT_EQ(testing::ReadFileBytes(temp / (out + "plain.txt")), "plain");
+}
+
+TEST_F(UnpackInWindowTest, CodePageNamesANameBaseInTheSystemsCodePageAsTheCodePageReadsIt) {
+  const struct {
+    UINT code_page;
+    const std::string& shown;
+  } kCodePages[] = {{1251, kThemeUtf8}, {1252, kTheme1251As1252}};
+  const UINT code_page = CheckedCodePage();
+  const std::string* shown = nullptr;
+  for (const auto& c : kCodePages) {
+    if (c.code_page == code_page) shown = &c.shown;
+  }
+  if (shown == nullptr) GTEST_SKIP() << "no expectation for code page " << code_page;
+  testing::WriteFileBytes(name_base_path, kTheme1251 + "\r\n");
+  Choose(pMain->ReloadBase1);
+  ArchiveBuilder builder;
+  builder.AddStored(HashName(kTheme1251), "ogg");  // the hash is over the file's bytes
+  builder.WriteFile(temp / "data/cp.zond");
+  OpenArchive(temp / "data/cp.zond");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "ZOND Archive Successfully Unpacked.");
+  ASSERT_EQ(pMain->pReport.RowCount(), 1);
+  EXPECT_EQ(pMain->pReport.ItemText(0, 0), *shown);
+  EXPECT_EQ(pMain->pBar.PanelText(1), "");
+  EXPECT_EQ(testing::ReadFileBytes(temp / ("data/cp/" + *shown)), "ogg");
+  EXPECT_EQ(temp.ListFiles(), "Projects/FileNames.list\ndata/cp.zond\ndata/cp/" + *shown + "\n");
+}
+
+TEST_F(UnpackInWindowTest, CodePageAnErrorBoxShowsANameTheCodePageCannotHold) {
+  CheckedCodePage();
+  testing::WriteFileBytes(name_base_path, kThemeUtf8 + "\r\n");
+  Choose(pMain->ReloadBase1);
+  ArchiveBuilder builder;
+  builder.AddRecord({HashName(kThemeUtf8), 0x7FFFFF00u, 64, 64});  // data past the end
+  builder.WriteFile(temp / "data/cut.zond");
+  OpenArchive(temp / "data/cut.zond");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Stream read error.");
+  EXPECT_EQ(pMain->pBar.PanelText(1), kThemeUtf8);  // the failed entry's name stays, whole
 }
 
 }  // namespace

@@ -191,16 +191,17 @@ TEST_F(MainWindowTest, ReportHasItsFourLeftAlignedColumns) {
 
 TEST_F(MainWindowTest, OpenDialogHasItsTitleFilterAndSettings) {
   MakeForms("");
-  char buffer[MAX_PATH] = {};
-  std::string filter;
+  ui::OpenDialog::Call call;
   pMain->OD.SetInitialDir("C:\\somewhere\\");
-  const OPENFILENAMEA ofn = pMain->OD.Parameters(pMain->hwnd(), buffer, filter);
-  EXPECT_STREQ(ofn.lpstrTitle, "Open ZOND archive");
-  EXPECT_EQ(std::string(ofn.lpstrFilter, 35), std::string("Halvorn Archives (*.ZOND)\0*.zond\0\0", 35));
+  pMain->OD.Prepare(pMain->hwnd(), call);
+  const OPENFILENAMEW& ofn = call.ofn;
+  EXPECT_STREQ(ofn.lpstrTitle, L"Open ZOND archive");
+  EXPECT_EQ(std::wstring(ofn.lpstrFilter, 35), std::wstring(L"Halvorn Archives (*.ZOND)\0*.zond\0\0", 35));
   EXPECT_EQ(ofn.Flags, static_cast<DWORD>(OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER));
   EXPECT_EQ(ofn.lpstrDefExt, nullptr);
-  EXPECT_STREQ(ofn.lpstrInitialDir, "C:\\somewhere\\");
+  EXPECT_STREQ(ofn.lpstrInitialDir, L"C:\\somewhere\\");
   EXPECT_EQ(ofn.hwndOwner, pMain->hwnd());
+  EXPECT_GE(ofn.nMaxFile, 32768u);  // a long path fits
 }
 
 TEST_F(MainWindowTest, ACancelledOpenChangesNothingAndTheDialogStartsInTheExecutablesFolder) {

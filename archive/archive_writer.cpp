@@ -18,6 +18,7 @@
 #include "namebase/hash_name.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/fs_path.h"
 
 namespace zond {
 namespace {
@@ -248,9 +249,9 @@ class ParallelPacker {
 // is not packed into itself.
 void DropTheArchiveItself(std::vector<PackInput>& inputs, const std::string& archive_path) {
   namespace fs = std::filesystem;
-  const fs::path archive = fs::absolute(archive_path).lexically_normal();
+  const fs::path archive = fs::absolute(platform::FsPath(archive_path)).lexically_normal();
   std::erase_if(inputs, [&archive](const PackInput& input) {
-    return fs::absolute(input.path).lexically_normal() == archive;
+    return fs::absolute(platform::FsPath(input.path)).lexically_normal() == archive;
   });
 }
 
@@ -303,12 +304,12 @@ std::vector<PackInput> CollectPackInputs(const std::string& folder) {
   namespace fs = std::filesystem;
   std::vector<PackInput> inputs;
   std::error_code error;
-  const fs::path root(folder);
+  const fs::path root = platform::FsPath(folder);
   fs::recursive_directory_iterator it(root, error), end;
   for (; !error && it != end; it.increment(error)) {
     if (error || it->symlink_status(error).type() != fs::file_type::regular) continue;
-    const std::string name = it->path().lexically_relative(root).generic_string();
-    inputs.push_back(MakePackInput(name, it->path().string()));
+    const std::string name = platform::GenericPathText(it->path().lexically_relative(root));
+    inputs.push_back(MakePackInput(name, platform::PathText(it->path())));
   }
   if (error)
     throw Failure(CannotOpenFileMessage(platform::AbsolutePath(folder),

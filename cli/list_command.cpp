@@ -1,5 +1,6 @@
-// zond list ARCHIVE [--names FILE] [--json] [--unknown]: one TAB-separated line per entry in
-// table order (resolved name, Hex8 of the offset, zsize, size), or one JSON object.
+// zond list ARCHIVE [--names FILE] [--json] [--unknown] [--name-encoding ENC]: one TAB-separated
+// line per entry in table order (resolved name, Hex8 of the offset, zsize, size), or one JSON
+// object.
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -18,14 +19,15 @@ struct ListOptions {
   std::string names;
   bool json = false;
   bool unknown_only = false;
+  std::string name_encoding;
 };
 
 void PrintText(const ListOptions& options, const OpenedArchive& archive, const NameBase& names,
-               std::ostream& out) {
+               const NameText& name_text, std::ostream& out) {
   std::string text;
   for (const EntryRecord& r : archive.table.records) {
     if (options.unknown_only && names.Find(r.hash)) continue;
-    text += names.ResolveEntryName(r.hash);
+    text += name_text(names.ResolveEntryName(r.hash));
     text += '\t' + Hex8(r.offset) + '\t' + std::to_string(r.zsize) + '\t' +
             std::to_string(r.size) + '\n';
   }
@@ -33,7 +35,7 @@ void PrintText(const ListOptions& options, const OpenedArchive& archive, const N
 }
 
 void PrintJson(const ListOptions& options, const OpenedArchive& archive, const NameBase& names,
-               std::ostream& out) {
+               const NameText& name_text, std::ostream& out) {
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
   const std::vector<EntryRecord>& records = archive.table.records;
   for (size_t i = 0; i < records.size(); ++i) {
@@ -42,7 +44,7 @@ void PrintJson(const ListOptions& options, const OpenedArchive& archive, const N
     if (options.unknown_only && resolved) continue;
     entries.push_back({{"index", i + 1},
                        {"hash", Hex8(r.hash)},
-                       {"name", names.ResolveEntryName(r.hash)},
+                       {"name", name_text(names.ResolveEntryName(r.hash))},
                        {"resolved", resolved},
                        {"offset", r.offset},
                        {"zsize", r.zsize},
@@ -53,7 +55,8 @@ void PrintJson(const ListOptions& options, const OpenedArchive& archive, const N
                                    {"byte_order", archive.table.big_endian ? "big" : "little"},
                                    {"count", archive.table.count},
                                    {"entries", std::move(entries)}};
-  // Names are 8-bit text as the name base holds them; bytes that are not UTF-8 become U+FFFD.
+  // Names that are still not UTF-8 (bytes of a name base without --name-encoding) show their
+  // bad bytes as U+FFFD.
   out << object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
@@ -65,13 +68,15 @@ CommandRunner SetupListCommand(CLI::App& command) {
   AddNamesOption(command, options->names);
   command.add_flag("--json", options->json, "Print one JSON object instead of lines");
   command.add_flag("--unknown", options->unknown_only, "Only entries the name base does not name");
+  AddNameEncodingOption(command, options->name_encoding);
   return [options](const ZondConsole& console) {
+    const NameText name_text(options->name_encoding);
     const OpenedArchive archive(options->archive);
     const NameBase names = LoadNames(options->names, console);
     // A short table: the text lists the records read so far; JSON stays all or nothing.
-    if (!options->json) PrintText(*options, archive, names, console.out);
+    if (!options->json) PrintText(*options, archive, names, name_text, console.out);
     if (archive.table.short_at) throw Failure(kStreamReadError);
-    if (options->json) PrintJson(*options, archive, names, console.out);
+    if (options->json) PrintJson(*options, archive, names, name_text, console.out);
     return kExitSuccess;
   };
 }

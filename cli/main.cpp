@@ -4,12 +4,14 @@
 
 #include "cli/terminal.h"
 #include "cli/zond_cli.h"
+#include "platform/text.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const zond::cli::ZondConsole console{std::cin, std::cout, std::cerr,
                                        zond::cli::IsTerminal(stderr), {}};
-  const int status = zond::cli::RunZond(argc, argv, console);
+  // On Windows from the UTF-16 command line: a path the code page cannot hold arrives whole.
+  const int status = zond::cli::RunZond(zond::platform::CommandLineArguments(argc, argv), console);
   std::cout.flush();
   return status;
 }

@@ -1,5 +1,5 @@
 // zond unpack ARCHIVE [-o DIR] [--names FILE] [-j N] [--include GLOB]... [--exclude GLOB]...
-// [--keep-going] [-q]: the parallel unpacker over the archive, with the progress bar on a
+// [--keep-going] [-q] [--name-encoding ENC]: the parallel unpacker over the archive, with the progress bar on a
 // terminal, one "zond: NAME: MESSAGE" line per failure and one summary line on success.
 #include <memory>
 #include <optional>
@@ -24,6 +24,7 @@ struct UnpackOptions {
   std::vector<std::string> excludes;
   bool keep_going = false;
   bool quiet = false;
+  std::string name_encoding;
 };
 
 void ReportFailures(const ParallelUnpackResult& result, const ZondConsole& console) {
@@ -32,6 +33,7 @@ void ReportFailures(const ParallelUnpackResult& result, const ZondConsole& conso
 }
 
 int Unpack(const UnpackOptions& options, const ZondConsole& console) {
+  const NameText name_text(options.name_encoding);
   const OpenedArchive archive(options.archive);
   const NameBase names = LoadNames(options.names, console);
   const EntryFilter filter(options.includes, options.excludes);
@@ -50,7 +52,7 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
   }
   const ParallelUnpackResult result =
       ParallelUnpack(archive.source, archive.table,
-                     [&names](uint32_t hash) { return names.ResolveEntryName(hash); }, run);
+                     [&](uint32_t hash) { return name_text(names.ResolveEntryName(hash)); }, run);
   if (bar) bar->Finish();
 
   ReportFailures(result, console);
@@ -88,6 +90,7 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
   command.add_flag("--keep-going", options->keep_going,
                    "Go on after a failing entry and report every failure");
   command.add_flag("-q,--quiet", options->quiet, "No progress bar");
+  AddNameEncodingOption(command, options->name_encoding);
   return [options](const ZondConsole& console) { return Unpack(*options, console); };
 }
 

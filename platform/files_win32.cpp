@@ -1,5 +1,7 @@
-// The file system on Windows: the ANSI ...A functions, 8-bit paths as they stand, positioned
-// reads through ReadFile with an OVERLAPPED offset, texts by FormatMessageA.
+// The file system on Windows: the wide ...W functions over the program's UTF-8 paths (text
+// that is not UTF-8 through the system's code page), the \\?\ form for paths too long for
+// the plain one, positioned reads through ReadFile with an OVERLAPPED offset, texts by
+// FormatMessageW.
 #include "platform/files.h"
 
 #include <windows.h>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/wide_text.h"
 
 namespace zond::platform {
 namespace {
@@ -16,6 +19,20 @@ HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 intptr_t Stored(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
 
 constexpr DWORD kMaxChunk = 1u << 30;  // one ReadFile/WriteFile call moves at most this
+
+// The longest full path that every plain function takes: CreateDirectoryW leaves room for an
+// 8.3 name (MAX_PATH - 12), the others take MAX_PATH - 1.
+constexpr size_t kPlainPathLimit = MAX_PATH - 12;
+
+std::wstring FullWidePath(const std::wstring& path) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (n == 0) return path;
+    if (n < buffer.size()) return std::wstring(buffer.data(), n);
+    buffer.resize(n + 1);
+  }
+}
 
 // The folder part of a path, with its trailing separator ("" for a bare name).
 std::string FolderOf(const std::string& path) {
@@ -30,7 +47,7 @@ std::string FolderOf(const std::string& path) {
 
 // An existing read-only final file must not be replaced; a folder is no file.
 void CheckReplaceable(const std::string& final_path) {
-  const DWORD attributes = GetFileAttributesA(final_path.c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(final_path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
     FailCreate(final_path, ERROR_ACCESS_DENIED);
@@ -39,26 +56,30 @@ void CheckReplaceable(const std::string& final_path) {
 
 }  // namespace
 
+// The path for a wide function: as it is while its full form is short; else that full form
+// (normalised as the plain functions normalise: '/' to '\', "." and "..", trailing dots and
+// blanks of the last part) behind \\?\ (\\?\UNC\ for \\server\share), which lifts the
+// MAX_PATH limit up to the file system's own (255 characters a part).
+std::wstring WidePath(const std::string& path) {
+  const std::wstring wide = Utf8ToWide(path);
+  if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  const std::wstring full = FullWidePath(wide);
+  if (full.size() < kPlainPathLimit) return wide;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 char PathSeparator() { return '\\'; }
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string AbsolutePath(const std::string& path) {
-  std::vector<char> buffer(MAX_PATH);
-  for (;;) {
-    const DWORD n = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()),
-                                     buffer.data(), nullptr);
-    if (n == 0) return path;
-    if (n < buffer.size()) return std::string(buffer.data(), n);
-    buffer.resize(n + 1);
-  }
-}
+std::string AbsolutePath(const std::string& path) { return WideToUtf8(FullWidePath(Utf8ToWide(path))); }
 
 std::string ExecutableFolder() {
-  std::vector<char> buffer(MAX_PATH);
+  std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return AbsolutePath(".\\");
-    if (n < buffer.size()) return FolderOf(std::string(buffer.data(), n));
+    if (n < buffer.size()) return FolderOf(WideToUtf8(std::wstring_view(buffer.data(), n)));
     buffer.resize(buffer.size() * 2);
   }
 }
@@ -66,34 +87,33 @@ std::string ExecutableFolder() {
 std::string LastSystemErrorText() { return SystemErrorText(static_cast<int>(GetLastError())); }
 
 std::string SystemErrorText(int code) {
-  char buffer[1024];
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, static_cast<DWORD>(code), 0, buffer, sizeof buffer,
-                                 nullptr);
+  wchar_t buffer[1024];
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, static_cast<DWORD>(code), 0, buffer, 1024, nullptr);
   if (n == 0) return "System error " + std::to_string(static_cast<DWORD>(code));
-  return CleanSystemText(std::string(buffer, n));
+  return CleanSystemText(WideToUtf8(std::wstring_view(buffer, n)));
 }
 
 bool FolderExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool MakeFolder(const std::string& path) {
-  CreateDirectoryA(path.c_str(), nullptr);
+  CreateDirectoryW(WidePath(path).c_str(), nullptr);
   return FolderExists(path);
 }
 
 bool RemoveFile(const std::string& path) {
-  if (DeleteFileA(path.c_str())) return true;
+  if (DeleteFileW(WidePath(path).c_str())) return true;
   const DWORD code = GetLastError();
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
 InputFile::InputFile(const std::string& path, Sharing sharing) : path_(path), handle_(0) {
   const DWORD share = sharing == Sharing::kReadOnly ? FILE_SHARE_READ : 0;
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_READ, share, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     throw Failure(CannotOpenFileMessage(AbsolutePath(path), SystemErrorText(static_cast<int>(code))));
@@ -136,8 +156,8 @@ AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
   for (;;) {
     temp_path_ = FolderOf(final_path) + "~zond" + std::to_string(GetCurrentProcessId()) + "-" +
                  std::to_string(counter.fetch_add(1)) + ".tmp";
-    const HANDLE handle = CreateFileA(temp_path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(WidePath(temp_path_).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       handle_ = Stored(handle);
       return;
@@ -149,7 +169,7 @@ AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
 
 AtomicOutputFile::~AtomicOutputFile() {
   if (handle_ != 0) CloseHandle(Handle(handle_));
-  if (!committed_) DeleteFileA(temp_path_.c_str());
+  if (!committed_) DeleteFileW(WidePath(temp_path_).c_str());
 }
 
 void AtomicOutputFile::Write(const void* data, size_t n) {
@@ -170,7 +190,8 @@ void AtomicOutputFile::Commit() {
   handle_ = 0;
   if (!CloseHandle(handle)) throw Failure(kStreamWriteError);
   CheckReplaceable(final_path_);
-  if (!MoveFileExA(temp_path_.c_str(), final_path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!MoveFileExW(WidePath(temp_path_).c_str(), WidePath(final_path_).c_str(),
+                   MOVEFILE_REPLACE_EXISTING)) {
     FailCreate(final_path_, GetLastError());
   }
   committed_ = true;

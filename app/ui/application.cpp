@@ -30,7 +30,7 @@ void Application::DestroyForms() {
 
 void Application::HandleMessage() {
   MSG msg{};
-  const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+  const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
   if (got == 0 || got == -1) {
     terminated_ = true;
     return;
@@ -40,7 +40,7 @@ void Application::HandleMessage() {
 
 void Application::ProcessMessages() {
   MSG msg{};
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       terminated_ = true;
       continue;
@@ -60,7 +60,7 @@ Form* Application::FormOf(HWND hwnd) const {
 void Application::Dispatch(MSG& msg) {
   if (Form* form = FormOf(msg.hwnd); form != nullptr && form->HandleDialogKey(msg)) return;
   TranslateMessage(&msg);
-  DispatchMessageA(&msg);
+  DispatchMessageW(&msg);
 }
 
 void Application::HandleException(std::exception_ptr failure) {

@@ -53,6 +53,7 @@ class Form {
   Application& app() const { return app_; }
   const FormLayout& layout() const { return layout_; }
 
+  // The caption in UTF-8 (through the wide functions, so any character shows).
   std::string Caption() const;
   void SetCaption(const std::string& caption);
   void Show();

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "platform/wide_text.h"
+
 namespace zond::ui {
 
 void ListView::Create(Form& form, const ControlLayout& layout,
@@ -37,29 +39,31 @@ void ListView::Clear() { ListView_DeleteAllItems(hwnd()); }
 
 void ListView::AppendRow(const std::vector<std::string>& texts) {
   if (texts.empty()) return;
-  LVITEMA item{};
+  std::vector<std::wstring> wide;
+  for (const std::string& text : texts) wide.push_back(platform::Utf8ToWide(text));
+  LVITEMW item{};
   item.mask = LVIF_TEXT;
   item.iItem = RowCount();
-  item.pszText = const_cast<char*>(texts[0].c_str());
-  const int row = static_cast<int>(SendMessageA(hwnd(), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-  for (size_t column = 1; column < texts.size(); ++column) {
-    LVITEMA sub{};
+  item.pszText = wide[0].data();
+  const int row = static_cast<int>(SendMessageW(hwnd(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  for (size_t column = 1; column < wide.size(); ++column) {
+    LVITEMW sub{};
     sub.iSubItem = static_cast<int>(column);
-    sub.pszText = const_cast<char*>(texts[column].c_str());
-    SendMessageA(hwnd(), LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
+    sub.pszText = wide[column].data();
+    SendMessageW(hwnd(), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&sub));
   }
 }
 
 int ListView::RowCount() const { return ListView_GetItemCount(hwnd()); }
 
 std::string ListView::ItemText(int row, int column) const {
-  char text[1024] = {};
-  LVITEMA item{};
+  wchar_t text[1024] = {};
+  LVITEMW item{};
   item.iSubItem = column;
   item.pszText = text;
-  item.cchTextMax = sizeof text;
-  SendMessageA(hwnd(), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-  return text;
+  item.cchTextMax = 1024;
+  SendMessageW(hwnd(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+  return platform::WideToUtf8(text);
 }
 
 LRESULT ListView::OnNotify(const NMHDR& header) {

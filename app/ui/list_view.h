@@ -22,7 +22,8 @@ class ListView : public Control {
   int ColumnCount() const;
   ListColumn Column(int index) const;
   void Clear();
-  // Appends a row: the caption and its sub-items, one text per column.
+  // Appends a row: the caption and its sub-items, one text per column (UTF-8, through the
+  // wide messages, so any character shows).
   void AppendRow(const std::vector<std::string>& texts);
   int RowCount() const;
   std::string ItemText(int row, int column) const;

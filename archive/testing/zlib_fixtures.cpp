@@ -14,6 +14,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/fs_path.h"
+
 namespace zond::testing {
 namespace {
 
@@ -117,20 +119,20 @@ std::string IncompressibleBytes(size_t n, uint32_t seed) {
 }
 
 std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::FsPath(path), std::ios::binary);
   if (!in) Die("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(platform::FsPath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) Die("cannot write " + path);
 }
 
 bool PathExists(const std::string& path) {
   std::error_code ec;
-  return fs::exists(fs::path(path), ec);
+  return fs::exists(platform::FsPath(path), ec);
 }
 
 TempFolder::TempFolder() {
@@ -141,12 +143,12 @@ TempFolder::TempFolder() {
   const fs::path folder = fs::temp_directory_path() / name.str();
   std::error_code ec;
   if (!fs::create_directories(folder, ec)) Die("cannot make " + folder.string());
-  path_ = folder.string() + static_cast<char>(fs::path::preferred_separator);
+  path_ = platform::PathText(folder) + static_cast<char>(fs::path::preferred_separator);
 }
 
 TempFolder::~TempFolder() {
   std::error_code ec;
-  fs::remove_all(fs::path(path_), ec);
+  fs::remove_all(platform::FsPath(path_), ec);
 }
 
 std::string TempFolder::operator/(const std::string& relative) const {
@@ -157,8 +159,9 @@ std::string TempFolder::operator/(const std::string& relative) const {
 
 std::string TempFolder::ListFiles() const {
   std::set<std::string> names;
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(path_))) {
-    if (e.is_regular_file()) names.insert(e.path().lexically_relative(path_).generic_string());
+  const fs::path root = platform::FsPath(path_);
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) names.insert(platform::GenericPathText(e.path().lexically_relative(root)));
   }
   std::string out;
   for (const std::string& n : names) out += n + "\n";
