@@ -83,6 +83,7 @@ void TpMain::Open1Click(ui::MenuItem& /*sender*/) {
   OD.SetInitialDir(platform::ExecutableFolder());
   if (!OD.Execute(hwnd())) return;
   ui::DisabledWhile no_second_run(Open1);
+  const RunDisplay::Session showing(display_);  // shows everything before a failure's box
   RunUnpack(OD.file_name(), *this, [this](uint32_t hash) { return ResolveEntryName(hash); });
 }
 
@@ -94,19 +95,24 @@ void TpMain::About1Click(ui::MenuItem& /*sender*/) { pAbout->ShowModal(); }
 
 void TpMain::ClearRows() { pReport.Clear(); }
 
-void TpMain::SetCaption(const std::string& text) { ui::Form::SetCaption(text); }
+void TpMain::SetCaption(const std::string& text) { display_.SetCaption(text); }
 
-void TpMain::SetStatus(const std::string& text) { pBar.SetPanelText(kEntryPanel, text); }
+void TpMain::SetStatus(const std::string& text) { display_.SetStatus(text); }
 
 void TpMain::AppendRow(const EntryRow& row) {
   pReport.AppendRow({row.name, row.offset, row.zsize, row.size});
 }
 
 void TpMain::ShowMessage(const std::string& text, const std::string& title, BoxIcon icon) {
+  display_.ShowAll();
   const UINT icon_flag = icon == BoxIcon::kError ? MB_ICONERROR : MB_ICONINFORMATION;
   ui::ShowMessageBox(hwnd(), text, title, MB_OK | icon_flag);
 }
 
-void TpMain::ProcessMessages() { app().ProcessMessages(); }
+void TpMain::ProcessMessages() {
+  if (!display_.PauseDue()) return;
+  app().ProcessMessages();
+  display_.Resume();
+}
 
 }  // namespace zond

@@ -13,6 +13,7 @@
 #include "app/ui/main_menu.h"
 #include "app/ui/open_dialog.h"
 #include "app/ui/status_bar.h"
+#include "app/run_display.h"
 #include "archive/unpack_run.h"
 #include "namebase/name_base.h"
 
@@ -64,6 +65,7 @@ class TpMain : public ui::Form, public UnpackView {
 
  private:
   std::string name_base_path_;
+  RunDisplay display_{*this, pBar, kEntryPanel, pReport};
   std::shared_ptr<const NameBase> name_base_ = std::make_shared<const NameBase>();
 };
 

@@ -1,5 +1,7 @@
 // File > Open in the window: the real open dialog, the rows, the captions, panel 1, the
 // boxes owned by the main window and the default error box, over small archives built here.
+#include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "archive/testing/archive_builder.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
+#include "platform/wide_text.h"
 
 namespace zond {
 namespace {
@@ -169,6 +172,54 @@ TEST_F(UnpackInWindowTest, ANameThatWouldLeaveTheOutputFolderEndsTheRunAndWrites
   EXPECT_EQ(boxes[0].caption, "Halvorn ZOND Unpacker");
   EXPECT_EQ(pMain->pReport.RowCount(), 1);
   EXPECT_FALSE(testing::PathExists(temp / "data/evil.txt"));
+}
+
+// What the control itself holds and paints: its item count and the texts it asks for.
+std::vector<std::string> ShownRow(HWND list, int row) {
+  std::vector<std::string> texts;
+  for (int column = 0; column < 4; ++column) {
+    wchar_t text[512] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 512;
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    texts.push_back(platform::WideToUtf8(text));
+  }
+  return texts;
+}
+
+// The window shows texts and rows when they last changed, by the next pause at the latest: in
+// the pause after the first entry it shows that entry; at the end, everything.
+TEST_F(UnpackInWindowTest, EveryPauseAndTheEndShowTheTextsAndRowsAsTheyStand) {
+  ArchiveBuilder builder;
+  builder.AddStored(HashName("music/theme.ogg"), "a")
+      .AddStored(HashName("text/readme.txt"), "b")
+      .AddStored(0x0000ABCD, "c");
+  builder.WriteFile(temp / "data/three.zond");
+  const std::vector<EntryRecord> records = builder.Records();
+  after_choosing = [] { PostMessageA(pMain->hwnd(), WM_NULL, 0, 0); };
+  std::string caption, panel;
+  int shown_rows = -1;
+  std::vector<std::string> first_row;
+  testing::MessageWatcher watcher([&](const MSG& msg) {
+    if (msg.message != WM_NULL || msg.hwnd != pMain->hwnd()) return;
+    caption = testing::WindowText(pMain->hwnd());
+    panel = pMain->pBar.PanelText(1);
+    shown_rows = ListView_GetItemCount(pMain->pReport.hwnd());
+    first_row = ShownRow(pMain->pReport.hwnd(), 0);
+  });
+  OpenArchive(temp / "data/three.zond");
+  EXPECT_EQ(caption, "Halvorn ZOND Unpacker - [three.zond] [1/3]");
+  EXPECT_EQ(panel, "music/theme.ogg");
+  EXPECT_EQ(shown_rows, 1);
+  EXPECT_EQ(first_row, (std::vector<std::string>{"music/theme.ogg", Hex8(records[0].offset), "1", "1"}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(testing::WindowText(pMain->hwnd()), "Halvorn ZOND Unpacker - [three.zond] [3/3]");
+  EXPECT_EQ(pMain->pBar.PanelText(1), "");
+  ASSERT_EQ(ListView_GetItemCount(pMain->pReport.hwnd()), 3);
+  EXPECT_EQ(ShownRow(pMain->pReport.hwnd(), 2),
+            (std::vector<std::string>{"__Unknown/0000ABCD", Hex8(records[2].offset), "1", "1"}));
 }
 
 // Names outside ASCII. "музыка/тема.ogg" in UTF-8 and in Windows-1251, and what the system's

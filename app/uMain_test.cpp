@@ -300,6 +300,26 @@ TEST_F(MainWindowTest, ReloadBaseIsDisabledWhileTheBuildLetsMessagesThrough) {
   EXPECT_TRUE(pMain->ReloadBase1.Enabled());
 }
 
+TEST_F(MainWindowTest, ARowsFirstColumnCanBeEditedInPlaceAndKeepsTheEdit) {
+  MakeForms("");
+  pMain->Show();
+  pMain->AppendRow({"before", "00000000", "1", "1"});
+  pMain->pReport.SetFocus();
+  const HWND edit = ListView_EditLabel(pMain->pReport.hwnd(), 0);
+  ASSERT_NE(edit, nullptr);
+  SetWindowTextW(edit, L"after");
+  SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+  app->ProcessMessages();
+  EXPECT_EQ(pMain->pReport.ItemText(0, 0), "after");
+  wchar_t shown[64] = {};
+  LVITEMW item{};
+  item.pszText = shown;
+  item.cchTextMax = 64;
+  SendMessageW(pMain->pReport.hwnd(), LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_STREQ(shown, L"after");
+  EXPECT_EQ(pMain->pReport.ItemText(0, 1), "00000000");
+}
+
 TEST_F(MainWindowTest, OpensCentredOnThePrimaryMonitorsWorkArea) {
   MakeForms("");
   pMain->Show();
