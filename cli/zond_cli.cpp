@@ -4,6 +4,7 @@
 #include <map>
 
 #include "cli/command.h"
+#include "cli/version_text.h"
 #include "platform/failure.h"
 
 #ifndef ZOND_VERSION
@@ -63,7 +64,8 @@ void ReportError(const ZondConsole& console, const std::string& message) {
 int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
   CLI::App app("zond " ZOND_VERSION ": list, unpack, hash, pack and verify ZOND archives",
                "zond");
-  app.set_version_flag("--version", "zond " ZOND_VERSION, "Print the version and exit");
+  app.set_version_flag("-V,--version", VersionText(),
+                       "Print the version and the versions of the libraries used, and exit");
   app.footer(kFooter);
   app.require_subcommand(1);
   // Paths like /tmp/a.zond are arguments, not Windows-style "/option"s (CLI11's default there).

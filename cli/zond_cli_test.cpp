@@ -1,6 +1,7 @@
 #include "cli/zond_cli.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "archive/testing/archive_builder.h"
 #include "cli/zond_test_support.h"
@@ -87,7 +88,15 @@ TEST(RunZond, MissingDefaultNameBaseIsAWarning) {
 
 TEST(RunZond, VersionAndHelp) {
   ZondRunner zond;
-  EXPECT_EQ(zond({"--version"}).out, "zond 0.0.1\n");
+  for (const char* flag : {"--version", "-V"}) {
+    const ZondResult version = zond({flag});
+    EXPECT_EQ(version.status, 0) << flag;
+    // The zlib line names the library that is loaded.
+    EXPECT_EQ(version.out.substr(0, version.out.find('(')),
+              std::string("zond 0.0.1\nzlib ") + zlibVersion() +
+                  (std::string(zlibVersion()) == ZLIB_VERSION ? "\n" : " "))
+        << flag;
+  }
   const ZondResult help = zond({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* word : {"list", "unpack", "hash", "pack", "verify", "--names", "--json",
