@@ -110,6 +110,34 @@ TEST(RunZond, VersionAndHelp) {
   EXPECT_NE(unpack_help.out.find("Usage: zond unpack"), std::string::npos);
 }
 
+// `--names -`: every command that takes a name base reads it from standard input, with the
+// line rules of a file (CR LF, no final break).
+TEST(RunZond, NamesFromStandardInput) {
+  TempFolder folder;
+  zond::testing::WriteFileBytes(
+      folder / "a.zond", zond::testing::ArchiveBuilder().AddStored(HashName("dir/a.txt"), "a").Bytes());
+  struct Case {
+    std::vector<std::string> args;
+    std::string out_holds;
+  };
+  const Case cases[] = {
+      {{"list", folder / "a.zond", "--names", "-"}, "dir/a.txt\t"},
+      {{"list", "--names", "-", "--json", folder / "a.zond"}, "\"resolved\": true"},
+      {{"verify", folder / "a.zond", "--names", "-"}, "1 entry"},
+      {{"unpack", folder / "a.zond", "-o", folder / "out", "--names", "-", "-q"}, "Unpacked 1 entry"},
+  };
+  ZondRunner zond;
+  zond.default_names_path = folder / "missing.list";
+  zond.stdin_text = "other.txt\r\ndir/a.txt";
+  for (const Case& c : cases) {
+    const ZondResult r = zond(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.args[0];
+    EXPECT_NE(r.out.find(c.out_holds), std::string::npos) << c.args[0] << ": " << r.out;
+  }
+  EXPECT_EQ(zond::testing::ReadFileBytes(folder / "out/dir/a.txt"), "a");
+}
+
 TEST(HashCommand, ArgumentsOrStandardInput) {
   ZondRunner zond;
   const ZondResult args = zond({"hash", "a.txt", "music/theme.ogg"});
