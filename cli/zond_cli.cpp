@@ -40,7 +40,10 @@ int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole
   const std::string name = e.get_name();
   if (name == "CallForHelp") {
     const bool top = app.get_subcommands().empty();
-    console.out << (top ? app.help("", CLI::AppFormatMode::All) : app.help());
+    std::string help = top ? app.help("", CLI::AppFormatMode::All) : app.help();
+    // A subcommand's footer comes without its line break.
+    if (help.empty() || help.back() != '\n') help += '\n';
+    console.out << help;
     return kExitSuccess;
   }
   if (name == "CallForVersion") {
@@ -49,6 +52,13 @@ int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole
   }
   ReportError(console, e.what());
   return kExitUsage;
+}
+
+// Output that did not arrive (a full disk, > /dev/full) is a failure, not a success.
+int WithOutputChecked(int status, const ZondConsole& console) {
+  if (console.out.flush()) return status;
+  ReportError(console, kStreamWriteError);
+  return kExitFailure;
 }
 
 }  // namespace
@@ -82,16 +92,17 @@ int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return ReportUsage(app, e, console);
+    return WithOutputChecked(ReportUsage(app, e, console), console);
   }
+  int status = kExitFailure;
   try {
-    return runners.at(app.get_subcommands().front())(console);
+    status = runners.at(app.get_subcommands().front())(console);
   } catch (const std::bad_alloc&) {
     ReportError(console, kOutOfMemory);
   } catch (const std::exception& e) {
     ReportError(console, e.what());
   }
-  return kExitFailure;
+  return WithOutputChecked(status, console);
 }
 
 int RunZond(const std::vector<std::string>& args, const ZondConsole& console) {

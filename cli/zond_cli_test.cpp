@@ -39,7 +39,8 @@ TEST(RunZond, ExitStatusAndMessages) {
       {{}, 2, "zond: A subcommand is required\n"},
       {{"frobnicate", "x"}, 2, "zond: Unknown command \"frobnicate\"\n"},
       {{"list"}, 2, "zond: archive is required\n"},
-      {{"list", "a", "b"}, 2, "zond: The following argument was not expected: b\n"},
+      {{"verify", "a", "b"}, 2, "zond: The following argument was not expected: b\n"},
+      {{"list", "@ok.zond", "--json", "-l"}, 2, "zond: --json excludes --long\n"},
       {{"unpack", "@ok.zond", "-j", "0"}, 2, "zond: --jobs: Value 0 not in range 1 to 1024\n"},
       {{"unpack", "@ok.zond", "--frob"}, 2, "zond: The following argument was not expected: --frob\n"},
       {{"pack", "@"}, 2, "zond: --output is required\n"},
@@ -136,6 +137,35 @@ TEST(RunZond, NamesFromStandardInput) {
     EXPECT_NE(r.out.find(c.out_holds), std::string::npos) << c.args[0] << ": " << r.out;
   }
   EXPECT_EQ(zond::testing::ReadFileBytes(folder / "out/dir/a.txt"), "a");
+}
+
+// Standard output that takes no bytes, like > /dev/full.
+class FullOutput : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(RunZond, WriteErrorOnStandardOutputIsAFailure) {
+  TempFolder folder;
+  zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(1, "a").Bytes());
+  zond::testing::WriteFileBytes(folder / "names.list", "");
+  const std::vector<std::vector<std::string>> commands = {
+      {"zond", "list", folder / "ok.zond", "--names", folder / "names.list"},
+      {"zond", "list", "-l", folder / "ok.zond", "--names", folder / "names.list"},
+      {"zond", "hash", "a.txt"},
+      {"zond", "verify", folder / "ok.zond", "--names", folder / "names.list"},
+      {"zond", "--help"},
+      {"zond", "--version"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    FullOutput full;
+    std::ostream out(&full);
+    std::istringstream in;
+    std::ostringstream err;
+    EXPECT_EQ(RunZond(args, {in, out, err, false, ""}), 1) << args[1];
+    EXPECT_EQ(err.str(), "zond: Stream write error\n") << args[1];
+  }
 }
 
 TEST(HashCommand, ArgumentsOrStandardInput) {
