@@ -160,13 +160,15 @@ CommandRunner SetupListCommand(CLI::App& command) {
                    "A table for people: header, sizes in KiB/MiB, totals")
       ->excludes(json);
   command.add_flag("--unknown", options->unknown_only, "Only entries the name base does not name");
+  // The rule of the arguments, then the footer every command has.
   command.footer(
       "The first argument is the archive; each further argument ending in .zond (any case) is\n"
       "another archive, and every other one selects entries in each archive: a resolved name\n"
       "(also taken literally), a GLOB ('*', '?', '[abc]' within a folder, '**' across) or #HEX8\n"
       "(a hash). An entry whose name ends in .zond is selected as 'x.zon[d]' or by its hash.\n"
       "A selector that matches no entry is an error (exit status 1). Several archives: each line\n"
-      "starts with ARCHIVE<TAB>; -l gives each archive a heading.");
+      "starts with ARCHIVE<TAB>; -l gives each archive a heading.\n\n" +
+      command.get_footer());
   return [options](const ZondConsole& console) {
     const ListTargets targets = SplitArguments(options->arguments);
     return ListRun(*options, targets, console).Run();
