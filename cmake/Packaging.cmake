@@ -1,8 +1,9 @@
-# Install layout and ZIP package (cpack) of both builds; included last by the top CMakeLists,
+# Install layout and packages (cpack) of both builds; included last by the top CMakeLists,
 # so every target of the tree exists, and each rule applies only when its target was made.
-#   Windows: HalvornZondUnpacker.exe, DulmLib.dll, zond.exe and an empty Projects/FileNames.list
-#            in one folder (the name base's place beside the exe).
-#   Linux:   bin/zond and lib/libDulmLib.so; zond finds the library in ../lib or beside itself.
+#   Windows: HalvornZondUnpacker.exe, DulmLib.dll, zond.exe, an empty Projects/FileNames.list
+#            (the name base's place beside the exe) and README.txt in one folder; a .zip.
+#   Linux:   bin/zond, lib/TRIPLET/zond/libDulmLib.so (found through zond's RPATH), the man page, the
+#            bash completion and share/doc/zond; packaged as a .deb and a .tar.gz.
 # Run as a script (cmake -DBUILD=... -DPREFIX=... -DEXPECT=... -P Packaging.cmake) it installs
 # the build into PREFIX and checks that exactly the EXPECT files arrived (the packaging test);
 # for Windows (-DOBJDUMP=...) also that every DLL they import is installed or Windows' own.
@@ -72,6 +73,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 set(zond_installed)  # the files that the rules below install, for the packaging test
+set(zond_packaging ${CMAKE_SOURCE_DIR}/packaging)
+set(ZOND_MAINTAINER "Halvorn ZOND Unpacker maintainers <maintainers@users.noreply.c-seed-046aaf05.example>"
+  CACHE STRING "The packages' maintainer, as Name <address>")
 if(WIN32)
   foreach(program HalvornZondUnpacker zond)
     if(TARGET ${program})
@@ -89,29 +93,83 @@ if(WIN32)
   file(WRITE ${zond_name_base} "")
   install(FILES ${zond_name_base} DESTINATION Projects)
   list(APPEND zond_installed Projects/FileNames.list)
+  # README.txt with Windows' line breaks, for Notepad of any age.
+  file(READ ${zond_packaging}/windows/README.txt zond_readme)
+  string(REPLACE "@ZOND_VERSION@" "${PROJECT_VERSION}" zond_readme "${zond_readme}")
+  string(REPLACE "\n" "\r\n" zond_readme "${zond_readme}")
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/README.txt "${zond_readme}")
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
+  list(APPEND zond_installed README.txt)
   set(CPACK_SYSTEM_NAME win32)
+  set(CPACK_GENERATOR ZIP)
 else()
+  # The Debian layout under the prefix: the program, its private library in lib/TRIPLET/zond
+  # (it is no system library: no soname, one symbol, swappable by the user; outside the
+  # linker's folders, so the package needs no ldconfig), the man page, the completions and
+  # the package's documents.
+  set(zond_private_lib lib/zond)
+  if(CMAKE_LIBRARY_ARCHITECTURE)
+    set(zond_private_lib lib/${CMAKE_LIBRARY_ARCHITECTURE}/zond)
+  endif()
   if(TARGET zond)
-    set_target_properties(zond PROPERTIES INSTALL_RPATH "$ORIGIN/../lib;$ORIGIN")
+    set_target_properties(zond PROPERTIES INSTALL_RPATH "$ORIGIN/../${zond_private_lib}")
     install(TARGETS zond RUNTIME DESTINATION bin)
     list(APPEND zond_installed bin/zond)
   endif()
   if(TARGET DulmLib)
-    install(TARGETS DulmLib LIBRARY DESTINATION lib)
-    list(APPEND zond_installed lib/libDulmLib.so)
+    install(TARGETS DulmLib LIBRARY DESTINATION ${zond_private_lib} NAMELINK_SKIP)
+    list(APPEND zond_installed ${zond_private_lib}/libDulmLib.so)
+  endif()
+  if(TARGET zond)
+    find_program(ZOND_GZIP gzip REQUIRED)
+    set(zond_generated ${CMAKE_BINARY_DIR}/packaging)
+    # Man page and changelog carry the version; both are gzipped as Debian ships them (-n: no
+    # name or time stamp inside, so the same sources give the same bytes).
+    set(ZOND_VERSION ${PROJECT_VERSION})
+    configure_file(${ZOND_MAN_PAGE_SOURCE} ${zond_generated}/zond.1 @ONLY)
+    configure_file(${zond_packaging}/debian/changelog.in ${zond_generated}/changelog @ONLY)
+    foreach(doc zond.1 changelog)
+      add_custom_command(OUTPUT ${zond_generated}/${doc}.gz
+        COMMAND ${ZOND_GZIP} -9nc ${zond_generated}/${doc} > ${zond_generated}/${doc}.gz
+        DEPENDS ${zond_generated}/${doc} VERBATIM)
+    endforeach()
+    add_custom_target(zond_documents ALL
+      DEPENDS ${zond_generated}/zond.1.gz ${zond_generated}/changelog.gz)
+    install(FILES ${zond_generated}/zond.1.gz DESTINATION share/man/man1)
+    install(FILES ${ZOND_BASH_COMPLETION} DESTINATION share/bash-completion/completions
+      RENAME zond)
+    install(FILES ${zond_generated}/changelog.gz ${zond_packaging}/debian/copyright
+      DESTINATION share/doc/zond)
+    list(APPEND zond_installed share/man/man1/zond.1.gz share/bash-completion/completions/zond
+      share/doc/zond/changelog.gz share/doc/zond/copyright)
   endif()
   set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_GENERATOR DEB TGZ)
 endif()
 
-set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME HalvornZondUnpacker)
 set(CPACK_PACKAGE_VENDOR "Halvorn ZOND Unpacker contributors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Unpacker of Halvorn ZOND archives")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-set(CPACK_STRIP_FILES TRUE)  # the zip carries no debugging symbols
+set(CPACK_STRIP_FILES TRUE)  # no package carries debugging symbols
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
+set(CPACK_PACKAGE_CONTACT "${ZOND_MAINTAINER}")
+
+# The .deb: zond_VERSION_ARCH.deb, its dependencies found by dpkg-shlibdeps in the files.
+set(CPACK_DEBIAN_PACKAGE_NAME zond)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZOND_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+# The summary line comes from CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the text under it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "zond lists, unpacks, hashes, packs and verifies the game archives of
+Halvorn (.zond files). Archives store only a hash of each path; names come
+from a name base, one path per line. Unpacking runs on all cores, writes
+every file atomically and never writes outside its output folder.")
 include(CPack)
 
 if(ZOND_TESTS AND zond_installed)
