@@ -1,8 +1,9 @@
-// The man page and the bash completion against `zond ... --help`, so that neither can drift
+// The man page and the shell completions against `zond ... --help`, so that none can drift
 // from the options the program takes: every command (found through the help, nested ones
-// too) has a man subsection titled "zond COMMAND ..." and a completion line
-// "COMMAND) opts='...'", each naming exactly the options of `zond COMMAND --help` (-h/--help
-// are documented once, under OPTIONS). ZOND_MAN_PAGE and ZOND_BASH_COMPLETION name the files.
+// too) has a man subsection titled "zond COMMAND ...", a bash completion line
+// "COMMAND) opts='...'" and a zsh block "(COMMAND)" ... ";;" of one option spec a line, each
+// naming exactly the options of `zond COMMAND --help` (the man page documents -h/--help once,
+// under OPTIONS). ZOND_MAN_PAGE, ZOND_BASH_COMPLETION and ZOND_ZSH_COMPLETION name the files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,6 +134,23 @@ std::optional<Options> CompletionOptions(const std::string& completion, const st
   return std::nullopt;
 }
 
+// The options of the zsh completion's block "(COMMAND)" ... ";;": the option at the start of
+// each spec line ('--names=[...]', "-o+[...]", '*--include=[...]').
+std::optional<Options> ZshOptions(const std::string& completion, const std::string& command) {
+  static const std::regex kSpec(R"(^\s*['"]\*?(--?[A-Za-z][A-Za-z0-9-]*))");
+  std::optional<Options> options;
+  for (const std::string& line : Lines(completion)) {
+    if (!options) {
+      if (std::regex_search(line, std::regex("^\\s*\\('?" + command + "'?\\)\\s*$"))) options.emplace();
+      continue;
+    }
+    if (line.find(";;") != std::string::npos) break;
+    std::smatch m;
+    if (std::regex_search(line, m, kSpec)) options->insert(m[1]);
+  }
+  return options;
+}
+
 Options Without(Options options, const Options& removed) {
   for (const std::string& r : removed) options.erase(r);
   return options;
@@ -178,6 +196,21 @@ TEST(ZondDocs, BashCompletionOffersEveryOptionOfEveryCommand) {
     EXPECT_NE(completion.find(" " + option), std::string::npos) << option;
   for (const std::string& command : HelpCommands(Help(""), true))
     EXPECT_NE(completion.find(" " + command), std::string::npos) << command;
+}
+
+TEST(ZondDocs, ZshCompletionOffersEveryOptionOfEveryCommand) {
+  const std::string completion = ReadText(ZOND_ZSH_COMPLETION);
+  EXPECT_EQ(ZshOptions("  (x)\n    '--a=[..]' \\\n    \"-b+[..]\" \\\n  '*--c=[..]'\n  ;;\n  '--d'\n", "x"),
+            (Options{"--a", "-b", "--c"}));
+  for (const std::string& command : AllCommands()) {
+    const std::optional<Options> offered = ZshOptions(completion, command);
+    ASSERT_TRUE(offered) << "no \"(" << command << ")\" block in the zsh completion";
+    EXPECT_EQ(*offered, HelpOptions(Help(command))) << "zond " << command << ": zsh vs --help";
+  }
+  for (const std::string& option : HelpOptions(Help("")))
+    EXPECT_NE(completion.find("'" + option + "["), std::string::npos) << option;
+  for (const std::string& command : HelpCommands(Help(""), true))
+    EXPECT_NE(completion.find("'" + command + ":"), std::string::npos) << command;
 }
 
 }  // namespace

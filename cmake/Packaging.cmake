@@ -3,7 +3,7 @@
 #   Windows: HalvornZondUnpacker.exe, DulmLib.dll, zond.exe, an empty Projects/FileNames.list
 #            (the name base's place beside the exe) and README.txt in one folder; a .zip.
 #   Linux:   bin/zond, lib/TRIPLET/zond/libDulmLib.so (found through zond's RPATH), the man page, the
-#            bash completion and share/doc/zond; packaged as a .deb and a .tar.gz.
+#            bash and zsh completions and share/doc/zond; packaged as a .deb and a .tar.gz.
 # Run as a script (cmake -DBUILD=... -DPREFIX=... -DEXPECT=... -P Packaging.cmake) it installs
 # the build into PREFIX and checks that exactly the EXPECT files arrived (the packaging test);
 # for Windows (-DOBJDUMP=...) also that every DLL they import is installed or Windows' own.
@@ -138,10 +138,11 @@ else()
     install(FILES ${zond_generated}/zond.1.gz DESTINATION share/man/man1)
     install(FILES ${ZOND_BASH_COMPLETION} DESTINATION share/bash-completion/completions
       RENAME zond)
+    install(FILES ${ZOND_ZSH_COMPLETION} DESTINATION share/zsh/vendor-completions)
     install(FILES ${zond_generated}/changelog.gz ${zond_packaging}/debian/copyright
       DESTINATION share/doc/zond)
     list(APPEND zond_installed share/man/man1/zond.1.gz share/bash-completion/completions/zond
-      share/doc/zond/changelog.gz share/doc/zond/copyright)
+      share/zsh/vendor-completions/_zond share/doc/zond/changelog.gz share/doc/zond/copyright)
   endif()
   set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
   set(CPACK_GENERATOR DEB TGZ)
