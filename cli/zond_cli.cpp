@@ -15,7 +15,8 @@ namespace zond::cli {
 namespace {
 
 constexpr CommandSpec kCommands[] = {
-    {"list", "List the entries of an archive: name, offset, packed size, size", SetupListCommand},
+    {"list", "List the entries of one or more archives: name, offset, packed size, size",
+     SetupListCommand},
     {"unpack", "Unpack every entry of an archive into a folder", SetupUnpackCommand},
     {"hash", "Print the hash of each name (no NAME: one name per line from standard input)",
      SetupHashCommand},
