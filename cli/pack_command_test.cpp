@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/zond_test_support.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
 

@@ -5,7 +5,7 @@
 
 #include "archive/output_path.h"
 #include "archive/testing/archive_builder.h"
-#include "cli/zond_test_support.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 
 namespace zond::cli {

@@ -2,7 +2,7 @@
 
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
-#include "cli/zond_test_support.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 
 namespace zond::cli {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/testing/archive_builder.h"
-#include "cli/zond_test_support.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
 

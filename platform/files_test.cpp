@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/test_folder.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::platform {
 namespace {

@@ -10,7 +10,7 @@
 #include "archive/entry_writer.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "platform/failure.h"
-#include "platform/test_folder.h"
+#include "platform/testing/test_folder.h"
 #include "tests/hardening/folder_snapshot.h"
 
 namespace zond::testing {
