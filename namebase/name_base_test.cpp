@@ -102,7 +102,7 @@ TEST(LoadNameBaseFile, SplitsAndIndexesTheFile) {
 TEST(LoadNameBaseFile, MissingFileFailsAndTheOldBaseStays) {
   TestFolder dir;
   NameBase base = LoadNameBaseFile(dir.Write("FileNames.list", "kept\n"));
-  const std::string missing = dir.Path("gone.list");
+  const std::string missing = dir / "gone.list";
   try {
     base = LoadNameBaseFile(missing);
     ADD_FAILURE() << "no failure";

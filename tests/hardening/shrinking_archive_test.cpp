@@ -56,7 +56,7 @@ TEST_P(ShrinkingArchiveTest, ShortReadInsideAnEntryLeavesNothingBehind) {
   }
 
   EXPECT_EQ(failure, kStreamReadError);
-  const FolderSnapshot after = FolderSnapshot::Take(folder.path().string());
+  const FolderSnapshot after = FolderSnapshot::Take(folder.path());
   ASSERT_EQ(after.items.size(), 1u) << "a temporary file was left behind";
   EXPECT_EQ(after.items.begin()->first, "entry.bin");
   EXPECT_EQ(after.items.begin()->second, "as an earlier run left it");
