@@ -38,6 +38,13 @@ bool HeaderAccepted(const ArchiveHeader& header);
 bool ApplyByteOrder(ArchiveHeader& header);
 // Stored entries have zsize == size; every other entry is a zlib stream.
 inline bool IsStored(const EntryRecord& r) { return r.zsize == r.size; }
+// The byte after the entry's data (its zsize bytes from its offset on).
+inline uint64_t DataEnd(const EntryRecord& r) { return uint64_t{r.offset} + r.zsize; }
+// True when an archive of archive_size bytes holds the entry's data in full. Empty data is
+// read from nowhere, so an empty entry is whole wherever its offset points.
+inline bool DataWithin(const EntryRecord& r, uint64_t archive_size) {
+  return r.zsize == 0 || DataEnd(r) <= archive_size;
+}
 // The count after the byte-order step, as the signed number that says how many records there are.
 inline int32_t SignedCount(const ArchiveHeader& h) { return static_cast<int32_t>(h.count); }
 

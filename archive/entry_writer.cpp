@@ -12,10 +12,9 @@
 namespace zond {
 namespace {
 
-// Data that the archive does not hold in full fails before anything is written. Empty data
-// is read from nowhere, so an empty entry is whole wherever its offset points.
-void RequireData(const ByteSource& archive, uint64_t offset, uint64_t length) {
-  if (length > 0 && offset + length > archive.Size()) throw Failure(kStreamReadError);
+// Data that the archive does not hold in full fails before anything is written.
+void RequireData(const ByteSource& archive, const EntryRecord& record) {
+  if (!DataWithin(record, archive.Size())) throw Failure(kStreamReadError);
 }
 
 std::unique_ptr<OutputFile> OpenAtomicFile(const std::string& path) {
@@ -25,7 +24,7 @@ std::unique_ptr<OutputFile> OpenAtomicFile(const std::string& path) {
 void CopyStored(const std::string& output_path, const ByteSource& archive, uint32_t offset,
                 uint32_t count, const OpenOutputFile& open) {
   const std::unique_ptr<OutputFile> file = open(output_path);
-  RequireData(archive, offset, count);
+  RequireData(archive, {0, offset, count, count});
   file->Copy(archive, offset, count);
   file->Commit();
 }
@@ -48,7 +47,7 @@ void WriteEntry(const ByteSource& archive, const EntryRecord& record,
     CopyStored(output_path, archive, record.offset, record.size, open);
     return;
   }
-  RequireData(archive, record.offset, record.zsize);
+  RequireData(archive, record);
   const std::unique_ptr<OutputFile> file = open(output_path);
   ReadStream packed(archive, record.offset, record.zsize);
   FileSink sink(*file);
