@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "archive/byte_source.h"
 
@@ -47,6 +49,11 @@ inline bool DataWithin(const EntryRecord& r, uint64_t archive_size) {
 }
 // The count after the byte-order step, as the signed number that says how many records there are.
 inline int32_t SignedCount(const ArchiveHeader& h) { return static_cast<int32_t>(h.count); }
+
+// The encoder of the same layout: a header (word0, word1, word2 and word4 zero) and the
+// records, in the given byte order, as ArchiveReader reads them back. The count is the number
+// of records; the caller keeps it within what the byte-order rule reads back.
+std::string EncodeHeaderAndTable(const std::vector<EntryRecord>& records, bool big_endian);
 
 // Reads one archive's header and records with positioned reads; a new reader starts
 // little-endian. REQUIRES: source outlives the reader.

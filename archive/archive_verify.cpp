@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "archive/GZipFuncs.h"
-#include "archive/parallel_unpack.h"
+#include "archive/record_table.h"
 #include "namebase/hash_name.h"
 #include "platform/failure.h"
 

@@ -272,26 +272,6 @@ void CheckUniqueHashes(const std::vector<PackInput>& sorted) {
   }
 }
 
-void PutWord(std::string& bytes, uint32_t w, bool big_endian) {
-  if (big_endian) ReverseDword(w);
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((w >> (8 * i)) & 0xFF));
-}
-
-std::string HeaderAndTable(const std::vector<EntryRecord>& records, bool big_endian) {
-  std::string bytes;
-  bytes.reserve(kHeaderSize + kRecordSize * records.size());
-  const uint32_t count = static_cast<uint32_t>(records.size());
-  PutWord(bytes, 0, false);  // word0 and word1 are never reversed
-  PutWord(bytes, 0, false);
-  PutWord(bytes, 0, big_endian);  // word2 goes with the count
-  PutWord(bytes, count, big_endian);
-  PutWord(bytes, 0, false);
-  for (const EntryRecord& r : records) {
-    for (uint32_t w : {r.hash, r.offset, r.size, r.zsize}) PutWord(bytes, w, big_endian);
-  }
-  return bytes;
-}
-
 }  // namespace
 
 PackInput MakePackInput(const std::string& name, const std::string& path) {
@@ -342,7 +322,7 @@ PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archiv
     if (!IsStored(records[i])) ++result.compressed;
     if (inputs[i].named) result.names.push_back(inputs[i].name);
   }
-  const std::string table = HeaderAndTable(records, options.big_endian);
+  const std::string table = EncodeHeaderAndTable(records, options.big_endian);
   archive.Write(table.data(), table.size());
   packer.CopyData(archive);
   archive.Commit();

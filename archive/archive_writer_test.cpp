@@ -6,7 +6,7 @@
 #include <map>
 
 #include "archive/GZipFuncs.h"
-#include "archive/parallel_unpack.h"
+#include "archive/record_table.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "namebase/hash_name.h"
 #include "platform/failure.h"

@@ -7,37 +7,20 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/archive_format.h"
 #include "archive/byte_source.h"
+#include "archive/record_table.h"
+#include "archive/unpack_progress.h"
 
 namespace zond {
-
-// The header and every record, the table read in large pieces. A table that ends before
-// `count` records stops at the first missing one: `short_at` is its index.
-struct RecordTable {
-  bool accepted = false;
-  bool big_endian = false;
-  uint32_t count = 0;  // EntryCount() of the header
-  std::vector<EntryRecord> records;
-  std::optional<uint32_t> short_at;
-};
-RecordTable ReadRecordTable(const ByteSource& archive);
 
 struct EntryFailure {
   uint32_t index = 0;  // table index from 0
   std::string name;    // resolved name; empty for a record that could not be read
   std::string message;
-};
-
-struct UnpackProgress {
-  uint32_t entries_done = 0;
-  uint32_t entries_total = 0;
-  uint64_t bytes_done = 0;  // unpacked bytes of the finished entries
-  uint64_t bytes_total = 0;
 };
 
 struct ParallelUnpackOptions {

@@ -66,39 +66,6 @@ std::map<std::string, std::string> Tree(const std::string& root) {
   return tree;
 }
 
-TEST(ReadRecordTable, ReadsEveryRecordInBothByteOrders) {
-  for (bool big_endian : {false, true}) {
-    ArchiveBuilder builder(big_endian);
-    for (uint32_t i = 0; i < 3000; ++i) builder.AddStored(0xA0000000u + i, std::to_string(i));
-    MemorySource source(builder.Bytes());
-    const RecordTable table = ReadRecordTable(source);
-    ASSERT_TRUE(table.accepted);
-    EXPECT_EQ(table.big_endian, big_endian);
-    ASSERT_EQ(table.records.size(), 3000u);
-    const std::vector<EntryRecord> expected = builder.Records();
-    for (size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(table.records[i].hash, expected[i].hash);
-      EXPECT_EQ(table.records[i].offset, expected[i].offset);
-    }
-    EXPECT_FALSE(table.short_at);
-  }
-}
-
-TEST(ReadRecordTable, ShortTableStopsAtTheFirstMissingRecord) {
-  ArchiveBuilder builder;
-  builder.AddStored(1, "a").AddStored(2, "b").SetCount(5);
-  MemorySource source(builder.Bytes().substr(0, kHeaderSize + kRecordSize * 2 + 7));
-  const RecordTable table = ReadRecordTable(source);
-  EXPECT_EQ(table.records.size(), 2u);
-  ASSERT_TRUE(table.short_at);
-  EXPECT_EQ(*table.short_at, 2u);
-}
-
-TEST(ReadRecordTable, RejectedHeader) {
-  MemorySource source(ArchiveBuilder().SetWords(1, 1).Bytes());
-  EXPECT_FALSE(ReadRecordTable(source).accepted);
-}
-
 // The tree must not depend on the number of workers: same-path duplicates (the later wins),
 // names that differ only in case, and a file standing where another entry needs a folder.
 TEST(ParallelUnpack, TreeDoesNotDependOnWorkers) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "archive/output_path.h"
+#include "archive/parallel_unpack.h"
 #include "cli/command.h"
 #include "cli/glob_matcher.h"
 #include "cli/name_base_option.h"
