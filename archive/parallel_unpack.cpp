@@ -10,8 +10,7 @@
 
 #include "archive/collision_groups.h"
 #include "archive/entry_writer.h"
-#include "archive/output_path.h"
-#include "archive/sink.h"
+#include "archive/file_writer_thread.h"
 #include "platform/failure.h"
 
 namespace zond {
@@ -69,8 +68,9 @@ class Run {
   // entry done.
   void Work() {
     {
+      const std::unique_ptr<EntryOutput> output = options_.make_output();
       FileWriterThread writer(
-          [this](uint32_t j, const std::string* failure) { Outcome(j, failure); },
+          *output, [this](uint32_t j, const std::string* failure) { Outcome(j, failure); },
           [this](uint32_t j) { return Stopped(jobs_[j].index); }, WritersHaveCores());
       while (true) {
         const size_t k = next_group_++;
@@ -118,19 +118,12 @@ class Run {
 
   bool Stopped(uint32_t index) const { return !options_.keep_going && index > lowest_failure_; }
 
-  // As UnpackEntry, with the folders and the file made by the writer. False when the entry
-  // failed here; the writer reports it in its turn.
+  // UnpackEntry into the writer. False when the entry failed here; the writer reports it in
+  // its turn.
   bool Unpack(const Job& job, FileWriterThread& writer) {
     try {
-      const std::string path = CheckedOutputPath(options_.output_root, job.name);
-      writer.MakeFolders(options_.output_root + SplitOutputName(job.name).folder_part);
-      WriteEntry(archive_, table_.records[job.index], path,
-                 [&writer](const std::string& p) { return writer.Open(p); });
-    } catch (const std::bad_alloc&) {
-      writer.Fail(kOutOfMemory);
-      return false;
-    } catch (const std::exception& e) {
-      writer.Fail(e.what());
+      UnpackEntry(archive_, job.index, table_.records[job.index], job.name, writer);
+    } catch (const std::exception&) {
       return false;
     }
     return true;

@@ -1,5 +1,5 @@
 // Unpacks an archive on several worker threads with positioned reads, through the same
-// per-entry code as the unpack run (CheckSafeName, EnsureFolderPath, WriteEntry). The output
+// per-entry code as the unpack run (UnpackEntry into an entry output). The output
 // tree does not depend on the number of workers: entries whose output paths collide (compared
 // case-folded, and a file against a folder of the same name) go to one worker in table order.
 #pragma once
@@ -7,11 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/archive_format.h"
 #include "archive/byte_source.h"
+#include "archive/entry_output.h"
 #include "archive/record_table.h"
 #include "archive/unpack_progress.h"
 
@@ -23,8 +25,12 @@ struct EntryFailure {
   std::string message;
 };
 
+// The entry output of one worker, used on that worker's writer thread only (a DirectOutput
+// of the output folder, for instance).
+using MakeEntryOutput = std::function<std::unique_ptr<EntryOutput>()>;
+
 struct ParallelUnpackOptions {
-  std::string output_root;   // with a trailing separator
+  MakeEntryOutput make_output;
   unsigned workers = 1;
   bool keep_going = false;
   // Which resolved names to write; empty selects all.

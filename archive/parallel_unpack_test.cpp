@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "archive/direct_output.h"
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
 #ifndef _WIN32
@@ -49,7 +50,7 @@ ParallelUnpackResult Unpack(const std::string& bytes, const Names& names, const 
   const RecordTable table = ReadRecordTable(source);
   EXPECT_TRUE(table.accepted);
   ParallelUnpackOptions options;
-  options.output_root = root;
+  options.make_output = [root] { return std::make_unique<DirectOutput>(root); };
   options.workers = workers;
   options.keep_going = keep_going;
   return ParallelUnpack(source, table, names, options);
@@ -166,7 +167,7 @@ TEST(ParallelUnpack, SelectAndProgress) {
   const RecordTable table = ReadRecordTable(source);
   TempFolder root;
   ParallelUnpackOptions options;
-  options.output_root = root.path();
+  options.make_output = [&root] { return std::make_unique<DirectOutput>(root.path()); };
   options.workers = 2;
   options.select = [](const std::string& name) { return name.rfind("keep/", 0) == 0; };
   UnpackProgress last;

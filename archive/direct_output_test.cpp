@@ -1,0 +1,47 @@
+#include "archive/direct_output.h"
+
+#include <gtest/gtest.h>
+
+#include "archive/entry_writer.h"
+#include "archive/testing/zlib_fixtures.h"
+#include "platform/files.h"
+
+namespace zond {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempFolder;
+using testing::WriteFileBytes;
+
+TEST(DirectOutput, WritesUnderItsRootWithOrWithoutASeparator) {
+  for (const bool separator : {true, false}) {
+    SCOPED_TRACE(separator ? "root with a separator" : "root without one");
+    TempFolder folder;
+    std::string root = folder / "elsewhere";
+    if (separator) root += platform::PathSeparator();
+    DirectOutput output(root);
+    EXPECT_EQ(output.root(), folder / "elsewhere" + platform::PathSeparator());
+    const EntryTarget target = TargetOf(0, {1, 0, 4, 4}, "deep/er/file.txt");
+    EXPECT_EQ(output.PathOf(target), folder / "elsewhere/deep/er/file.txt");
+    output.MakeFolders(target);
+    output.Open(target).Append("text", 4);
+    output.Commit();
+    EXPECT_EQ(ReadFileBytes(folder / "elsewhere/deep/er/file.txt"), "text");
+    EXPECT_EQ(folder.ListFiles(), "elsewhere/deep/er/file.txt\n");
+  }
+}
+
+TEST(DirectOutput, ADroppedEntryLeavesTheOldFileAndNoTemporary) {
+  TempFolder folder;
+  WriteFileBytes(folder / "kept.txt", "old content");
+  DirectOutput output(folder.path());
+  const EntryTarget target = TargetOf(0, {1, 0, 4, 4}, "kept.txt");
+  output.MakeFolders(target);
+  output.Open(target).Append("new!", 4);
+  output.Drop("Data error");
+  EXPECT_EQ(ReadFileBytes(folder / "kept.txt"), "old content");
+  EXPECT_EQ(folder.ListFiles(), "kept.txt\n");
+}
+
+}  // namespace
+}  // namespace zond
