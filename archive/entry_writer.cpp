@@ -1,7 +1,5 @@
 #include "archive/entry_writer.h"
 
-#include <new>
-
 #include "archive/GZipFuncs.h"
 #include "archive/direct_output.h"
 #include "archive/output_path.h"
@@ -36,11 +34,8 @@ template <typename Write>
 void DroppedOnFailure(EntryOutput& output, const Write& write) {
   try {
     write();
-  } catch (const std::bad_alloc&) {
-    output.Drop(kOutOfMemory);
-    throw;
-  } catch (const std::exception& e) {
-    output.Drop(e.what());
+  } catch (const std::exception&) {
+    output.Drop(FailureText(std::current_exception()));
     throw;
   }
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <system_error>
 
 #include "platform/failure.h"
 
@@ -60,23 +59,20 @@ class FileWriterThread::QueuedSink : public Sink {
 FileWriterThread::FileWriterThread(EntryOutput& output, Done done, Skip skip, bool threaded)
     : output_(output), done_(std::move(done)), skip_(std::move(skip)),
       queued_(std::make_unique<QueuedSink>(*this)) {
-  if (!threaded) return;
-  try {
-    thread_ = std::thread([this] { Loop(); });
-  } catch (const std::system_error&) {
-    // No thread from the system: Push processes each item at once.
-  }
+  // Without a thread (none wanted, or none from the system) Push processes each item at once.
+  if (threaded) thread_.emplace(1, [this](unsigned) { Loop(); });
+  if (thread_ && thread_->started() == 0) thread_.reset();
 }
 
 FileWriterThread::~FileWriterThread() {
   queued_.reset();
-  if (!thread_.joinable()) return;
+  if (!thread_) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     finishing_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  thread_->Join();
 }
 
 void FileWriterThread::Begin(uint32_t tag, uint32_t group) {
@@ -118,7 +114,7 @@ void FileWriterThread::Drop(const std::string& message) {
 }
 
 void FileWriterThread::Push(Item item) {
-  if (!thread_.joinable()) {
+  if (!thread_) {
     Process(item);
     if (item.piece) ReturnPiece(std::move(item.piece));
     return;
@@ -187,10 +183,8 @@ void FileWriterThread::Process(Item& item) {
         break;
       case Kind::kFail: FailEntry(item.message); break;
     }
-  } catch (const std::bad_alloc&) {
-    FailEntry(kOutOfMemory);
-  } catch (const std::exception& e) {
-    FailEntry(e.what());
+  } catch (const std::exception&) {
+    FailEntry(FailureText(std::current_exception()));
   }
 }
 

@@ -25,10 +25,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "archive/entry_output.h"
+#include "platform/worker_threads.h"
 
 namespace zond {
 
@@ -101,7 +101,7 @@ class FileWriterThread : public EntryOutput {
   uint32_t entry_group_ = 0;
   bool entry_over_ = false;  // dropped, failed or committed
   std::optional<uint32_t> failed_group_;
-  std::thread thread_;
+  std::optional<platform::WorkerThreads> thread_;  // none: the producer's thread writes
 };
 
 }  // namespace zond

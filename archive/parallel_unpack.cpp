@@ -5,13 +5,14 @@
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
-#include <system_error>
+#include <climits>
 #include <thread>
 
 #include "archive/collision_groups.h"
 #include "archive/entry_writer.h"
 #include "archive/file_writer_thread.h"
 #include "platform/failure.h"
+#include "platform/worker_threads.h"
 
 namespace zond {
 namespace {
@@ -42,22 +43,16 @@ class Run {
   }
 
   ParallelUnpackResult Execute() {
-    const unsigned workers = Workers();
-    active_ = workers;
-    std::vector<std::thread> threads;
-    try {
-      for (unsigned w = 0; w < workers; ++w) threads.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-      // The system gives no more threads: the ones running do the work (or this one does).
+    // Workers that the system gives no thread leave their groups to the others (or this
+    // thread does all the work).
+    platform::WorkerThreads threads(Workers(), [this](unsigned) { Work(); });
+    const unsigned running = threads.RunOnCallerIfNone();
+    {
       std::lock_guard<std::mutex> lock(mutex_);
-      active_ -= workers - static_cast<unsigned>(threads.size());
-    }
-    if (threads.empty()) {
-      active_ = 1;
-      Work();
+      running_ = running;
     }
     ReportProgressUntilDone();
-    for (std::thread& t : threads) t.join();
+    threads.Join();
     return Result();
   }
 
@@ -86,7 +81,7 @@ class Run {
       }
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    if (--active_ == 0) done_.notify_all();
+    if (++finished_ == running_) done_.notify_all();
   }
 
   // With several workers the groups by falling size, so the largest entries do not start last
@@ -145,7 +140,7 @@ class Run {
 
   void ReportProgressUntilDone() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!done_.wait_for(lock, std::chrono::milliseconds(100), [this] { return active_ == 0; })) {
+    while (!done_.wait_for(lock, std::chrono::milliseconds(100), [this] { return finished_ == running_; })) {
       lock.unlock();
       Progress();
       lock.lock();
@@ -182,7 +177,8 @@ class Run {
   std::atomic<uint64_t> bytes_done_{0};
   std::mutex mutex_;
   std::condition_variable done_;
-  unsigned active_ = 0;
+  unsigned running_ = UINT_MAX;  // workers that run, known once they are started
+  unsigned finished_ = 0;
   std::vector<EntryFailure> failures_;
 };
 

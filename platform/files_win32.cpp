@@ -176,4 +176,46 @@ void AtomicOutputFile::Commit() {
   committed_ = true;
 }
 
+ScratchFile::ScratchFile(const std::string& path) : path_(path), handle_(0) {
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) FailCreate(path, GetLastError());
+  handle_ = Stored(handle);
+}
+
+ScratchFile::~ScratchFile() {
+  CloseHandle(Handle(handle_));
+  DeleteFileA(path_.c_str());
+}
+
+void ScratchFile::WriteAt(uint64_t pos, const void* data, size_t n) {
+  const char* bytes = static_cast<const char*>(data);
+  while (n > 0) {
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(pos);
+    where.OffsetHigh = static_cast<DWORD>(pos >> 32);
+    const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
+    DWORD put = 0;
+    if (!WriteFile(Handle(handle_), bytes, want, &put, &where) || put == 0) {
+      throw Failure(kStreamWriteError);
+    }
+    bytes += put, pos += put, n -= put;
+  }
+}
+
+void ScratchFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
+  char* bytes = static_cast<char*>(buffer);
+  while (n > 0) {
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(pos);
+    where.OffsetHigh = static_cast<DWORD>(pos >> 32);
+    const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
+    DWORD got = 0;
+    if (!ReadFile(Handle(handle_), bytes, want, &got, &where) || got == 0) {
+      throw Failure(kStreamReadError);
+    }
+    bytes += got, pos += got, n -= got;
+  }
+}
+
 }  // namespace zond::platform
