@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +12,7 @@
 
 #include "archive/archive_format.h"
 #include "namebase/hash_name.h"
+#include "namebase/name_base.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/folder_walk.h"
@@ -23,16 +23,6 @@ namespace {
 
 constexpr size_t kBlock = 1 << 20;
 constexpr uint64_t kFourGiB = uint64_t{1} << 32;
-constexpr char kUnknownPrefix[] = "__Unknown/";
-
-std::optional<uint32_t> UnknownHash(const std::string& name) {
-  const std::string prefix = kUnknownPrefix;
-  if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0) return {};
-  const std::string digits = name.substr(prefix.size());
-  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c); }))
-    return {};
-  return static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
-}
 
 // The data region, gathered in a scratch file beside the archive while the table is not yet
 // known. A compressed entry that turns out no smaller is written over again as stored.
@@ -247,7 +237,7 @@ void CheckUniqueHashes(const std::vector<PackInput>& sorted) {
 }  // namespace
 
 PackInput MakePackInput(const std::string& name, const std::string& path) {
-  if (std::optional<uint32_t> hash = UnknownHash(name)) return {name, *hash, false, path};
+  if (std::optional<uint32_t> hash = ParseUnknownName(name)) return {name, *hash, false, path};
   return {name, HashName(name), true, path};
 }
 

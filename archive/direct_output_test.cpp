@@ -4,6 +4,7 @@
 
 #include "archive/entry_writer.h"
 #include "archive/testing/zlib_fixtures.h"
+#include "platform/failure.h"
 #include "platform/files.h"
 
 namespace zond {
@@ -29,6 +30,30 @@ TEST(DirectOutput, WritesUnderItsRootWithOrWithoutASeparator) {
     EXPECT_EQ(ReadFileBytes(folder / "elsewhere/deep/er/file.txt"), "text");
     EXPECT_EQ(folder.ListFiles(), "elsewhere/deep/er/file.txt\n");
   }
+}
+
+std::string Native(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = platform::PathSeparator();
+  }
+  return path;
+}
+
+TEST(DirectOutput, JoinsRootAndOutputName) {
+  const DirectOutput output(Native("/out/"));
+  EXPECT_EQ(output.PathOf(TargetOf(0, {}, "music/theme.ogg")), Native("/out/music/theme.ogg"));
+  EXPECT_EQ(output.PathOf(TargetOf(0, {}, "music\\theme.ogg")), Native("/out/music/theme.ogg"));
+  EXPECT_THROW(TargetOf(0, {}, "../x"), Failure);
+}
+
+TEST(DirectOutput, MakesTheFoldersOfTheEntry) {
+  TempFolder folder;
+  DirectOutput output(folder.path());
+  const EntryTarget target = TargetOf(0, {}, "music/ogg/theme.ogg");
+  EXPECT_EQ(output.PathOf(target), folder / "music/ogg/theme.ogg");
+  output.MakeFolders(target);
+  EXPECT_TRUE(platform::FolderExists(folder / "music/ogg"));
+  EXPECT_THROW(TargetOf(0, {}, "music/CON"), Failure);
 }
 
 TEST(DirectOutput, ADroppedEntryLeavesTheOldFileAndNoTemporary) {

@@ -90,11 +90,6 @@ TEST(CheckSafeName, RefusesNamesThatLeaveTheOutputFolder) {
   for (const char* name : safe) EXPECT_NO_THROW(CheckSafeName(name)) << name;
 }
 
-TEST(CheckedOutputPath, JoinsRootAndOutputName) {
-  EXPECT_EQ(CheckedOutputPath(Native("/out/"), "music/theme.ogg"), Native("/out/music/theme.ogg"));
-  EXPECT_THROW(CheckedOutputPath(Native("/out/"), "../x"), Failure);
-}
-
 TEST(EnsureFolderPath, MakesEveryMissingFolderFromTheTopDown) {
   testing::TempFolder folder;
   EXPECT_TRUE(EnsureFolderPath(""));
@@ -122,13 +117,6 @@ TEST(EnsureFolderPath, ConcurrentMakersAllSucceed) {
   for (auto& t : threads) t.join();
   for (int r : results) EXPECT_EQ(r, 1);
   EXPECT_TRUE(platform::FolderExists(folder / "x/y/z/w"));
-}
-
-TEST(PrepareOutputPath, MakesTheFoldersOfTheEntry) {
-  testing::TempFolder folder;
-  EXPECT_EQ(PrepareOutputPath(folder.path(), "music/ogg/theme.ogg"), folder / "music/ogg/theme.ogg");
-  EXPECT_TRUE(platform::FolderExists(folder / "music/ogg"));
-  EXPECT_THROW(PrepareOutputPath(folder.path(), "music/CON"), Failure);
 }
 
 }  // namespace

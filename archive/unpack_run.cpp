@@ -4,7 +4,6 @@
 
 #include "archive/entry_writer.h"
 #include "archive/output_path.h"
-#include "namebase/hash_name.h"
 
 namespace zond {
 namespace {
@@ -13,11 +12,6 @@ constexpr const char kErrorTitle[] = "Error";
 constexpr const char kInformationTitle[] = "Information";
 
 }  // namespace
-
-EntryRow MakeEntryRow(const std::string& resolved_name, const EntryRecord& record) {
-  return {resolved_name, Hex8(record.offset), std::to_string(record.zsize),
-          std::to_string(record.size)};
-}
 
 std::string ArchiveCaption(const std::string& file_name) {
   return std::string(kApplicationTitle) + " - [" + file_name + "]";

@@ -12,6 +12,7 @@
 #include "archive/archive_format.h"
 #include "archive/byte_source.h"
 #include "archive/entry_output.h"
+#include "archive/entry_row.h"
 
 namespace zond {
 
@@ -21,15 +22,6 @@ inline constexpr const char kSuccessText[] = "ZOND Archive Successfully Unpacked
 
 enum class BoxIcon { kError, kInformation };
 
-// One row of the entry list: resolved name with '/', Hex8 of the offset, zsize and size in
-// unsigned decimal.
-struct EntryRow {
-  std::string name;
-  std::string offset;
-  std::string zsize;
-  std::string size;
-};
-EntryRow MakeEntryRow(const std::string& resolved_name, const EntryRecord& record);
 
 class UnpackView {
  public:
