@@ -30,7 +30,7 @@ struct EntryFailure {
 using MakeEntryOutput = std::function<std::unique_ptr<EntryOutput>()>;
 
 struct ParallelUnpackOptions {
-  MakeEntryOutput make_output;
+  MakeEntryOutput make_output;  // REQUIRES: set; called once per worker
   unsigned workers = 1;
   bool keep_going = false;
   // Which resolved names to write; empty selects all.
