@@ -5,9 +5,10 @@
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "cli/human_size.h"
-#include "cli/zond_test_support.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::cli {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using testing::ZondResult;
 using testing::ZondRunner;
 using zond::testing::ArchiveBuilder;
-using zond::testing::TempFolder;
+using zond::testing::TestFolder;
 
 // Two named entries (one compressed), one the name base lacks, in either byte order.
 struct ListFixture {
@@ -36,7 +37,7 @@ struct ListFixture {
     return name + "\t" + Hex8(r.offset) + "\t" + std::to_string(r.zsize) + "\t" +
            std::to_string(r.size) + "\n";
   }
-  TempFolder folder;
+  TestFolder folder;
   ArchiveBuilder builder;
 };
 
@@ -89,7 +90,7 @@ TEST(ListCommand, JsonObject) {
 }
 
 TEST(ListCommand, ShortRecordTable) {
-  TempFolder folder;
+  TestFolder folder;
   ArchiveBuilder builder;
   builder.AddRecord({0x11, 0, 0, 0}).SetCount(2);
   zond::testing::WriteFileBytes(folder / "short.zond", builder.Bytes());
@@ -105,7 +106,7 @@ TEST(ListCommand, ShortRecordTable) {
 }
 
 TEST(ListCommand, NamesThatAreNotUtf8StayValidJson) {
-  TempFolder folder;
+  TestFolder folder;
   const std::string name = "caf\xE9.txt";  // Latin-1
   zond::testing::WriteFileBytes(folder / "a.zond", ArchiveBuilder().AddStored(HashName(name), "x").Bytes());
   zond::testing::WriteFileBytes(folder / "names.list", name + "\n");
@@ -178,7 +179,7 @@ TEST(ListCommand, JsonOfSeveralArchivesIsAnArray) {
 }
 
 TEST(ListCommand, LongFormatForPeople) {
-  TempFolder folder;
+  TestFolder folder;
   ArchiveBuilder builder;
   builder.AddStored(HashName("big.bin"), std::string(1536, 'b'))
       .AddCompressed(HashName("text.txt"), zond::testing::ZlibCompress(std::string(3 << 20, 't')), 3 << 20)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "archive/entry_row.h"
 #include "cli/command.h"
 #include "cli/human_size.h"
 #include "namebase/hash_name.h"
@@ -26,9 +27,9 @@ void PrintLines(const std::vector<ListedEntry>& entries, const std::string& pref
                 std::ostream& out) {
   std::string text;
   for (const ListedEntry& e : entries) {
-    const EntryRecord& r = *e.record;
-    text += prefix + e.name + '\t' + Hex8(r.offset) + '\t' + std::to_string(r.zsize) + '\t' +
-            std::to_string(r.size) + '\n';
+    // The window's report row, so both show the same.
+    const EntryRow row = MakeEntryRow(e.name, *e.record);
+    text += prefix + row.name + '\t' + row.offset + '\t' + row.zsize + '\t' + row.size + '\n';
   }
   out << text;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/parallel_unpack.h"
+#include "archive/record_table.h"
 
 namespace zond::cli {
 

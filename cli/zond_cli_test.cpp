@@ -4,16 +4,18 @@
 #include <zlib.h>
 
 #include "archive/testing/archive_builder.h"
-#include "cli/zond_test_support.h"
+#include "archive/testing/zlib_fixtures.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::cli {
 namespace {
 
 using testing::ZondResult;
 using testing::ZondRunner;
-using zond::testing::TempFolder;
+using zond::testing::TestFolder;
 
 struct StatusCase {
   std::vector<std::string> args;  // "@" stands for the test folder
@@ -29,7 +31,7 @@ std::vector<std::string> InFolder(std::vector<std::string> args, const std::stri
 }
 
 TEST(RunZond, ExitStatusAndMessages) {
-  TempFolder folder;
+  TestFolder folder;
   zond::testing::WriteFileBytes(folder / "bad.zond", zond::testing::ArchiveBuilder().SetWords(1, 2).Bytes());
   zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(1, "a").Bytes());
   zond::testing::WriteFileBytes(folder / "names.list", "a.txt\n");
@@ -75,7 +77,7 @@ TEST(RunZond, PathsStartingWithSlashAreArguments) {
 }
 
 TEST(RunZond, MissingDefaultNameBaseIsAWarning) {
-  TempFolder folder;
+  TestFolder folder;
   zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(0xAB, "a").Bytes());
   ZondRunner zond;
   zond.default_names_path = folder / "FileNames.list";
@@ -114,7 +116,7 @@ TEST(RunZond, VersionAndHelp) {
 // `--names -`: every command that takes a name base reads it from standard input, with the
 // line rules of a file (CR LF, no final break).
 TEST(RunZond, NamesFromStandardInput) {
-  TempFolder folder;
+  TestFolder folder;
   zond::testing::WriteFileBytes(
       folder / "a.zond", zond::testing::ArchiveBuilder().AddStored(HashName("dir/a.txt"), "a").Bytes());
   struct Case {
@@ -147,7 +149,7 @@ class FullOutput : public std::streambuf {
 };
 
 TEST(RunZond, WriteErrorOnStandardOutputIsAFailure) {
-  TempFolder folder;
+  TestFolder folder;
   zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(1, "a").Bytes());
   zond::testing::WriteFileBytes(folder / "names.list", "");
   const std::vector<std::vector<std::string>> commands = {

@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "cli/zond_test_support.h"
+#include "cli/testing/zond_runner.h"
 
 namespace zond::cli {
 namespace {

@@ -1,12 +1,14 @@
 # Install layout and packages (cpack) of both builds; included last by the top CMakeLists,
-# so every target of the tree exists, and each rule applies only when its target was made.
+# so every target of the tree exists.
 #   Windows: HalvornZondUnpacker.exe, DulmLib.dll, zond.exe, an empty Projects/FileNames.list
 #            (the name base's place beside the exe) and README.txt in one folder; a .zip.
-#   Linux:   bin/zond, lib/TRIPLET/zond/libDulmLib.so (found through zond's RPATH), the man page, the
-#            bash and zsh completions and share/doc/zond; packaged as a .deb and a .tar.gz.
+#   Linux:   bin/zond, lib/TRIPLET/zond/libDulmLib.so (found through zond's RPATH), the man
+#            page, the bash and zsh completions and share/doc/zond; a .deb and a .tar.gz.
 # Run as a script (cmake -DBUILD=... -DPREFIX=... -DEXPECT=... -P Packaging.cmake) it installs
 # the build into PREFIX and checks that exactly the EXPECT files arrived (the packaging test);
-# for Windows (-DOBJDUMP=...) also that every DLL they import is installed or Windows' own.
+# for Windows (-DOBJDUMP=...) also that every DLL they import is installed or Windows' own;
+# for Linux (-DRUN=bin/zond -DREADELF=...) that the installed program starts and finds its
+# libraries by its own place only (check_runpath.cmake).
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)  # the policies of the project, also in script mode
@@ -67,6 +69,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
     if(failed)
       message(FATAL_ERROR "installed ${RUN} --version failed: ${out}")
     endif()
+    include(${CMAKE_CURRENT_LIST_DIR}/check_runpath.cmake)
+    zond_check_run_path(${PREFIX}/${RUN} ${PREFIX}-work)
   endif()
   message(STATUS "installed as expected: ${installed}")
   return()
@@ -77,17 +81,10 @@ set(zond_packaging ${CMAKE_SOURCE_DIR}/packaging)
 set(ZOND_MAINTAINER "Halvorn ZOND Unpacker maintainers <maintainers@users.noreply.c-seed-046aaf05.example>"
   CACHE STRING "The packages' maintainer, as Name <address>")
 if(WIN32)
-  foreach(program HalvornZondUnpacker zond)
-    if(TARGET ${program})
-      install(TARGETS ${program} RUNTIME DESTINATION .)
-      list(APPEND zond_installed ${program}.exe)
-    endif()
-  endforeach()
-  if(TARGET DulmLib)
-    # The DLL alone: its import library is of no use beside the programs.
-    install(FILES $<TARGET_FILE:DulmLib> DESTINATION .)
-    list(APPEND zond_installed DulmLib.dll)
-  endif()
+  install(TARGETS HalvornZondUnpacker zond RUNTIME DESTINATION .)
+  # The DLL alone: its import library is of no use beside the programs.
+  install(FILES $<TARGET_FILE:DulmLib> DESTINATION .)
+  list(APPEND zond_installed HalvornZondUnpacker.exe zond.exe DulmLib.dll)
   # The name base's place: empty, so the tool starts without an error and the user adds names.
   set(zond_name_base ${CMAKE_BINARY_DIR}/packaging/FileNames.list)
   file(WRITE ${zond_name_base} "")
@@ -103,47 +100,36 @@ if(WIN32)
   set(CPACK_SYSTEM_NAME win32)
   set(CPACK_GENERATOR ZIP)
 else()
-  # The Debian layout under the prefix: the program, its private library in lib/TRIPLET/zond
-  # (it is no system library: no soname, one symbol, swappable by the user; outside the
-  # linker's folders, so the package needs no ldconfig), the man page, the completions and
-  # the package's documents.
-  set(zond_private_lib lib/zond)
-  if(CMAKE_LIBRARY_ARCHITECTURE)
-    set(zond_private_lib lib/${CMAKE_LIBRARY_ARCHITECTURE}/zond)
-  endif()
-  if(TARGET zond)
-    set_target_properties(zond PROPERTIES INSTALL_RPATH "$ORIGIN/../${zond_private_lib}")
-    install(TARGETS zond RUNTIME DESTINATION bin)
-    list(APPEND zond_installed bin/zond)
-  endif()
-  if(TARGET DulmLib)
-    install(TARGETS DulmLib LIBRARY DESTINATION ${zond_private_lib} NAMELINK_SKIP)
-    list(APPEND zond_installed ${zond_private_lib}/libDulmLib.so)
-  endif()
-  if(TARGET zond)
-    find_program(ZOND_GZIP gzip REQUIRED)
-    set(zond_generated ${CMAKE_BINARY_DIR}/packaging)
-    # Man page and changelog carry the version; both are gzipped as Debian ships them (-n: no
-    # name or time stamp inside, so the same sources give the same bytes).
-    set(ZOND_VERSION ${PROJECT_VERSION})
-    configure_file(${ZOND_MAN_PAGE_SOURCE} ${zond_generated}/zond.1 @ONLY)
-    configure_file(${zond_packaging}/debian/changelog.in ${zond_generated}/changelog @ONLY)
-    foreach(doc zond.1 changelog)
-      add_custom_command(OUTPUT ${zond_generated}/${doc}.gz
-        COMMAND ${ZOND_GZIP} -9nc ${zond_generated}/${doc} > ${zond_generated}/${doc}.gz
-        DEPENDS ${zond_generated}/${doc} VERBATIM)
-    endforeach()
-    add_custom_target(zond_documents ALL
-      DEPENDS ${zond_generated}/zond.1.gz ${zond_generated}/changelog.gz)
-    install(FILES ${zond_generated}/zond.1.gz DESTINATION share/man/man1)
-    install(FILES ${ZOND_BASH_COMPLETION} DESTINATION share/bash-completion/completions
-      RENAME zond)
-    install(FILES ${ZOND_ZSH_COMPLETION} DESTINATION share/zsh/vendor-completions)
-    install(FILES ${zond_generated}/changelog.gz ${zond_packaging}/debian/copyright
-      DESTINATION share/doc/zond)
-    list(APPEND zond_installed share/man/man1/zond.1.gz share/bash-completion/completions/zond
-      share/zsh/vendor-completions/_zond share/doc/zond/changelog.gz share/doc/zond/copyright)
-  endif()
+  # The Debian layout under the prefix: the program, its private library in the folder
+  # ZOND_PRIVATE_LIB_DIR (lib/TRIPLET/zond, named in the top CMakeLists.txt with the run path:
+  # it is no system library, has no soname and one symbol and is swappable by the user; it
+  # stays outside the linker's folders, so the package needs no ldconfig), the man page, the
+  # completions and the package's documents.
+  install(TARGETS zond RUNTIME DESTINATION bin)
+  install(TARGETS DulmLib LIBRARY DESTINATION ${ZOND_PRIVATE_LIB_DIR} NAMELINK_SKIP)
+  list(APPEND zond_installed bin/zond ${ZOND_PRIVATE_LIB_DIR}/libDulmLib.so)
+  find_program(ZOND_GZIP gzip REQUIRED)
+  set(zond_generated ${CMAKE_BINARY_DIR}/packaging)
+  # Man page and changelog carry the version; both are gzipped as Debian ships them (-n: no
+  # name or time stamp inside, so the same sources give the same bytes).
+  set(ZOND_VERSION ${PROJECT_VERSION})
+  configure_file(${ZOND_MAN_PAGE_SOURCE} ${zond_generated}/zond.1 @ONLY)
+  configure_file(${zond_packaging}/debian/changelog.in ${zond_generated}/changelog @ONLY)
+  foreach(doc zond.1 changelog)
+    add_custom_command(OUTPUT ${zond_generated}/${doc}.gz
+      COMMAND ${ZOND_GZIP} -9nc ${zond_generated}/${doc} > ${zond_generated}/${doc}.gz
+      DEPENDS ${zond_generated}/${doc} VERBATIM)
+  endforeach()
+  add_custom_target(zond_documents ALL
+    DEPENDS ${zond_generated}/zond.1.gz ${zond_generated}/changelog.gz)
+  install(FILES ${zond_generated}/zond.1.gz DESTINATION share/man/man1)
+  install(FILES ${ZOND_BASH_COMPLETION} DESTINATION share/bash-completion/completions
+    RENAME zond)
+  install(FILES ${ZOND_ZSH_COMPLETION} DESTINATION share/zsh/vendor-completions)
+  install(FILES ${zond_generated}/changelog.gz ${zond_packaging}/debian/copyright
+    DESTINATION share/doc/zond)
+  list(APPEND zond_installed share/man/man1/zond.1.gz share/bash-completion/completions/zond
+    share/zsh/vendor-completions/_zond share/doc/zond/changelog.gz share/doc/zond/copyright)
   set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
   set(CPACK_GENERATOR DEB TGZ)
 endif()
@@ -173,7 +159,7 @@ from a name base, one path per line. Unpacking runs on all cores, writes
 every file atomically and never writes outside its output folder.")
 include(CPack)
 
-if(ZOND_TESTS AND zond_installed)
+if(ZOND_TESTS)
   # A ';' would split the argument of the test's command: the list travels with ','.
   string(REPLACE ";" "," zond_expected "${zond_installed}")
   set(zond_install_test_args -DBUILD=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-test
@@ -181,9 +167,18 @@ if(ZOND_TESTS AND zond_installed)
   if(WIN32)
     find_program(ZOND_OBJDUMP NAMES ${ZOND_MINGW_PREFIX}-objdump objdump)
     list(APPEND zond_install_test_args -DEMPTY=Projects/FileNames.list -DOBJDUMP=${ZOND_OBJDUMP})
-  elseif(TARGET zond AND TARGET DulmLib)
-    list(APPEND zond_install_test_args -DRUN=bin/zond)
+  else()
+    find_program(ZOND_READELF readelf REQUIRED)
+    list(APPEND zond_install_test_args -DRUN=bin/zond -DREADELF=${ZOND_READELF})
   endif()
   add_test(NAME packaging.install_tree
     COMMAND ${CMAKE_COMMAND} ${zond_install_test_args} -P ${CMAKE_CURRENT_LIST_FILE})
+endif()
+
+if(ZOND_TESTS AND NOT WIN32)
+  # The build tree's zond loads no library from the build folder or the current folder (the
+  # installed copy is checked by the install test).
+  add_test(NAME packaging.run_path
+    COMMAND ${CMAKE_COMMAND} -DREADELF=${ZOND_READELF} -DPROGRAM=$<TARGET_FILE:zond>
+            -DWORK=${CMAKE_BINARY_DIR}/run-path-test -P ${CMAKE_CURRENT_LIST_DIR}/check_runpath.cmake)
 endif()

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "platform/test_folder.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::platform {
 namespace {
@@ -60,7 +60,7 @@ TEST_F(ReadWholeFilePipe, ReadsAPipeToItsEnd) {
 
 TEST_F(ReadWholeFilePipe, ReadsAFifoToItsEnd) {
   zond::testing::TestFolder dir;
-  const std::string fifo = dir.Path("names.fifo");
+  const std::string fifo = dir / "names.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (size_t size : kSizes) {
     const std::string bytes = PatternBytes(size);
