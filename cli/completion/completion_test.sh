@@ -5,8 +5,8 @@
 # a folder.
 set -u
 source "$1" || exit 1
-dir=$(mktemp -d) && cd "$dir" || exit 1
-trap 'rm -rf "$dir"' EXIT
+dir=$(mktemp -d) && errors=$(mktemp) && cd "$dir" || exit 1
+trap 'rm -rf "$dir" "$errors"' EXIT
 touch a.zond B.ZOND notes.txt
 mkdir sub
 
@@ -16,7 +16,11 @@ check() {  # check "WORDS (the last one is being completed)" "EXPECTED REPLIES"
   [[ $1 == *' ' ]] && COMP_WORDS+=('')
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
-  _zond
+  _zond 2>"$errors"
+  if [[ -s $errors ]]; then
+    echo "FAIL: '$1' wrote to standard error: $(cat "$errors")"
+    failed=1
+  fi
   local got
   got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')
   local want
@@ -46,4 +50,10 @@ check 'zond pack sub --names-out n' 'notes.txt'
 check 'zond verify ' 'a.zond B.ZOND sub'
 check 'zond hash ' ''
 check 'zond frob ' ''
+# A command with commands of its own (none of zond's has one yet): its commands, then theirs.
+_zond_subcommands[list]='one two'
+check 'zond list ' 'one two'
+check 'zond list t' 'two'
+check 'zond list two ' ''
+unset '_zond_subcommands[list]'
 exit $failed

@@ -1,6 +1,10 @@
 # bash completion for zond: commands, their options, and file arguments (archives: *.zond and
-# folders to reach them). One line per command holds its options, "COMMAND) opts='...'",
-# which cli_docs_test compares with `zond COMMAND --help`; keep that shape.
+# folders to reach them). One line per command holds its options, "COMMAND) opts='...'"
+# ("'COMMAND SUB') opts='...'" for a nested one), which cli_docs_test compares with
+# `zond COMMAND --help`; keep that shape.
+
+# Commands that have commands of their own: _zond_subcommands[COMMAND]='SUB SUB...'.
+declare -gA _zond_subcommands=()
 
 _zond_files() {  # _zond_files [GLOB]: files matching GLOB (every file without one), and folders
   local IFS=$'\n'
@@ -23,6 +27,18 @@ _zond() {
       *) cmd=${COMP_WORDS[i]}; break ;;
     esac
   done
+  # A nested command: the next word that is not an option names it, or is being completed.
+  local subs=''
+  [[ -n $cmd ]] && subs=${_zond_subcommands[$cmd]-}
+  if [[ -n $subs ]]; then
+    for ((i++; i < COMP_CWORD; i++)); do
+      [[ ${COMP_WORDS[i]} == -* ]] || { cmd="$cmd ${COMP_WORDS[i]}"; break; }
+    done
+    if [[ $cmd != *' '* && $cur != -* ]]; then
+      COMPREPLY=($(compgen -W "$subs" -- "$cur"))
+      return
+    fi
+  fi
 
   local opts
   case $cmd in
