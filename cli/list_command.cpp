@@ -2,12 +2,12 @@
 // the entries of one or more archives in table order, as TAB-separated lines (list_formats.h),
 // a table for people (-l) or JSON.
 //
-// Which argument is what: the first is always an archive; each further one that ends in
-// ".zond" (in any case) is another archive; every other one selects entries (EntrySelection)
-// in every archive. A selector that takes no entry of any archive is an error.
+// Which argument is what: archive_arguments.h. The selectors are an EntrySelection applied to
+// every archive. A selector that takes no entry of any archive is an error.
 #include <memory>
 #include <optional>
 
+#include "cli/archive_arguments.h"
 #include "cli/command.h"
 #include "cli/entry_selection.h"
 #include "cli/list_formats.h"
@@ -26,37 +26,10 @@ struct ListOptions {
   bool unknown_only = false;
 };
 
-bool EndsInArchiveExtension(const std::string& argument) {
-  constexpr std::string_view kExtension = ".zond";
-  if (argument.size() < kExtension.size()) return false;
-  const std::string_view tail = std::string_view(argument).substr(argument.size() - kExtension.size());
-  for (size_t i = 0; i < kExtension.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(tail[i])) != kExtension[i]) return false;
-  }
-  return true;
-}
-
-struct ListTargets {
-  std::vector<std::string> archives;
-  std::vector<std::string> selectors;
-};
-
-ListTargets SplitArguments(const std::vector<std::string>& arguments) {
-  ListTargets targets;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    if (i == 0 || EndsInArchiveExtension(arguments[i])) {
-      targets.archives.push_back(arguments[i]);
-    } else {
-      targets.selectors.push_back(arguments[i]);
-    }
-  }
-  return targets;
-}
-
 // The run over every archive: what the filters take, and what went wrong.
 class ListRun {
  public:
-  ListRun(const ListOptions& options, const ListTargets& targets, const ZondConsole& console)
+  ListRun(const ListOptions& options, const ArchiveArguments& targets, const ZondConsole& console)
       : options_(options),
         targets_(targets),
         console_(console),
@@ -135,7 +108,7 @@ class ListRun {
   }
 
   const ListOptions& options_;
-  const ListTargets& targets_;
+  const ArchiveArguments& targets_;
   const ZondConsole& console_;
   const EntrySelection selection_;
   std::vector<bool> matched_;
@@ -170,7 +143,7 @@ CommandRunner SetupListCommand(CLI::App& command) {
       "starts with ARCHIVE<TAB>; -l gives each archive a heading.\n\n" +
       command.get_footer());
   return [options](const ZondConsole& console) {
-    const ListTargets targets = SplitArguments(options->arguments);
+    const ArchiveArguments targets = SplitArchiveArguments(options->arguments);
     return ListRun(*options, targets, console).Run();
   };
 }
