@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  zond::cli::ReadStandardInputAsBytes();
   const zond::cli::ZondConsole console{std::cin, std::cout, std::cerr,
                                        zond::cli::IsTerminal(stderr), {}};
   // On Windows from the UTF-16 command line: a path the code page cannot hold arrives whole.

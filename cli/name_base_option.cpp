@@ -1,25 +1,37 @@
 #include "cli/name_base_option.h"
 
+#include <iterator>
+
 #include "cli/command.h"
 
 #include "platform/failure.h"
-#include "platform/files.h"
 
 namespace zond::cli {
+namespace {
+
+// `--names -`: the whole of standard input is the name base.
+NameBase ReadNamesFromInput(std::istream& in) {
+  std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  if (in.bad()) throw Failure(kStreamReadError);
+  return ParseNameBase(std::move(bytes));
+}
+
+}  // namespace
 
 void AddNamesOption(CLI::App& command, std::string& names_path) {
   command.add_option("--names", names_path,
-                     "Name base: one path per line (default: Projects/FileNames.list beside "
-                     "the executable)");
+                     "Name base: one path per line; - reads standard input (default: "
+                     "Projects/FileNames.list beside the executable)")
+      ->type_name("FILE");
 }
 
 std::string DefaultNamesPath(const ZondConsole& console) {
   if (!console.default_names_path.empty()) return console.default_names_path;
-  const char sep = platform::PathSeparator();
-  return platform::ExecutableFolder() + "Projects" + sep + "FileNames.list";
+  return DefaultNameBasePath();
 }
 
 NameBase LoadNames(const std::string& names_path, const ZondConsole& console) {
+  if (names_path == kNamesFromInput) return ReadNamesFromInput(console.in);
   if (!names_path.empty()) return LoadNameBaseFile(names_path);
   try {
     return LoadNameBaseFile(DefaultNamesPath(console));

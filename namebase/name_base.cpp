@@ -1,6 +1,8 @@
 // NameBase: the lines of the name base and the index from hash to the lowest line holding it.
 #include "namebase/name_base.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 
 #include "namebase/hash_name.h"
@@ -68,17 +70,35 @@ std::string NameBase::ResolveEntryName(uint32_t hash) const {
   return line ? Line(*line) : UnknownName(hash);
 }
 
-std::string UnknownName(uint32_t hash) { return "__Unknown/" + Hex8(hash); }
+namespace {
+constexpr char kUnknownPrefix[] = "__Unknown/";
+}  // namespace
+
+std::string UnknownName(uint32_t hash) { return kUnknownPrefix + Hex8(hash); }
+
+std::optional<uint32_t> ParseUnknownName(const std::string& name) {
+  const std::string prefix = kUnknownPrefix;
+  if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0) return {};
+  const std::string digits = name.substr(prefix.size());
+  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c); }))
+    return {};
+  return static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
+}
 
 std::string DefaultNameBasePath() {
   const char separator = platform::PathSeparator();
   return platform::ExecutableFolder() + "Projects" + separator + "FileNames.list";
 }
 
-NameBase LoadNameBaseFile(const std::string& path, const std::function<void()>& pause) {
-  // The file's bytes are dropped once split, before the build starts.
-  std::vector<std::string> lines = SplitLines(platform::ReadWholeFile(path));
+NameBase ParseNameBase(std::string bytes, const std::function<void()>& pause) {
+  std::vector<std::string> lines = SplitLines(bytes);
+  // The bytes are dropped once split, before the build starts.
+  std::string().swap(bytes);
   return NameBase(std::move(lines), pause);
+}
+
+NameBase LoadNameBaseFile(const std::string& path, const std::function<void()>& pause) {
+  return ParseNameBase(platform::ReadWholeFile(path), pause);
 }
 
 }  // namespace zond

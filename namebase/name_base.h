@@ -19,8 +19,10 @@ namespace zond {
 // no line; a NUL ends the text; no byte-order mark handling.
 std::vector<std::string> SplitLines(std::string_view bytes);
 
-// "__Unknown/" followed by Hex8(hash).
+// "__Unknown/" followed by Hex8(hash): the name of an entry the name base lacks.
 std::string UnknownName(uint32_t hash);
+// The hash of a name of that form ("__Unknown/" and exactly eight hex digits, either case).
+std::optional<uint32_t> ParseUnknownName(const std::string& name);
 
 class NameBase {
  public:
@@ -47,6 +49,10 @@ class NameBase {
 // The name base's fixed place: "Projects" + separator + "FileNames.list" in the folder of
 // the running executable, whatever the current folder is.
 std::string DefaultNameBasePath();
+
+// The NameBase of a name base's bytes, as a file holds them (LoadNameBaseFile and a name base
+// read from standard input share it).
+NameBase ParseNameBase(std::string bytes, const std::function<void()>& pause = {});
 
 // Reads the file in one piece (others may read it, not write it) and builds its NameBase.
 // Fails with "Cannot open file "%s". %s".

@@ -3,6 +3,7 @@
 // the command line's "zond: MESSAGE").
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +27,10 @@ std::string CannotCreateFileMessage(const std::string& absolute_path, const std:
 std::string UnsafeFileNameMessage(const std::string& resolved_name);
 // "Unknown name encoding "%s"" for an encoding the system does not have.
 std::string UnknownEncodingMessage(const std::string& encoding);
+
+// The message a caught failure carries: "Out of memory" for std::bad_alloc, what() of every
+// other std::exception, "Unknown error" for anything else.
+std::string FailureText(std::exception_ptr failure);
 
 // The system's error text with trailing blanks, control characters and full stops removed.
 std::string CleanSystemText(std::string text);

@@ -34,6 +34,14 @@ std::wstring FullWidePath(const std::wstring& path) {
   }
 }
 
+// The position of a positioned ReadFile/WriteFile.
+OVERLAPPED At(uint64_t pos) {
+  OVERLAPPED where = {};
+  where.Offset = static_cast<DWORD>(pos);
+  where.OffsetHigh = static_cast<DWORD>(pos >> 32);
+  return where;
+}
+
 // The folder part of a path, with its trailing separator ("" for a bare name).
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of("\\/");
@@ -124,6 +132,8 @@ InputFile::InputFile(const std::string& path, Sharing sharing) : path_(path), ha
 InputFile::~InputFile() { CloseHandle(Handle(handle_)); }
 
 uint64_t InputFile::Size() const {
+  // A pipe or a console has no size to ask for: GetFileSizeEx would fail on it.
+  if (GetFileType(Handle(handle_)) != FILE_TYPE_DISK) return 0;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(Handle(handle_), &size)) throw Failure(kStreamReadError);
   return static_cast<uint64_t>(size.QuadPart);
@@ -134,13 +144,28 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
   while (done < n) {
     const uint64_t at = pos + done;
     // Each call names its own offset, so threads never share a read position.
-    OVERLAPPED where = {};
-    where.Offset = static_cast<DWORD>(at);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    OVERLAPPED where = At(at);
     const DWORD want = n - done < kMaxChunk ? static_cast<DWORD>(n - done) : kMaxChunk;
     DWORD got = 0;
     if (!ReadFile(Handle(handle_), static_cast<char*>(buffer) + done, want, &got, &where)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
+      throw Failure(kStreamReadError);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+size_t InputFile::ReadNext(void* buffer, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const DWORD want = n - done < kMaxChunk ? static_cast<DWORD>(n - done) : kMaxChunk;
+    DWORD got = 0;
+    if (!ReadFile(Handle(handle_), static_cast<char*>(buffer) + done, want, &got, nullptr)) {
+      // The writer of a pipe closing its end is the pipe's end of file.
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) break;
       throw Failure(kStreamReadError);
     }
     if (got == 0) break;
@@ -195,6 +220,44 @@ void AtomicOutputFile::Commit() {
     FailCreate(final_path_, GetLastError());
   }
   committed_ = true;
+}
+
+ScratchFile::ScratchFile(const std::string& path) : path_(path), handle_(0) {
+  const HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) FailCreate(path, GetLastError());
+  handle_ = Stored(handle);
+}
+
+ScratchFile::~ScratchFile() {
+  CloseHandle(Handle(handle_));
+  DeleteFileW(WidePath(path_).c_str());
+}
+
+void ScratchFile::WriteAt(uint64_t pos, const void* data, size_t n) {
+  const char* bytes = static_cast<const char*>(data);
+  while (n > 0) {
+    OVERLAPPED where = At(pos);
+    const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
+    DWORD put = 0;
+    if (!WriteFile(Handle(handle_), bytes, want, &put, &where) || put == 0) {
+      throw Failure(kStreamWriteError);
+    }
+    bytes += put, pos += put, n -= put;
+  }
+}
+
+void ScratchFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
+  char* bytes = static_cast<char*>(buffer);
+  while (n > 0) {
+    OVERLAPPED where = At(pos);
+    const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
+    DWORD got = 0;
+    if (!ReadFile(Handle(handle_), bytes, want, &got, &where) || got == 0) {
+      throw Failure(kStreamReadError);
+    }
+    bytes += got, pos += got, n -= got;
+  }
 }
 
 }  // namespace zond::platform
