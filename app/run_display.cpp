@@ -33,10 +33,13 @@ void RunDisplay::SetStatus(const std::string& text) {
 
 bool RunDisplay::PauseDue() {
   const Clock::time_point now = Clock::now();
-  if (paused_once_ && now - last_pause_ < kPacing) return false;
+  if (paused_once_ && now - last_pause_ < kAnswerEvery) return false;
+  if (!paused_once_ || now - last_show_ >= kShowEvery) {
+    Show(true);
+    last_show_ = now;
+  }
   paused_once_ = true;
   last_pause_ = now;
-  Show(true);
   return true;
 }
 

@@ -1,10 +1,11 @@
 // How the main window shows an unpack run of many entries without spending the run's time on
 // showing it. Outside a run every text is set at once. During a run the caption and status
-// panel 1 are set when they last changed, at most kPacing late; the rows go into the list at
-// once but the control hears of them (and paints them) only in the pauses; and the run's pause for pending messages comes
-// after its first entry and then whenever kPacing has passed since the last one. Before a box
-// and at the end of the run everything shows as it stands, so what a person sees between
-// entries and at the end is what showing every change at once would show.
+// panel 1 are set when they last changed, at most 50 ms late; the rows go into the list at
+// once but the control hears of them (and paints them) only in the pauses; and the run's
+// pause for pending messages comes after its first entry and then whenever kAnswerEvery has
+// passed since the last one. Before a box and at the end of the run everything shows as it
+// stands, so what a person sees between entries and at the end is what showing every change
+// at once would show.
 #pragma once
 
 #include <chrono>
@@ -20,7 +21,13 @@ namespace zond {
 class RunDisplay {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kPacing{50};
+  // The run offers a pause after every entry and every 10 ms inside one (work_pauses.h). The
+  // window answers in every pause at least kAnswerEvery apart (taking no message costs next
+  // to nothing), and shows what changed at most every kShowEvery (each showing costs a few
+  // milliseconds): so it answers within about 20 ms and shows what changed within about
+  // 35 ms, inside 50 ms also when other work on the machine delays it a little.
+  static constexpr std::chrono::milliseconds kAnswerEvery{10};
+  static constexpr std::chrono::milliseconds kShowEvery{25};
 
   RunDisplay(ui::Form& form, ui::StatusBar& bar, int panel, ui::ListView& list)
       : form_(form), bar_(bar), panel_(panel), list_(list) {}
@@ -59,6 +66,7 @@ class RunDisplay {
   bool in_run_ = false;
   bool paused_once_ = false;
   Clock::time_point last_pause_{};
+  Clock::time_point last_show_{};
   std::optional<std::string> caption_, status_;  // waiting to be shown
 };
 

@@ -4,8 +4,12 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "app/testing/forms_fixture.h"
 #include "app/testing/message_watcher.h"
@@ -172,6 +176,158 @@ TEST_F(UnpackInWindowTest, ANameThatWouldLeaveTheOutputFolderEndsTheRunAndWrites
   EXPECT_EQ(boxes[0].caption, "Halvorn ZOND Unpacker");
   EXPECT_EQ(pMain->pReport.RowCount(), 1);
   EXPECT_FALSE(testing::PathExists(temp / "data/evil.txt"));
+}
+
+// Probes the main window from another thread as the system and other programs do, while the
+// window's run is inside its one entry (the caption names entry 1/1, and no box has disabled
+// the window; both read without a message): a message sent with a 100 ms limit and a posted
+// one stamped with its time and the prober's mark, every 5 ms, until stopped.
+class Prober {
+ public:
+  Prober(HWND target, WPARAM mark) : target_(target), mark_(mark), thread_([this] { Run(); }) {}
+  ~Prober() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  int sent = 0, unanswered = 0;
+
+ private:
+  bool InTheEntry() const {
+    wchar_t caption[256] = {};
+    InternalGetWindowText(target_, caption, 256);
+    const std::wstring text = caption;
+    return IsWindowEnabled(target_) && text.size() > 5 && text.compare(text.size() - 5, 5, L"[1/1]") == 0;
+  }
+  void Run() {
+    while (!stop_) {
+      if (!InTheEntry()) {
+        Sleep(1);
+        continue;
+      }
+      DWORD_PTR result = 0;
+      const bool answered = SendMessageTimeoutW(target_, WM_NULL, 0, 0, SMTO_NORMAL, 100, &result) != 0;
+      // Not counted: the test stopped listening (it waits for this thread), or the entry ended
+      // meanwhile (a box is being made).
+      if (stop_ || !InTheEntry()) continue;
+      ++sent;
+      if (!answered) ++unanswered;
+      PostMessageW(target_, kStamped, mark_, static_cast<LPARAM>(GetTickCount()));
+      Sleep(5);
+    }
+  }
+  HWND target_;
+  WPARAM mark_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+
+ public:
+  static constexpr UINT kStamped = WM_APP + 7;
+};
+
+// One entry of hundreds of megabytes: the window answers inside it, not only between entries.
+TEST_F(UnpackInWindowTest, TheWindowAnswersWithin100MsDuringOneLargeEntry) {
+  // The stored entry's data is a hole of the archive file (written sparse), so the test needs
+  // no memory for it.
+  const uint32_t kInflated = 128u << 20, kDiscarded = 512u << 20, kStored = 512u << 20;
+  const struct {
+    const char* kind;
+    std::function<void(ArchiveBuilder&)> add;
+  } kCases[] = {
+      {"inflation", [&](ArchiveBuilder& b) { b.AddCompressed(HashName("text/readme.txt"), testing::ZlibCompressZeros(kInflated), kInflated); }},
+      {"discarding after the size", [&](ArchiveBuilder& b) { b.AddCompressed(HashName("text/readme.txt"), testing::ZlibCompressZeros(kDiscarded), 1000); }},
+      {"stored copy", [&](ArchiveBuilder& b) {
+         b.AddRecord({HashName("music/theme.ogg"), 4096, kStored, kStored}).PlaceData(4096 + kStored - 1, "s");
+       }},
+  };
+  WPARAM mark = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    ArchiveBuilder builder;
+    c.add(builder);
+    builder.WriteFile(temp / "data/large.zond");
+    DWORD slowest_post = 0;
+    int posts = 0;
+    ++mark;  // a message the last case's prober left in the queue is not this one's
+    testing::MessageWatcher watcher([&](const MSG& msg) {
+      if (msg.message != Prober::kStamped || msg.wParam != mark) return;
+      ++posts;
+      slowest_post = std::max<DWORD>(slowest_post, GetTickCount() - static_cast<DWORD>(msg.lParam));
+    });
+    std::unique_ptr<Prober> prober;
+    pMain->SetCaption("before the run");  // not the last case's [1/1]
+    after_choosing = [&] { prober = std::make_unique<Prober>(pMain->hwnd(), mark); };
+    OpenArchive(temp / "data/large.zond");
+    ASSERT_NE(prober, nullptr);
+    prober->Stop();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "ZOND Archive Successfully Unpacked.");
+    EXPECT_GE(prober->sent, 3) << "the entry was too short to show anything";
+    EXPECT_EQ(prober->unanswered, 0) << "of " << prober->sent;
+    EXPECT_GE(posts, 2);
+    EXPECT_LE(slowest_post, 100u);
+    after_choosing = nullptr;
+  }
+}
+
+// File > Exit taken inside an entry (its file not yet there): the entry and the run go on to
+// the success box, then the application ends.
+TEST_F(UnpackInWindowTest, ExitInsideALargeEntryLetsTheRunFinishAndThenEnds) {
+  const uint32_t kSize = 256u << 20;
+  ArchiveBuilder builder;
+  builder.AddCompressed(HashName("text/readme.txt"), testing::ZlibCompressZeros(kSize), kSize);
+  builder.WriteFile(temp / "data/big.zond");
+  after_choosing = [] { PostMessageA(pMain->hwnd(), WM_COMMAND, pMain->Exit1.id(), 0); };
+  int taken = 0;
+  bool file_there_at_exit = true;
+  testing::MessageWatcher watcher([&](const MSG& msg) {
+    if (msg.message != WM_COMMAND || msg.wParam != pMain->Exit1.id()) return;
+    ++taken;
+    file_there_at_exit = testing::PathExists(temp / "data/big/text/readme.txt");
+  });
+  OpenArchive(temp / "data/big.zond");
+  EXPECT_EQ(taken, 1);
+  EXPECT_FALSE(file_there_at_exit);
+  EXPECT_TRUE(app->terminated());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "ZOND Archive Successfully Unpacked.");
+  EXPECT_EQ(testing::ReadFileBytes(temp / "data/big/text/readme.txt").size(), kSize);
+}
+
+// A timer's message comes after the quit request in the same pause: About is chosen then.
+bool quit_taken_before_about = false;
+void CALLBACK ChooseAboutAfterTheQuit(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  quit_taken_before_about = pMain->app().terminated();
+  PostMessageA(pMain->hwnd(), WM_COMMAND, pMain->About1.id(), 0);
+  PostMessageA(pAbout->hwnd(), WM_NULL, 0, 0);
+  PostMessageA(pAbout->hwnd(), WM_CLOSE, 0, 0);
+}
+
+// A quit request taken during a run, and then Help > About: the box stays until the user
+// closes it, and the application ends after the run.
+TEST_F(UnpackInWindowTest, AnAboutOpenedAfterAQuitRequestStaysShownUntilClosed) {
+  ArchiveBuilder builder;
+  builder.AddStored(HashName("music/theme.ogg"), "a").AddStored(HashName("text/readme.txt"), "b");
+  builder.WriteFile(temp / "data/two.zond");
+  quit_taken_before_about = false;
+  after_choosing = [] {
+    PostMessageA(pMain->hwnd(), WM_COMMAND, pMain->Exit1.id(), 0);
+    SetTimer(nullptr, 0, 1, &ChooseAboutAfterTheQuit);
+  };
+  bool shown_until_closed = false;
+  testing::MessageWatcher watcher([&](const MSG& msg) {
+    if (msg.message == WM_CLOSE && msg.hwnd == pAbout->hwnd()) {
+      shown_until_closed = pAbout->Visible() && pAbout->modal_result() == ui::kModalNone;
+    }
+  });
+  OpenArchive(temp / "data/two.zond");
+  EXPECT_TRUE(quit_taken_before_about);
+  EXPECT_TRUE(shown_until_closed);
+  EXPECT_TRUE(app->terminated());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "ZOND Archive Successfully Unpacked.");
+  EXPECT_EQ(pMain->pReport.RowCount(), 2);
 }
 
 // What the control itself holds and paints: its item count and the texts it asks for.

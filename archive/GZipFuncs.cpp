@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "archive/work_pauses.h"
+
 namespace zond {
 namespace {
 
@@ -118,6 +120,7 @@ InflateResult InflateStream(ReadStream& packed, uint64_t wanted, Sink& output) {
   auto chunk = NewBuffer(kChunkSize);
   InflateResult result;
   while (!stream.stream_ended()) {
+    PaceWork();  // every chunk, also while discarding
     const uint64_t left = wanted > result.produced ? wanted - result.produced : 0;
     const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kChunkSize));
     if (piece == 0) {

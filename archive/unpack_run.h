@@ -32,7 +32,8 @@ class UnpackView {
   virtual void AppendRow(const EntryRow& row) = 0;
   // A modal box with one OK button; returns when it is closed.
   virtual void ShowMessage(const std::string& text, const std::string& title, BoxIcon icon) = 0;
-  // Lets the GUI process its pending messages (between entries).
+  // Lets the GUI process its pending messages: after every entry, and inside a long entry
+  // every kWorkBetweenPauses of work (work_pauses.h); the view decides what to do each time.
   virtual void ProcessMessages() = 0;
 };
 

@@ -206,9 +206,12 @@ int Form::ShowModal() {
   modal_ = true;
   modal_result_ = kModalNone;
   Show();
+  // A quit request taken while the box is up ends it; one taken before (in a pause of long
+  // work, the application ends when that returns) leaves it to the user.
+  const bool ending_before = app_.terminated();
   while (modal_result_ == kModalNone) {
     app_.HandleMessage();
-    if (app_.terminated()) modal_result_ = kModalCancel;
+    if (app_.terminated() && !ending_before) modal_result_ = kModalCancel;
   }
   for (HWND w : disabled) EnableWindow(w, TRUE);
   Hide();
