@@ -2,8 +2,17 @@
 #include "platform/text.h"
 
 #include <cstdint>
+#include <string>
 
 namespace zond::platform {
+
+std::string WithoutNul(std::string text) {
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+  for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 3)) {
+    text.replace(at, 1, kReplacement);
+  }
+  return text;
+}
 
 bool HasNonAscii(std::string_view text) {
   for (const char c : text) {

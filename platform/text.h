@@ -16,6 +16,8 @@ namespace zond::platform {
 bool IsUtf8(std::string_view text);
 // True when a byte is 0x80 or above.
 bool HasNonAscii(std::string_view text);
+// Every NUL byte replaced by U+FFFD.
+std::string WithoutNul(std::string text);
 
 // A resolved name as the text of a path and of its row. On Windows a name that is valid UTF-8
 // and holds non-ASCII bytes is taken as UTF-8, any other name through the system's code page
@@ -27,7 +29,8 @@ std::string NameAsPathText(const std::string& name);
 std::vector<std::string> CommandLineArguments(int argc, const char* const* argv);
 
 // Decodes text from a named encoding ("cp1251", "windows-1252", "koi8-r", "utf-8", ...) to
-// UTF-8. Bytes that are not valid in the encoding become U+FFFD. Made once per command.
+// UTF-8. Bytes that are not valid in the encoding become U+FFFD, and so does a decoded U+0000
+// (it would cut a path short of the name it shows). Made once per command.
 class TextDecoder {
  public:
   // Fails with "Unknown name encoding "%s"" when the system has no such encoding.

@@ -58,7 +58,7 @@ std::string TextDecoder::ToUtf8(std::string_view text) const {
   size_t room = sizeof buffer;
   iconv(state_->cd, nullptr, nullptr, &put, &room);  // a stateful encoding's closing shift
   out.append(buffer, static_cast<size_t>(put - buffer));
-  return out;
+  return WithoutNul(std::move(out));
 }
 
 }  // namespace zond::platform

@@ -55,11 +55,17 @@ TEST(TextDecoder, DecodesNamedEncodingsToUtf8) {
       {"utf-8", kCafeUtf8, kCafeUtf8},
       {"utf-8", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},  // a byte the encoding lacks: U+FFFD
       {"cp1251", "", ""},
+      {"utf-8", std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"},  // a NUL would cut a path short
   };
   for (const auto& c : kCases) {
     const TextDecoder decoder(c.encoding);
     EXPECT_EQ(decoder.ToUtf8(c.bytes), c.utf8) << c.encoding;
   }
+}
+
+TEST(WithoutNul, ReplacesEveryNulByte) {
+  EXPECT_EQ(WithoutNul(std::string("a\0b\0\0", 5)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(WithoutNul("plain"), "plain");
 }
 
 TEST(TextDecoder, AnUnknownEncodingIsAFailure) {

@@ -92,7 +92,7 @@ TextDecoder::TextDecoder(const std::string& encoding) : state_(new State{CodePag
 TextDecoder::~TextDecoder() = default;
 
 std::string TextDecoder::ToUtf8(std::string_view text) const {
-  return WideToUtf8(ToWide(text, state_->code_page));
+  return WithoutNul(WideToUtf8(ToWide(text, state_->code_page)));
 }
 
 }  // namespace zond::platform
