@@ -43,7 +43,7 @@ _zond() {
   local opts
   case $cmd in
     list) opts='--names --json -l --long --unknown -h --help' ;;
-    unpack) opts='-o --output --names -j --jobs --include --exclude --keep-going -q --quiet -h --help' ;;
+    unpack) opts='-o --output --names -j --jobs --include --exclude --keep-going -q --quiet --overwrite --skip-existing --dry-run -O --to-stdout -h --help' ;;
     hash) opts='-h --help' ;;
     pack) opts='-o --output --big-endian --level --names-out -h --help' ;;
     verify) opts='--names -h --help' ;;
