@@ -25,8 +25,11 @@ const char* PlannedWriteWord(PlannedWrite write) {
 }
 
 PlannedWrite PlanWriteAt(ExistingFiles existing, const std::string& path) {
-  if (KeepsWhatIsAt(existing, path)) return PlannedWrite::kSkip;
-  if (platform::KindOfPath(path) == platform::PathKind::kNothing) return PlannedWrite::kNew;
+  const platform::PathKind kind = platform::KindOfPath(path);
+  if (kind == platform::PathKind::kNothing) return PlannedWrite::kNew;
+  if (existing == ExistingFiles::kKept && kind != platform::PathKind::kFolder)
+    return PlannedWrite::kSkip;
+  // Fails with the run's own message for a folder or a kept read-only file.
   platform::CheckReplaceable(path, ReadOnlyFilesFor(existing));
   return PlannedWrite::kReplace;
 }
