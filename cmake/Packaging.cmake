@@ -6,7 +6,8 @@
 #            page, the bash and zsh completions and share/doc/zond; a .deb and a .tar.gz.
 # Run as a script (cmake -DBUILD=... -DPREFIX=... -DEXPECT=... -P Packaging.cmake) it installs
 # the build into PREFIX and checks that exactly the EXPECT files arrived (the packaging test);
-# for Windows (-DOBJDUMP=...) also that every DLL they import is installed or Windows' own;
+# for Windows (-DOBJDUMP=...) also that every DLL they import is installed or Windows' own
+# (and -DCRLF=FILE that a text file has Windows' line breaks);
 # for Linux (-DRUN=bin/zond -DREADELF=...) that the installed program starts and finds its
 # libraries by its own place only (check_runpath.cmake).
 
@@ -59,6 +60,18 @@ if(CMAKE_SCRIPT_MODE_FILE)
       message(FATAL_ERROR "${EMPTY} is not empty")
     endif()
   endif()
+  if(DEFINED CRLF)
+    # Every line break of this text file is CR LF.
+    file(READ ${PREFIX}/${CRLF} text HEX)
+    string(REGEX MATCHALL "(..)" bytes "${text}")
+    set(previous "")
+    foreach(byte IN LISTS bytes)
+      if(byte STREQUAL "0a" AND NOT previous STREQUAL "0d")
+        message(FATAL_ERROR "${CRLF} has a line break without CR")
+      endif()
+      set(previous ${byte})
+    endforeach()
+  endif()
   if(DEFINED OBJDUMP)
     zond_check_windows_imports(${PREFIX} "${installed}")
   endif()
@@ -91,10 +104,9 @@ if(WIN32)
   install(FILES ${zond_name_base} DESTINATION Projects)
   list(APPEND zond_installed Projects/FileNames.list)
   # README.txt with Windows' line breaks, for Notepad of any age.
-  file(READ ${zond_packaging}/windows/README.txt zond_readme)
-  string(REPLACE "@ZOND_VERSION@" "${PROJECT_VERSION}" zond_readme "${zond_readme}")
-  string(REPLACE "\n" "\r\n" zond_readme "${zond_readme}")
-  file(WRITE ${CMAKE_BINARY_DIR}/packaging/README.txt "${zond_readme}")
+  set(ZOND_VERSION ${PROJECT_VERSION})
+  configure_file(${zond_packaging}/windows/README.txt ${CMAKE_BINARY_DIR}/packaging/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
   list(APPEND zond_installed README.txt)
   set(CPACK_SYSTEM_NAME win32)
@@ -166,7 +178,8 @@ if(ZOND_TESTS)
     -DEXPECT=${zond_expected})
   if(WIN32)
     find_program(ZOND_OBJDUMP NAMES ${ZOND_MINGW_PREFIX}-objdump objdump)
-    list(APPEND zond_install_test_args -DEMPTY=Projects/FileNames.list -DOBJDUMP=${ZOND_OBJDUMP})
+    list(APPEND zond_install_test_args -DEMPTY=Projects/FileNames.list -DCRLF=README.txt
+      -DOBJDUMP=${ZOND_OBJDUMP})
   else()
     find_program(ZOND_READELF readelf REQUIRED)
     list(APPEND zond_install_test_args -DRUN=bin/zond -DREADELF=${ZOND_READELF})
