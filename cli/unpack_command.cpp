@@ -7,7 +7,6 @@
 // Arguments: the rule of archive_arguments.h, as `zond list` has it.
 #include <memory>
 #include <optional>
-#include <set>
 #include <thread>
 
 #include "archive/direct_output.h"
