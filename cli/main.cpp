@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   zond::cli::ReadStandardInputAsBytes();
   const zond::cli::ZondConsole console{std::cin, std::cout, std::cerr,
-                                       zond::cli::IsTerminal(stderr), {}};
+                                       zond::cli::IsTerminal(stderr), {}, {},
+                                       zond::cli::IsTerminal(stdout)};
   // On Windows from the UTF-16 command line: a path the code page cannot hold arrives whole.
   const int status = zond::cli::RunZond(zond::platform::CommandLineArguments(argc, argv), console);
   std::cout.flush();
