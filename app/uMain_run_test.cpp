@@ -228,8 +228,9 @@ class Prober {
 // One entry of hundreds of megabytes: the window answers inside it, not only between entries.
 TEST_F(UnpackInWindowTest, TheWindowAnswersWithin100MsDuringOneLargeEntry) {
   // The stored entry's data is a hole of the archive file (written sparse), so the test needs
-  // no memory for it.
-  const uint32_t kInflated = 128u << 20, kDiscarded = 512u << 20, kStored = 512u << 20;
+  // no memory for it. Its copy is kept to 192 MiB: a disk that falls behind makes the system
+  // hold a single write for longer than any pause can help (the window waits in that write).
+  const uint32_t kInflated = 128u << 20, kDiscarded = 512u << 20, kStored = 192u << 20;
   const struct {
     const char* kind;
     std::function<void(ArchiveBuilder&)> add;
