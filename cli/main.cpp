@@ -2,14 +2,15 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/standard_output.h"
 #include "cli/terminal.h"
 #include "cli/zond_cli.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  const zond::cli::ZondConsole console{std::cin, std::cout, std::cerr,
-                                       zond::cli::IsTerminal(stderr), {}};
-  const int status = zond::cli::RunZond(argc, argv, console);
-  std::cout.flush();
-  return status;
+  zond::cli::StandardOutputBuffer out_buffer;
+  std::ostream out(&out_buffer);
+  const zond::cli::ZondConsole console{std::cin, out, std::cerr, zond::cli::IsTerminal(stderr),
+                                       {}, [&out_buffer] { return out_buffer.failure(); }};
+  return zond::cli::RunZond(argc, argv, console);
 }

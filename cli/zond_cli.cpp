@@ -60,7 +60,9 @@ void ReportError(const ZondConsole& console, const std::string& message) {
   console.err << "zond: " << message << '\n';
 }
 
-int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
+namespace {
+
+int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console) {
   CLI::App app("zond " ZOND_VERSION ": list, unpack, hash, pack and verify ZOND archives",
                "zond");
   app.set_version_flag("--version", "zond " ZOND_VERSION, "Print the version and exit");
@@ -90,6 +92,20 @@ int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
     ReportError(console, e.what());
   }
   return kExitFailure;
+}
+
+// Whatever the command did, output that did not reach standard output makes the run fail.
+int CheckStandardOutput(const ZondConsole& console, int status) {
+  if (console.out.flush()) return status;
+  const std::string reason = console.out_failure ? console.out_failure() : std::string();
+  ReportError(console, "standard output: " + (reason.empty() ? kStreamWriteError : reason));
+  return status == kExitSuccess ? kExitFailure : status;
+}
+
+}  // namespace
+
+int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
+  return CheckStandardOutput(console, RunCommandLine(argc, argv, console));
 }
 
 int RunZond(const std::vector<std::string>& args, const ZondConsole& console) {

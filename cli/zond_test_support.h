@@ -29,7 +29,7 @@ struct ZondRunner {
     std::istringstream in(stdin_text);
     std::ostringstream out, err;
     ZondResult result;
-    result.status = RunZond(args, {in, out, err, err_is_terminal, default_names_path});
+    result.status = RunZond(args, {in, out, err, err_is_terminal, default_names_path, {}});
     result.out = out.str();
     result.err = err.str();
     return result;
