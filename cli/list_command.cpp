@@ -49,9 +49,12 @@ void PrintJson(const ListOptions& options, const OpenedArchive& archive, const N
                        {"size", r.size},
                        {"compressed", !IsStored(r)}});
   }
+  // "count" is the archive's; "listed" says how many entries follow (fewer with --unknown).
+  const size_t listed = entries.size();
   nlohmann::ordered_json object = {{"archive", options.archive},
                                    {"byte_order", archive.table.big_endian ? "big" : "little"},
                                    {"count", archive.table.count},
+                                   {"listed", listed},
                                    {"entries", std::move(entries)}};
   // Names are 8-bit text as the name base holds them; bytes that are not UTF-8 become U+FFFD.
   out << object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
@@ -63,7 +66,9 @@ CommandRunner SetupListCommand(CLI::App& command) {
   auto options = std::make_shared<ListOptions>();
   command.add_option("archive", options->archive, "The archive")->required();
   AddNamesOption(command, options->names);
-  command.add_flag("--json", options->json, "Print one JSON object instead of lines");
+  command.add_flag("--json", options->json,
+                   "Print one JSON object instead of lines (\"count\": the archive's entries, "
+                   "\"listed\": those in \"entries\")");
   command.add_flag("--unknown", options->unknown_only, "Only entries the name base does not name");
   return [options](const ZondConsole& console) {
     const OpenedArchive archive(options->archive);

@@ -44,6 +44,7 @@ CommandRunner SetupPackCommand(CLI::App& command) {
   command.add_option("-o,--output", options->archive, "The archive to write")->required();
   command.add_flag("--big-endian", options->big_endian, "Write a big-endian archive");
   command.add_option("--level", options->level, "zlib level, 0 (store all) to 9 (default)")
+      ->check(WholeNumber())
       ->check(CLI::Range(0, 9));
   command.add_option("--names-out", options->names_out,
                      "Also write the packed names, one per line (a name base for them)");

@@ -72,11 +72,13 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
   auto options = std::make_shared<UnpackOptions>();
   command.add_option("archive", options->archive, "The archive")->required();
   command.add_option("-o,--output", options->output,
-                     "Output folder (default: the archive's name without extension, beside it)");
+                     "Output folder (default: beside the archive, its file name up to its first dot: "
+                     "my.mod.v2.zond gives my/)");
   AddNamesOption(command, options->names);
   command.add_option("-j,--jobs", options->jobs,
                      "Workers that inflate (default: all cores); up to half the cores, each has "
                      "a writer thread for its files")
+      ->check(WholeNumber())
       ->check(CLI::Range(1u, 1024u));
   command.add_option("--include", options->includes,
                      "Only names matching GLOB ('*', '?' within a folder, '**' across)")

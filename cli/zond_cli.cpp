@@ -23,10 +23,10 @@ constexpr CommandSpec kCommands[] = {
      SetupVerifyCommand},
 };
 
-constexpr char kFooter[] =
+constexpr char kNamesFooter[] =
     "Without --names the name base is Projects/FileNames.list in the folder of the zond\n"
-    "executable; when it is missing every entry name is unknown (__Unknown/HASH).\n"
-    "Exit status: 0 success, 1 a failure, 2 a usage error.";
+    "executable; when it is missing every entry name is unknown (__Unknown/HASH).\n";
+constexpr char kExitFooter[] = "Exit status: 0 success, 1 a failure, 2 a usage error.";
 
 bool IsCommand(const std::string& word) {
   for (const CommandSpec& spec : kCommands) {
@@ -52,6 +52,15 @@ int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole
 
 }  // namespace
 
+CLI::Validator WholeNumber() {
+  return CLI::Validator(
+      [](std::string& text) {
+        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        return digits ? std::string() : text + " is not a whole number";
+      },
+      "");
+}
+
 std::string Counted(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -65,8 +74,8 @@ namespace {
 int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console) {
   CLI::App app("zond " ZOND_VERSION ": list, unpack, hash, pack and verify ZOND archives",
                "zond");
-  app.set_version_flag("--version", "zond " ZOND_VERSION, "Print the version and exit");
-  app.footer(kFooter);
+  app.set_version_flag("-V,--version", "zond " ZOND_VERSION, "Print the version and exit");
+  app.footer(std::string(kNamesFooter) + kExitFooter);
   app.require_subcommand(1);
   // Paths like /tmp/a.zond are arguments, not Windows-style "/option"s (CLI11's default there).
   app.allow_windows_style_options(false);
@@ -74,6 +83,9 @@ int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console
   for (const CommandSpec& spec : kCommands) {
     CLI::App* command = app.add_subcommand(spec.name, spec.description);
     runners[command] = spec.setup(*command);
+    // The name base's note only where there is a --names option.
+    const bool has_names = command->get_option_no_throw("--names") != nullptr;
+    command->footer(has_names ? std::string(kNamesFooter) + kExitFooter : kExitFooter);
   }
   if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1])) {
     ReportError(console, std::string("Unknown command \"") + argv[1] + "\"");

@@ -40,6 +40,9 @@ TEST(RunZond, ExitStatusAndMessages) {
       {{"list"}, 2, "zond: archive is required\n"},
       {{"list", "a", "b"}, 2, "zond: The following argument was not expected: b\n"},
       {{"unpack", "@ok.zond", "-j", "0"}, 2, "zond: --jobs: Value 0 not in range 1 to 1024\n"},
+      {{"unpack", "@ok.zond", "-j", "abc"}, 2, "zond: --jobs: abc is not a whole number\n"},
+      {{"unpack", "@ok.zond", "-j", "-3"}, 2, "zond: --jobs: -3 is not a whole number\n"},
+      {{"pack", "@", "-o", "@x.zond", "--level", "1.5"}, 2, "zond: --level: 1.5 is not a whole number\n"},
       {{"unpack", "@ok.zond", "--frob"}, 2, "zond: The following argument was not expected: --frob\n"},
       {{"pack", "@"}, 2, "zond: --output is required\n"},
       {{"pack", "@", "-o", "@x.zond", "--level", "10"}, 2, "zond: --level: Value 10 not in range 0 to 9\n"},
@@ -52,6 +55,7 @@ TEST(RunZond, ExitStatusAndMessages) {
        "zond: Cannot open file \"" + no_names + "\". " + platform::SystemErrorText(ENOENT) + "\n"},
       {{"list", "@ok.zond", "--names", "@names.list"}, 0, ""},
       {{"--version"}, 0, ""},
+      {{"-V"}, 0, ""},
   };
   ZondRunner zond;
   zond.default_names_path = folder / "names.list";
@@ -88,6 +92,7 @@ TEST(RunZond, MissingDefaultNameBaseIsAWarning) {
 TEST(RunZond, VersionAndHelp) {
   ZondRunner zond;
   EXPECT_EQ(zond({"--version"}).out, "zond 0.0.1\n");
+  EXPECT_EQ(zond({"-V"}).out, "zond 0.0.1\n");
   const ZondResult help = zond({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* word : {"list", "unpack", "hash", "pack", "verify", "--names", "--json",
@@ -99,6 +104,25 @@ TEST(RunZond, VersionAndHelp) {
   const ZondResult unpack_help = zond({"unpack", "--help"});
   EXPECT_EQ(unpack_help.status, 0);
   EXPECT_NE(unpack_help.out.find("Usage: zond unpack"), std::string::npos);
+  // The folder is the name up to its first dot, not the name without its extension.
+  EXPECT_NE(unpack_help.out.find("up to its first dot: my.mod.v2.zond gives my/"), std::string::npos);
+}
+
+// Each command's help ends with the exit statuses; the note on the default name base only
+// where there is a --names option.
+TEST(RunZond, HelpFootersFitTheCommand) {
+  const struct {
+    const char* command;
+    bool names;
+  } cases[] = {{"list", true}, {"unpack", true}, {"verify", true}, {"hash", false}, {"pack", false}};
+  for (const auto& c : cases) {
+    const ZondResult help = ZondRunner()({c.command, "--help"});
+    EXPECT_EQ(help.status, 0) << c.command;
+    EXPECT_EQ(help.out.find("Without --names") != std::string::npos, c.names) << c.command;
+    EXPECT_EQ(help.out.find("--names ") != std::string::npos, c.names) << c.command;
+    EXPECT_TRUE(help.out.ends_with("Exit status: 0 success, 1 a failure, 2 a usage error.\n"))
+        << c.command << ": " << help.out;
+  }
 }
 
 TEST(HashCommand, ArgumentsOrStandardInput) {
