@@ -1,4 +1,5 @@
-// Whether a standard stream is a terminal: the unpack progress bar is drawn only then.
+// Whether a standard stream is a terminal (the progress bars are drawn only then), and how
+// wide it is, so that a bar's line never wraps.
 #pragma once
 
 #include <cstdio>
@@ -6,5 +7,22 @@
 namespace zond::cli {
 
 bool IsTerminal(std::FILE* stream);
+
+// The width of the terminal behind a stream, read again only after the terminal says it
+// changed (SIGWINCH; Windows has no such signal, so there it is read at every call).
+class TerminalWidth {
+ public:
+  explicit TerminalWidth(std::FILE* stream);
+  // Columns, or kUnknownColumns when the stream is no terminal or says no width.
+  int Columns();
+
+  static constexpr int kUnknownColumns = 80;
+
+ private:
+  int Read() const;
+  std::FILE* stream_;
+  unsigned seen_changes_ = 0;
+  int columns_ = kUnknownColumns;
+};
 
 }  // namespace zond::cli

@@ -45,7 +45,7 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
     run.select = [&filter](const std::string& name) { return filter.Selects(name); };
   std::optional<ProgressBar> bar;
   if (console.err_is_terminal && !options.quiet) {
-    bar.emplace(console.err);
+    bar.emplace(console.err, "entries", console.err_columns);
     run.progress = [&bar](const UnpackProgress& p) { bar->Update(p); };
   }
   const ParallelUnpackResult result =

@@ -22,6 +22,7 @@ struct ZondResult {
 struct ZondRunner {
   std::string default_names_path;  // missing by default: every name unknown, with a warning
   bool err_is_terminal = false;
+  int err_columns = 80;
   std::string stdin_text;
 
   ZondResult operator()(std::vector<std::string> args) const {
@@ -29,7 +30,8 @@ struct ZondRunner {
     std::istringstream in(stdin_text);
     std::ostringstream out, err;
     ZondResult result;
-    result.status = RunZond(args, {in, out, err, err_is_terminal, default_names_path, {}});
+    result.status = RunZond(args, {in, out, err, err_is_terminal, default_names_path, {},
+                                    [this] { return err_columns; }});
     result.out = out.str();
     result.err = err.str();
     return result;
