@@ -75,7 +75,7 @@ CommandRunner SetupListCommand(CLI::App& command) {
     const NameBase names = LoadNames(options->names, console);
     // A short table: the text lists the records read so far; JSON stays all or nothing.
     if (!options->json) PrintText(*options, archive, names, console.out);
-    if (archive.table.short_at) throw Failure(kStreamReadError);
+    if (archive.table.short_at) throw archive.ShortTableFailure();
     if (options->json) PrintJson(*options, archive, names, console.out);
     return kExitSuccess;
   };

@@ -99,7 +99,8 @@ TEST(ListCommand, ShortRecordTable) {
   const ZondResult text = ZondRunner()({"list", folder / "short.zond", "--names", folder / "none.list"});
   EXPECT_EQ(text.status, 1);
   EXPECT_EQ(text.out, "__Unknown/00000011\t00000000\t0\t0\n") << "the records read so far";
-  EXPECT_EQ(text.err, "zond: Stream read error\n");
+  EXPECT_EQ(text.err, "zond: " + folder / "short.zond" +
+                          ": Stream read error (the file of 36 bytes ends inside record 2 of 2)\n");
   const ZondResult json =
       ZondRunner()({"list", "--json", folder / "short.zond", "--names", folder / "none.list"});
   EXPECT_EQ(json.status, 1);

@@ -26,9 +26,13 @@ struct UnpackOptions {
   bool quiet = false;
 };
 
-void ReportFailures(const ParallelUnpackResult& result, const ZondConsole& console) {
-  for (const EntryFailure& f : result.failures)
-    ReportError(console, f.name.empty() ? f.message : f.name + ": " + f.message);
+void ReportFailures(const OpenedArchive& archive, const ParallelUnpackResult& result,
+                    const ZondConsole& console) {
+  for (const EntryFailure& f : result.failures) {
+    // A failure without an entry name is the record table's short end.
+    ReportError(console, f.name.empty() ? DetailedFailureText(archive.ShortTableFailure())
+                                        : f.name + ": " + f.message);
+  }
 }
 
 int Unpack(const UnpackOptions& options, const ZondConsole& console) {
@@ -53,7 +57,7 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
                      [&names](uint32_t hash) { return names.ResolveEntryName(hash); }, run);
   if (bar) bar->Finish();
 
-  ReportFailures(result, console);
+  ReportFailures(archive, result, console);
   if (!result.failures.empty()) {
     if (options.keep_going)
       ReportError(console, Counted(result.failures.size(), "entry", "entries") + " failed, " +

@@ -101,7 +101,7 @@ int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console
   } catch (const std::bad_alloc&) {
     ReportError(console, kOutOfMemory);
   } catch (const std::exception& e) {
-    ReportError(console, e.what());
+    ReportError(console, DetailedFailureText(e));
   }
   return kExitFailure;
 }

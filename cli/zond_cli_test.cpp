@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "archive/testing/archive_builder.h"
 #include "cli/zond_test_support.h"
 #include "namebase/hash_name.h"
@@ -17,12 +25,13 @@ using zond::testing::TempFolder;
 struct StatusCase {
   std::vector<std::string> args;  // "@" stands for the test folder
   int status;
-  std::string err;                // exact standard error
+  std::string err;                // exact standard error; a leading "zond: @" too
 };
 
 std::vector<std::string> InFolder(std::vector<std::string> args, const std::string& folder) {
   for (std::string& a : args) {
     if (a.rfind("@", 0) == 0) a = folder + a.substr(1);
+    if (a.rfind("zond: @", 0) == 0) a = "zond: " + folder + a.substr(7);
   }
   return args;
 }
@@ -48,9 +57,9 @@ TEST(RunZond, ExitStatusAndMessages) {
       {{"pack", "@", "-o", "@x.zond", "--level", "10"}, 2, "zond: --level: Value 10 not in range 0 to 9\n"},
       {{"list", "@missing.zond"}, 1,
        "zond: Cannot open file \"" + missing + "\". " + platform::SystemErrorText(ENOENT) + "\n"},
-      {{"list", "@bad.zond", "--names", "@names.list"}, 1, "zond: Invalid ZOND archive!\n"},
-      {{"unpack", "@bad.zond", "--names", "@names.list"}, 1, "zond: Invalid ZOND archive!\n"},
-      {{"verify", "@bad.zond", "--names", "@names.list"}, 1, "zond: Invalid ZOND archive!\n"},
+      {{"list", "@bad.zond", "--names", "@names.list"}, 1, "zond: @bad.zond: Invalid ZOND archive!\n"},
+      {{"unpack", "@bad.zond", "--names", "@names.list"}, 1, "zond: @bad.zond: Invalid ZOND archive!\n"},
+      {{"verify", "@bad.zond", "--names", "@names.list"}, 1, "zond: @bad.zond: Invalid ZOND archive!\n"},
       {{"list", "@ok.zond", "--names", "@none.list"}, 1,
        "zond: Cannot open file \"" + no_names + "\". " + platform::SystemErrorText(ENOENT) + "\n"},
       {{"list", "@ok.zond", "--names", "@names.list"}, 0, ""},
@@ -64,9 +73,36 @@ TEST(RunZond, ExitStatusAndMessages) {
     std::string joined;
     for (const std::string& a : c.args) joined += a + " ";
     EXPECT_EQ(r.status, c.status) << joined;
-    EXPECT_EQ(r.err, c.err) << joined;
+    EXPECT_EQ(r.err, InFolder({c.err}, folder.path()).front()) << joined;
   }
 }
+
+#if !defined(_WIN32)
+// An archive read from a pipe cannot be read at positions: the failure names the file and
+// gives the system's reason, for each command that reads one.
+TEST(RunZond, AnArchiveFromAPipeFailsWithTheFileAndTheReason) {
+  for (const char* command : {"list", "unpack", "verify"}) {
+    TempFolder folder;
+    const std::string fifo = folder / "pipe.zond";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes = zond::testing::ArchiveBuilder().AddStored(1, "a").Bytes();
+    std::thread writer([&] {
+      const int fd = open(fifo.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      [[maybe_unused]] const ssize_t put = write(fd, bytes.data(), bytes.size());
+      close(fd);
+    });
+    ZondRunner zond;
+    zond.default_names_path = folder / "none.list";
+    const ZondResult r = zond({command, fifo});
+    writer.join();
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_TRUE(r.err.ends_with("zond: " + fifo + ": Stream read error (" +
+                                platform::SystemErrorText(ESPIPE) + ")\n"))
+        << command << ": " << r.err;
+  }
+}
+#endif
 
 // Windows-style "/option"s are off: a path that starts with '/' is the archive, on every system.
 TEST(RunZond, PathsStartingWithSlashAreArguments) {

@@ -15,6 +15,15 @@ std::string UnsafeFileNameMessage(const std::string& resolved_name) {
   return "Unsafe file name \"" + resolved_name + "\"";
 }
 
+std::string DetailedFailureText(const std::exception& e) {
+  const auto* failure = dynamic_cast<const Failure*>(&e);
+  if (failure == nullptr) return e.what();
+  std::string text = failure->path().empty() ? std::string() : failure->path() + ": ";
+  text += failure->what();
+  if (!failure->reason().empty()) text += " (" + failure->reason() + ")";
+  return text;
+}
+
 std::string CleanSystemText(std::string text) {
   // System texts end in ".\r\n" (Windows) or carry stray blanks; the message adds its own stop.
   while (!text.empty()) {

@@ -8,9 +8,19 @@
 
 namespace zond {
 
+// what() is the text the window shows, exactly. A failure may also carry what the command
+// line adds to it: the path it concerns and the system's reason ("zond: PATH: TEXT (REASON)").
 class Failure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  Failure(const std::string& text, std::string path, std::string reason)
+      : std::runtime_error(text), path_(std::move(path)), reason_(std::move(reason)) {}
+  const std::string& path() const { return path_; }      // may be empty
+  const std::string& reason() const { return reason_; }  // may be empty
+
+ private:
+  std::string path_;
+  std::string reason_;
 };
 
 inline constexpr const char kStreamReadError[] = "Stream read error";
@@ -24,6 +34,9 @@ std::string CannotOpenFileMessage(const std::string& absolute_path, const std::s
 std::string CannotCreateFileMessage(const std::string& absolute_path, const std::string& system_text);
 // "Unsafe file name "%s"" with the entry's resolved name.
 std::string UnsafeFileNameMessage(const std::string& resolved_name);
+
+// "PATH: TEXT (REASON)" with the parts a failure carries; any other exception's what().
+std::string DetailedFailureText(const std::exception& e);
 
 // The system's error text with trailing blanks, control characters and full stops removed.
 std::string CleanSystemText(std::string text);

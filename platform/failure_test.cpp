@@ -37,6 +37,23 @@ TEST(FailureMessages, QuoteThePathAndAppendTheText) {
   EXPECT_EQ(UnsafeFileNameMessage("../x"), "Unsafe file name \"../x\"");
 }
 
+// The window shows what() alone; the command line shows the path and the reason around it.
+TEST(DetailedFailureText, AddsThePathAndTheReasonWhereThereAreAny) {
+  const struct {
+    Failure failure;
+    const char* detailed;
+  } cases[] = {
+      {Failure("Stream write error", "/out/a.bin", "No space left on device"),
+       "/out/a.bin: Stream write error (No space left on device)"},
+      {Failure("Stream read error", "", "Illegal seek"), "Stream read error (Illegal seek)"},
+      {Failure("Invalid ZOND archive!", "doc.zip", ""), "doc.zip: Invalid ZOND archive!"},
+      {Failure("Data error"), "Data error"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DetailedFailureText(c.failure), c.detailed);
+  EXPECT_EQ(std::string(cases[0].failure.what()), "Stream write error") << "the window's text";
+  EXPECT_EQ(DetailedFailureText(std::runtime_error("other")), "other");
+}
+
 TEST(SystemErrorText, IsCleanAndNotEmpty) {
   const std::string text = platform::SystemErrorText(2);  // ENOENT / ERROR_FILE_NOT_FOUND
   ASSERT_FALSE(text.empty());

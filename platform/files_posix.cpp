@@ -129,7 +129,8 @@ InputFile::~InputFile() { close(Descriptor(handle_)); }
 
 uint64_t InputFile::Size() const {
   struct stat info;
-  if (fstat(Descriptor(handle_), &info) != 0) throw Failure(kStreamReadError);
+  if (fstat(Descriptor(handle_), &info) != 0)
+    throw Failure(kStreamReadError, path_, SystemErrorText(errno));
   return static_cast<uint64_t>(info.st_size);
 }
 
@@ -141,7 +142,7 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
     const ssize_t got = pread(Descriptor(handle_), static_cast<char*>(buffer) + done,
                               n - done, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw Failure(kStreamReadError);
+    if (got < 0) throw Failure(kStreamReadError, path_, SystemErrorText(errno));
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
@@ -174,7 +175,8 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
   while (n > 0) {
     const ssize_t put = write(Descriptor(handle_), bytes, n);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw Failure(kStreamWriteError);  // ENOSPC and every other error
+    // ENOSPC and every other error; a write of nothing is a full disk too.
+    if (put <= 0) throw Failure(kStreamWriteError, final_path_, SystemErrorText(put < 0 ? errno : ENOSPC));
     bytes += put;
     n -= static_cast<size_t>(put);
   }
@@ -183,7 +185,7 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
 void AtomicOutputFile::Commit() {
   const int fd = Descriptor(handle_);
   handle_ = -1;
-  if (close(fd) != 0) throw Failure(kStreamWriteError);
+  if (close(fd) != 0) throw Failure(kStreamWriteError, final_path_, SystemErrorText(errno));
   CheckReplaceable(final_path_);
   if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) FailCreate(final_path_, errno);
   committed_ = true;

@@ -105,7 +105,8 @@ InputFile::~InputFile() { CloseHandle(Handle(handle_)); }
 
 uint64_t InputFile::Size() const {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(Handle(handle_), &size)) throw Failure(kStreamReadError);
+  if (!GetFileSizeEx(Handle(handle_), &size))
+    throw Failure(kStreamReadError, path_, LastSystemErrorText());
   return static_cast<uint64_t>(size.QuadPart);
 }
 
@@ -120,8 +121,9 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
     const DWORD want = n - done < kMaxChunk ? static_cast<DWORD>(n - done) : kMaxChunk;
     DWORD got = 0;
     if (!ReadFile(Handle(handle_), static_cast<char*>(buffer) + done, want, &got, &where)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
-      throw Failure(kStreamReadError);
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      throw Failure(kStreamReadError, path_, SystemErrorText(static_cast<int>(code)));
     }
     if (got == 0) break;
     done += got;
@@ -157,8 +159,11 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
   while (n > 0) {
     const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
     DWORD put = 0;
-    if (!WriteFile(Handle(handle_), bytes, want, &put, nullptr) || put == 0) {
-      throw Failure(kStreamWriteError);  // ERROR_DISK_FULL and every other error
+    const BOOL wrote = WriteFile(Handle(handle_), bytes, want, &put, nullptr);
+    if (!wrote || put == 0) {
+      // ERROR_DISK_FULL and every other error; a write of nothing is a full disk too.
+      const DWORD code = wrote ? ERROR_DISK_FULL : GetLastError();
+      throw Failure(kStreamWriteError, final_path_, SystemErrorText(static_cast<int>(code)));
     }
     bytes += put;
     n -= put;
@@ -168,7 +173,7 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
 void AtomicOutputFile::Commit() {
   const HANDLE handle = Handle(handle_);
   handle_ = 0;
-  if (!CloseHandle(handle)) throw Failure(kStreamWriteError);
+  if (!CloseHandle(handle)) throw Failure(kStreamWriteError, final_path_, LastSystemErrorText());
   CheckReplaceable(final_path_);
   if (!MoveFileExA(temp_path_.c_str(), final_path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     FailCreate(final_path_, GetLastError());
