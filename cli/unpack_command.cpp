@@ -35,18 +35,39 @@ void ReportFailures(const OpenedArchive& archive, const ParallelUnpackResult& re
   }
 }
 
+// How many entries the run will write: all, or those the filter selects.
+size_t CountSelected(const RecordTable& table, const NameBase& names, const EntryFilter* filter) {
+  if (filter == nullptr) return table.records.size();
+  size_t selected = 0;
+  for (const EntryRecord& r : table.records) selected += filter->Selects(names.ResolveEntryName(r.hash));
+  return selected;
+}
+
 int Unpack(const UnpackOptions& options, const ZondConsole& console) {
   const OpenedArchive archive(options.archive);
   const NameBase names = LoadNames(options.names, console);
   const EntryFilter filter(options.includes, options.excludes);
+  const bool filtered = !options.includes.empty() || !options.excludes.empty();
 
   ParallelUnpackOptions run;
   run.output_root = options.output.empty() ? OutputRoot(options.archive)
                                            : RootWithSeparator(options.output);
   run.workers = options.jobs;
   run.keep_going = options.keep_going;
-  if (!options.includes.empty() || !options.excludes.empty())
-    run.select = [&filter](const std::string& name) { return filter.Selects(name); };
+  if (filtered) run.select = [&filter](const std::string& name) { return filter.Selects(name); };
+  // Nothing to write: say so, and make no folder.
+  if (CountSelected(archive.table, names, filtered ? &filter : nullptr) == 0) {
+    if (archive.table.short_at) throw archive.ShortTableFailure();
+    console.out << "Nothing unpacked: "
+                << (archive.table.records.empty()
+                        ? "the archive has no entries"
+                        : "no entry of " + std::to_string(archive.table.records.size()) +
+                              " matches --include/--exclude")
+                << '\n';
+    return kExitSuccess;
+  }
+  // Made first, so a folder that cannot be made is reported as itself, not as an entry.
+  MakeOutputFolder(run.output_root);
   std::optional<ProgressBar> bar;
   if (console.err_is_terminal && !options.quiet) {
     bar.emplace(console.err, "entries", console.err_columns);

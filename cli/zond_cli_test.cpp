@@ -6,6 +6,7 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -81,6 +82,8 @@ TEST(RunZond, ExitStatusAndMessages) {
 // An archive read from a pipe cannot be read at positions: the failure names the file and
 // gives the system's reason, for each command that reads one.
 TEST(RunZond, AnArchiveFromAPipeFailsWithTheFileAndTheReason) {
+  // zond gives up on the pipe at once; the writer's late write must not end the test.
+  const auto previous = signal(SIGPIPE, SIG_IGN);
   for (const char* command : {"list", "unpack", "verify"}) {
     TempFolder folder;
     const std::string fifo = folder / "pipe.zond";
@@ -101,6 +104,7 @@ TEST(RunZond, AnArchiveFromAPipeFailsWithTheFileAndTheReason) {
                                 platform::SystemErrorText(ESPIPE) + ")\n"))
         << command << ": " << r.err;
   }
+  signal(SIGPIPE, previous);
 }
 #endif
 

@@ -108,6 +108,15 @@ bool MakeFolder(const std::string& path) {
   return FolderExists(path);
 }
 
+std::string MakeFolderOrReason(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return {};
+  const int code = errno;
+  struct stat info;
+  if (code == EEXIST && stat(path.c_str(), &info) == 0)
+    return S_ISDIR(info.st_mode) ? std::string() : SystemErrorText(ENOTDIR);
+  return SystemErrorText(code);
+}
+
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 InputFile::InputFile(const std::string& path, Sharing) : path_(path), handle_(-1) {

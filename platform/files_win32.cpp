@@ -84,6 +84,14 @@ bool MakeFolder(const std::string& path) {
   return FolderExists(path);
 }
 
+std::string MakeFolderOrReason(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return {};
+  const DWORD code = GetLastError();
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+    return FolderExists(path) ? std::string() : SystemErrorText(ERROR_DIRECTORY);
+  return SystemErrorText(static_cast<int>(code));
+}
+
 bool RemoveFile(const std::string& path) {
   if (DeleteFileA(path.c_str())) return true;
   const DWORD code = GetLastError();
