@@ -18,6 +18,7 @@
 #include "namebase/hash_name.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/temporary_files.h"
 
 namespace zond {
 namespace {
@@ -35,20 +36,31 @@ std::optional<uint32_t> UnknownHash(const std::string& name) {
   return static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
 }
 
+size_t FileNameStart(const std::string& path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    if (platform::IsPathSeparator(path[i - 1])) return i;
+  }
+  return 0;
+}
+
 // The data region, gathered in a scratch file beside the archive while the table is not yet
 // known. A compressed entry that turns out no smaller is written over again as stored.
 class Spool {
  public:
   explicit Spool(const std::string& archive_path) {
-    std::random_device random;
-    path_ = archive_path + ".data-" + std::to_string(random()) + ".tmp";
+    // A temporary file of this process beside the archive, which an interrupt removes.
+    const platform::TemporaryFileStep step;
+    path_ = platform::NewTemporaryPath(archive_path.substr(0, FileNameStart(archive_path)));
     file_ = std::fopen(path_.c_str(), "w+b");
     if (file_ == nullptr)
       throw Failure(CannotCreateFileMessage(platform::AbsolutePath(path_), platform::LastSystemErrorText()));
+    platform::RegisterTemporaryFile(path_);
   }
   ~Spool() {
     std::fclose(file_);
+    const platform::TemporaryFileStep step;
     platform::RemoveFile(path_);
+    platform::UnregisterTemporaryFile(path_);
   }
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;

@@ -1,18 +1,27 @@
-// zond: the command-line front end; everything but the terminal check lives in zond_cli.
+// zond: the command-line front end; everything but the process's own streams, terminal and
+// interrupts lives in zond_cli.
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 #include "cli/standard_output.h"
 #include "cli/terminal.h"
 #include "cli/zond_cli.h"
+#include "platform/interrupts.h"
 
 int main(int argc, char** argv) {
+  // First, before any thread: an interrupt removes the temporary files and ends the run.
+  const bool terminal = zond::cli::IsTerminal(stderr);
+  zond::platform::EndOnInterrupt([terminal](const std::string& signal) {
+    // On a terminal the progress bar may hold the line.
+    return std::string(terminal ? "\n" : "") + "zond: interrupted by " + signal + "\n";
+  });
   std::ios::sync_with_stdio(false);
   zond::cli::StandardOutputBuffer out_buffer;
   std::ostream out(&out_buffer);
   zond::cli::TerminalWidth err_width(stderr);
-  const zond::cli::ZondConsole console{std::cin, out, std::cerr, zond::cli::IsTerminal(stderr),
-                                       {}, [&out_buffer] { return out_buffer.failure(); },
+  const zond::cli::ZondConsole console{std::cin, out, std::cerr, terminal, {},
+                                       [&out_buffer] { return out_buffer.failure(); },
                                        [&err_width] { return err_width.Columns(); }};
   return zond::cli::RunZond(argc, argv, console);
 }

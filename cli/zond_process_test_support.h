@@ -55,14 +55,26 @@ class ZondProcess {
   ZondProcess& operator=(const ZondProcess&) = delete;
 
   void Signal(int signal) const { kill(pid_, signal); }
+  unsigned long pid() const { return static_cast<unsigned long>(pid_ > 0 ? pid_ : ended_pid_); }
+
+  // False once the process has ended (it is then reaped; Wait gives its status).
+  bool Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    Ended(status);
+    return false;
+  }
 
   // Waits for the end: the exit status, or 128 + the signal that killed it.
   int Wait() {
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0) {
+    if (pid_ > 0) {
+      int status = 0;
+      while (waitpid(pid_, &status, 0) < 0) {
+      }
+      Ended(status);
     }
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_;
   }
 
   std::string Errors() const {
@@ -71,7 +83,15 @@ class ZondProcess {
   }
 
  private:
+  void Ended(int status) {
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ended_pid_ = pid_;
+    pid_ = -1;
+  }
+
   pid_t pid_ = -1;
+  pid_t ended_pid_ = -1;
+  int status_ = -1;
   std::string err_path_;
 };
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/failure.h"
+#include "platform/temporary_files.h"
 
 namespace zond::platform {
 namespace {
@@ -161,12 +162,15 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
     : final_path_(final_path), handle_(-1) {
   CheckReplaceable(final_path);
-  static std::atomic<unsigned> counter{0};
+  const std::string folder = FolderOf(final_path);
+  RemoveStaleTemporaryFiles(folder);
   for (;;) {
-    temp_path_ = FolderOf(final_path) + ".~zond" + std::to_string(getpid()) + "-" +
-                 std::to_string(counter.fetch_add(1)) + ".tmp";
+    // Made and registered in one step, so an interrupt finds it whatever the moment.
+    const TemporaryFileStep step;
+    temp_path_ = NewTemporaryPath(folder);
     const int fd = open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      RegisterTemporaryFile(temp_path_);
       handle_ = fd;
       return;
     }
@@ -176,7 +180,10 @@ AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
 
 AtomicOutputFile::~AtomicOutputFile() {
   if (handle_ >= 0) close(Descriptor(handle_));
-  if (!committed_) unlink(temp_path_.c_str());
+  if (committed_) return;
+  const TemporaryFileStep step;
+  unlink(temp_path_.c_str());
+  UnregisterTemporaryFile(temp_path_);
 }
 
 void AtomicOutputFile::Write(const void* data, size_t n) {
@@ -196,7 +203,9 @@ void AtomicOutputFile::Commit() {
   handle_ = -1;
   if (close(fd) != 0) throw Failure(kStreamWriteError, final_path_, SystemErrorText(errno));
   CheckReplaceable(final_path_);
+  const TemporaryFileStep step;
   if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) FailCreate(final_path_, errno);
+  UnregisterTemporaryFile(temp_path_);
   committed_ = true;
 }
 

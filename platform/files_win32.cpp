@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/temporary_files.h"
 
 namespace zond::platform {
 namespace {
@@ -142,13 +143,17 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
     : final_path_(final_path), handle_(0) {
   CheckReplaceable(final_path);
-  static std::atomic<unsigned> counter{0};
+  const std::string folder = FolderOf(final_path);
+  RemoveStaleTemporaryFiles(folder);
   for (;;) {
-    temp_path_ = FolderOf(final_path) + "~zond" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(counter.fetch_add(1)) + ".tmp";
-    const HANDLE handle = CreateFileA(temp_path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Made and registered in one step, so an interrupt finds it whatever the moment; shared
+    // for deletion, so that its removal then takes effect once the process has closed it.
+    const TemporaryFileStep step;
+    temp_path_ = NewTemporaryPath(folder);
+    const HANDLE handle = CreateFileA(temp_path_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
+      RegisterTemporaryFile(temp_path_);
       handle_ = Stored(handle);
       return;
     }
@@ -159,7 +164,10 @@ AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
 
 AtomicOutputFile::~AtomicOutputFile() {
   if (handle_ != 0) CloseHandle(Handle(handle_));
-  if (!committed_) DeleteFileA(temp_path_.c_str());
+  if (committed_) return;
+  const TemporaryFileStep step;
+  DeleteFileA(temp_path_.c_str());
+  UnregisterTemporaryFile(temp_path_);
 }
 
 void AtomicOutputFile::Write(const void* data, size_t n) {
@@ -183,9 +191,11 @@ void AtomicOutputFile::Commit() {
   handle_ = 0;
   if (!CloseHandle(handle)) throw Failure(kStreamWriteError, final_path_, LastSystemErrorText());
   CheckReplaceable(final_path_);
+  const TemporaryFileStep step;
   if (!MoveFileExA(temp_path_.c_str(), final_path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     FailCreate(final_path_, GetLastError());
   }
+  UnregisterTemporaryFile(temp_path_);
   committed_ = true;
 }
 
