@@ -26,7 +26,9 @@ constexpr CommandSpec kCommands[] = {
 constexpr char kNamesFooter[] =
     "Without --names the name base is Projects/FileNames.list in the folder of the zond\n"
     "executable; when it is missing every entry name is unknown (__Unknown/HASH).\n";
-constexpr char kExitFooter[] = "Exit status: 0 success, 1 a failure, 2 a usage error.";
+constexpr char kExitFooter[] =
+    "Exit status: 0 success, 1 a failure, 2 a usage error, 130, 143 or 129 after SIGINT,\n"
+    "SIGTERM or SIGHUP (temporary files removed).";
 
 bool IsCommand(const std::string& word) {
   for (const CommandSpec& spec : kCommands) {

@@ -160,7 +160,7 @@ TEST(RunZond, HelpFootersFitTheCommand) {
     EXPECT_EQ(help.status, 0) << c.command;
     EXPECT_EQ(help.out.find("Without --names") != std::string::npos, c.names) << c.command;
     EXPECT_EQ(help.out.find("--names ") != std::string::npos, c.names) << c.command;
-    EXPECT_TRUE(help.out.ends_with("Exit status: 0 success, 1 a failure, 2 a usage error.\n"))
+    EXPECT_TRUE(help.out.ends_with("SIGTERM or SIGHUP (temporary files removed).\n"))
         << c.command << ": " << help.out;
   }
 }
