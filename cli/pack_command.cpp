@@ -1,9 +1,12 @@
-// zond pack DIR -o ARCHIVE [--big-endian] [--level 0-9] [--names-out FILE]: every regular file
-// under DIR into a new archive (see archive/archive_writer.h), and optionally the packed names
-// as a name base.
+// zond pack DIR -o ARCHIVE [--big-endian] [--level 0-9] [--names-out FILE] [--skip-unsafe]:
+// every regular file under DIR into a new archive (see archive/archive_writer.h), and
+// optionally the packed names as a name base. Names that unpack would not give back exactly
+// (archive/pack_names.h) stop the run before anything is written, each listed; with
+// --skip-unsafe they are left out, each listed, and the rest is packed.
 #include <memory>
 
 #include "archive/archive_writer.h"
+#include "archive/pack_names.h"
 #include "cli/command.h"
 #include "platform/files.h"
 
@@ -16,6 +19,7 @@ struct PackCommandOptions {
   bool big_endian = false;
   int level = 9;
   std::string names_out;
+  bool skip_unsafe = false;
 };
 
 void WriteNames(const std::vector<std::string>& names, const std::string& path) {
@@ -27,12 +31,24 @@ void WriteNames(const std::vector<std::string>& names, const std::string& path) 
 }
 
 int Pack(const PackCommandOptions& options, const ZondConsole& console) {
-  const PackResult result = WriteArchive(CollectPackInputs(options.folder), options.archive,
-                                         {options.big_endian, options.level});
+  std::vector<PackInput> inputs = CollectPackInputs(options.folder);
+  const std::vector<RefusedName> refused = TakeUnpackableNames(inputs);
+  for (const RefusedName& r : refused)
+    ReportError(console, (options.skip_unsafe ? "left out " : "") + QuotedName(r.name) + ": " + r.problem);
+  if (!refused.empty() && !options.skip_unsafe) {
+    ReportError(console, Counted(refused.size(), "file", "files") +
+                             " cannot be packed so that unpack gives them back exactly; nothing "
+                             "was written (--skip-unsafe packs the others)");
+    return kExitFailure;
+  }
+  const PackResult result =
+      WriteArchive(std::move(inputs), options.archive, {options.big_endian, options.level});
   if (!options.names_out.empty()) WriteNames(result.names, options.names_out);
   console.out << "Packed " << Counted(result.count, "entry", "entries") << " ("
               << result.compressed << " compressed) into " << options.archive << ", "
-              << Counted(result.archive_size, "byte", "bytes") << '\n';
+              << Counted(result.archive_size, "byte", "bytes");
+  if (!refused.empty()) console.out << "; " << Counted(refused.size(), "file", "files") << " left out";
+  console.out << '\n';
   return kExitSuccess;
 }
 
@@ -48,6 +64,9 @@ CommandRunner SetupPackCommand(CLI::App& command) {
       ->check(CLI::Range(0, 9));
   command.add_option("--names-out", options->names_out,
                      "Also write the packed names, one per line (a name base for them)");
+  command.add_flag("--skip-unsafe", options->skip_unsafe,
+                   "Leave out (and list) the files whose names unpack would not give back "
+                   "exactly ('\\', ':', line breaks, device names, ...) instead of failing");
   return [options](const ZondConsole& console) { return Pack(*options, console); };
 }
 

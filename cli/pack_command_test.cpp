@@ -92,5 +92,58 @@ TEST(PackCommand, Refusals) {
   EXPECT_EQ(empty_big.err.rfind("zond: A big-endian archive cannot hold 0 files", 0), 0u);
 }
 
+#if !defined(_WIN32)
+// Names that unpack would refuse or not give back exactly (real ones from /usr/lib/systemd and
+// /usr/share/man among them): refused before anything is written, each listed; with
+// --skip-unsafe left out, each listed, and the rest packed and given back.
+TEST(PackCommand, NamesUnpackCouldNotGiveBackAreRefusedOrLeftOut) {
+  TempFolder tree;
+  PutFile(tree, "ok.txt", "fine");
+  PutFile(tree, "man3/Dpkg::Changelog.3perl.gz", "colon");
+  PutFile(tree, "system/system-systemd\\x2dcryptsetup.slice", "backslash");
+  PutFile(tree, "two\nlines.txt", "line break");
+  PutFile(tree, "deep/CON.txt", "device");
+  PutFile(tree, "deep/ok2.txt", "fine too");
+  const std::string listed =
+      "\"deep/CON.txt\": unpack would refuse it (Unsafe file name \"deep/CON.txt\")\n"
+      "\"man3/Dpkg::Changelog.3perl.gz\": unpack would refuse it (Unsafe file name "
+      "\"man3/Dpkg::Changelog.3perl.gz\")\n"
+      "\"system/system-systemd\\\\x2dcryptsetup.slice\": it holds '\\', which unpack reads as "
+      "a folder separator\n"
+      "\"two\\nlines.txt\": it holds a line break, which splits it in a name base\n";
+  const auto each_line = [](const std::string& lines, const std::string& prefix) {
+    std::string out;
+    for (size_t start = 0; start < lines.size();) {
+      const size_t end = lines.find('\n', start);
+      out += prefix + lines.substr(start, end + 1 - start);
+      start = end + 1;
+    }
+    return out;
+  };
+
+  TempFolder work;
+  const ZondResult refused =
+      ZondRunner()({"pack", tree.path(), "-o", work / "x.zond", "--names-out", work / "n.list"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, each_line(listed, "zond: ") +
+                             "zond: 4 files cannot be packed so that unpack gives them back "
+                             "exactly; nothing was written (--skip-unsafe packs the others)\n");
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(work.ListFiles(), "") << "nothing written";
+
+  const ZondResult skipped = ZondRunner()({"pack", tree.path(), "-o", work / "x.zond", "--names-out",
+                                           work / "n.list", "--skip-unsafe"});
+  ASSERT_EQ(skipped.status, 0) << skipped.err;
+  EXPECT_EQ(skipped.err, each_line(listed, "zond: left out "));
+  EXPECT_TRUE(skipped.out.ends_with("; 4 files left out\n")) << skipped.out;
+  const ZondResult unpack = ZondRunner()(
+      {"unpack", work / "x.zond", "--names", work / "n.list", "-o", work / "out", "-q"});
+  ASSERT_EQ(unpack.status, 0) << unpack.err;
+  EXPECT_EQ(zond::testing::ReadFileBytes(work / "out/ok.txt"), "fine");
+  EXPECT_EQ(zond::testing::ReadFileBytes(work / "out/deep/ok2.txt"), "fine too");
+  EXPECT_EQ(unpack.out.rfind("Unpacked 2 entries", 0), 0u) << unpack.out;
+}
+#endif
+
 }  // namespace
 }  // namespace zond::cli
