@@ -311,22 +311,41 @@ PackInput MakePackInput(const std::string& name, const std::string& path) {
   return {name, HashName(name), true, path};
 }
 
-std::vector<PackInput> CollectPackInputs(const std::string& folder) {
+std::vector<PackInput> CollectPackInputs(const std::string& folder, SkippedFiles* skipped) {
   namespace fs = std::filesystem;
   std::vector<PackInput> inputs;
-  std::error_code error;
+  SkippedFiles counts;
   const fs::path root(folder);
-  fs::recursive_directory_iterator it(root, error), end;
-  for (; !error && it != end; it.increment(error)) {
-    if (error || it->symlink_status(error).type() != fs::file_type::regular) continue;
-    const std::string name = it->path().lexically_relative(root).generic_string();
-    inputs.push_back(MakePackInput(name, it->path().string()));
-  }
-  if (error)
-    throw Failure(CannotOpenFileMessage(platform::AbsolutePath(folder),
+  // Anything that cannot be looked at fails the run naming it: no file is left out unseen.
+  const auto fail = [](const fs::path& path, const std::error_code& error) {
+    throw Failure(CannotOpenFileMessage(platform::AbsolutePath(path.string()),
                                         CleanSystemText(error.message())));
+  };
+  std::error_code error;
+  fs::recursive_directory_iterator it(root, error), end;
+  if (error) fail(root, error);
+  while (it != end) {
+    const fs::path path = it->path();
+    const fs::file_type type = it->symlink_status(error).type();
+    if (error) fail(path, error);
+    switch (type) {
+      case fs::file_type::regular:
+        inputs.push_back(MakePackInput(path.lexically_relative(root).generic_string(), path.string()));
+        break;
+      case fs::file_type::directory: break;  // entered next
+      case fs::file_type::symlink: ++counts.symbolic_links; break;
+      case fs::file_type::fifo: ++counts.fifos; break;
+      case fs::file_type::socket: ++counts.sockets; break;
+      case fs::file_type::block:
+      case fs::file_type::character: ++counts.devices; break;
+      default: ++counts.others; break;
+    }
+    it.increment(error);
+    if (error) fail(type == fs::file_type::directory ? path : root, error);
+  }
   std::sort(inputs.begin(), inputs.end(),
             [](const PackInput& a, const PackInput& b) { return a.name < b.name; });
+  if (skipped != nullptr) *skipped = counts;
   return inputs;
 }
 

@@ -30,8 +30,24 @@ void WriteNames(const std::vector<std::string>& names, const std::string& path) 
   file.Commit();
 }
 
+// "left out what is not a regular file: 2 symbolic links, 1 FIFO".
+std::string SkippedText(const SkippedFiles& s) {
+  std::string text;
+  const auto add = [&text](size_t n, const char* one, const char* many) {
+    if (n > 0) text += (text.empty() ? "" : ", ") + Counted(n, one, many);
+  };
+  add(s.symbolic_links, "symbolic link", "symbolic links");
+  add(s.fifos, "FIFO", "FIFOs");
+  add(s.sockets, "socket", "sockets");
+  add(s.devices, "device", "devices");
+  add(s.others, "other", "others");
+  return "left out what is not a regular file: " + text;
+}
+
 int Pack(const PackCommandOptions& options, const ZondConsole& console) {
-  std::vector<PackInput> inputs = CollectPackInputs(options.folder);
+  SkippedFiles skipped;
+  std::vector<PackInput> inputs = CollectPackInputs(options.folder, &skipped);
+  if (skipped.Total() > 0) ReportError(console, "warning: " + SkippedText(skipped));
   const std::vector<RefusedName> refused = TakeUnpackableNames(inputs);
   for (const RefusedName& r : refused)
     ReportError(console, (options.skip_unsafe ? "left out " : "") + QuotedName(r.name) + ": " + r.problem);

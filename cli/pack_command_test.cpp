@@ -4,6 +4,17 @@
 #include "namebase/hash_name.h"
 #include "platform/files.h"
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#endif
+
 namespace zond::cli {
 namespace {
 
@@ -142,6 +153,70 @@ TEST(PackCommand, NamesUnpackCouldNotGiveBackAreRefusedOrLeftOut) {
   EXPECT_EQ(zond::testing::ReadFileBytes(work / "out/ok.txt"), "fine");
   EXPECT_EQ(zond::testing::ReadFileBytes(work / "out/deep/ok2.txt"), "fine too");
   EXPECT_EQ(unpack.out.rfind("Unpacked 2 entries", 0), 0u) << unpack.out;
+}
+
+// A file deeper than the system's longest path: made step by step from open folders.
+std::string MakeDeepFile(const TempFolder& tree, size_t depth_in_characters) {
+  const std::string step(200, 'd');
+  std::string relative;
+  int folder = open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
+  while (relative.size() < depth_in_characters) {
+    mkdirat(folder, step.c_str(), 0755);
+    const int next = openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY);
+    close(folder);
+    folder = next;
+    relative += step + "/";
+  }
+  const int file = openat(folder, "bottom.txt", O_WRONLY | O_CREAT, 0644);
+  [[maybe_unused]] const ssize_t put = write(file, "deep", 4);
+  close(file);
+  close(folder);
+  return relative + "bottom.txt";
+}
+
+// Every regular file is packed or the run fails naming it: never a file dropped in silence.
+TEST(PackCommand, AFileDeeperThanTheLongestPathFailsTheRunNamingIt) {
+  TempFolder tree, work;
+  PutFile(tree, "shallow.txt", "near");
+  const std::string deep = MakeDeepFile(tree, 4300);
+  const ZondResult r = ZondRunner()({"pack", tree.path(), "-o", work / "x.zond"});
+  if (r.status == 0) {
+    // Packed: then it is in the archive.
+    EXPECT_EQ(r.out.rfind("Packed 2 entries", 0), 0u) << r.out;
+  } else {
+    EXPECT_EQ(r.status, 1);
+    // The message names the file, or the folder on its way that the system cannot reach.
+    EXPECT_NE(r.err.find(tree / deep.substr(0, 201 * 19)), std::string::npos) << r.err.substr(0, 300);
+    EXPECT_NE(r.err.find(platform::SystemErrorText(ENAMETOOLONG)), std::string::npos) << r.err;
+    EXPECT_EQ(work.ListFiles(), "");
+  }
+}
+
+// Symbolic links, FIFOs, sockets and devices are not packed; one warning line counts them.
+TEST(PackCommand, WhatIsNoRegularFileIsCountedInAWarning) {
+  TempFolder tree, work;
+  PutFile(tree, "a.txt", "a");
+  PutFile(tree, "sub/b.txt", "b");
+  ASSERT_EQ(symlink("a.txt", (tree / "link-to-file").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (tree / "link-to-folder").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (tree / "sub/dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo((tree / "sub/fifo").c_str(), 0600), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = tree / "socket";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const bool device = mknod((tree / "null-device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+
+  const ZondResult r = ZondRunner()({"pack", tree.path(), "-o", work / "x.zond"});
+  close(sock);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Packed 2 entries", 0), 0u) << r.out;
+  EXPECT_EQ(r.err, std::string("zond: warning: left out what is not a regular file: 3 symbolic "
+                               "links, 1 FIFO, 1 socket") +
+                       (device ? ", 1 device" : "") + "\n");
 }
 #endif
 
