@@ -15,16 +15,17 @@
 
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
-#include "cli/zond_process_test_support.h"
-#include "cli/zond_test_support.h"
+#include "cli/testing/zond_process.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
+#include "platform/testing/test_folder.h"
 #include "platform/temporary_files.h"
 
 namespace zond::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using zond::testing::TempFolder;
+using zond::testing::TestFolder;
 
 // Long enough to be caught in the middle: an entry of 256 MiB of zeros, a file of 1 GiB to
 // pack (sparse: cheap to make).
@@ -74,7 +75,7 @@ const std::string& BigZeros() {
 
 TEST(Interrupt, UnpackRemovesItsTemporaryFileAndKeepsTheFinishedOnes) {
   for (const SignalCase& c : kSignals) {
-    TempFolder folder;
+    TestFolder folder;
     zond::testing::ArchiveBuilder()
         .AddStored(HashName("a.txt"), "first")
         .AddStored(HashName("b.txt"), "second")
@@ -98,14 +99,14 @@ TEST(Interrupt, UnpackRemovesItsTemporaryFileAndKeepsTheFinishedOnes) {
 }
 
 TEST(Interrupt, PackRemovesEveryTemporaryFile) {
-  TempFolder tree;
-  testing::PutFile(tree, "a.txt", "small");
+  TestFolder tree;
+  tree.Write("a.txt", "small");
   {
     std::ofstream(tree / "big.bin");  // a sparse file: cheap to make, long to pack
     fs::resize_file(tree / "big.bin", kBigFile);
   }
   for (const SignalCase& c : kSignals) {
-    TempFolder work, logs;
+    TestFolder work, logs;
     zond::testing::WriteFileBytes(work / "old.zond", "an archive of an earlier run");
     testing::ZondProcess zond({"pack", tree.path(), "-o", work / "old.zond", "--names-out",
                                work / "names.list"},
@@ -123,7 +124,7 @@ TEST(Interrupt, PackRemovesEveryTemporaryFile) {
 // What a killed run left: temporary files of its form whose process is gone. The next run
 // into those folders removes them and nothing else.
 TEST(Interrupt, ALaterRunRemovesTheTemporaryFilesOfAKilledRun) {
-  TempFolder folder;
+  TestFolder folder;
   zond::testing::ArchiveBuilder()
       .AddStored(HashName("a.txt"), "a")
       .AddStored(HashName("sub/b.txt"), "b")

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "cli/zond_test_support.h"
+#include "archive/testing/zlib_fixtures.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -18,24 +20,23 @@
 namespace zond::cli {
 namespace {
 
-using testing::PutFile;
 using testing::ZondResult;
 using testing::ZondRunner;
-using zond::testing::TempFolder;
+using zond::testing::TestFolder;
 
-void PutSampleTree(const TempFolder& tree) {
-  PutFile(tree, "readme.txt", zond::testing::CompressibleBytes(20000));
-  PutFile(tree, "music/theme.ogg", zond::testing::IncompressibleBytes(7000));
-  PutFile(tree, "music/empty.dat", "");
-  PutFile(tree, "deep/a/b/c.bin", "c");
-  PutFile(tree, "__Unknown/00C0FFEE", "nameless");
+void PutSampleTree(const TestFolder& tree) {
+  tree.Write("readme.txt", zond::testing::CompressibleBytes(20000));
+  tree.Write("music/theme.ogg", zond::testing::IncompressibleBytes(7000));
+  tree.Write("music/empty.dat", "");
+  tree.Write("deep/a/b/c.bin", "c");
+  tree.Write("__Unknown/00C0FFEE", "nameless");
 }
 
 TEST(PackCommand, PackListUnpackRoundTripInBothByteOrders) {
-  TempFolder tree;
+  TestFolder tree;
   PutSampleTree(tree);
   for (bool big_endian : {false, true}) {
-    TempFolder work;
+    TestFolder work;
     std::vector<std::string> args = {"pack", tree.path(), "-o", work / "s.zond", "--names-out",
                                      work / "names.list"};
     if (big_endian) args.push_back("--big-endian");
@@ -63,7 +64,7 @@ TEST(PackCommand, PackListUnpackRoundTripInBothByteOrders) {
 }
 
 TEST(PackCommand, NamesOutHoldsEveryNamedEntryInTableOrder) {
-  TempFolder tree, work;
+  TestFolder tree, work;
   PutSampleTree(tree);
   ASSERT_EQ(ZondRunner()({"pack", tree.path(), "-o", work / "s.zond", "--names-out", work / "n.list"}).status, 0);
   const std::string names = zond::testing::ReadFileBytes(work / "n.list");
@@ -81,10 +82,10 @@ TEST(PackCommand, NamesOutHoldsEveryNamedEntryInTableOrder) {
 }
 
 TEST(PackCommand, Refusals) {
-  TempFolder tree, work;
-  PutFile(tree, "a.txt", "a");
+  TestFolder tree, work;
+  tree.Write("a.txt", "a");
   // A file named by the very hash of another: two entries with one hash.
-  PutFile(tree, "__Unknown/" + Hex8(HashName("a.txt")), "b");
+  tree.Write("__Unknown/" + Hex8(HashName("a.txt")), "b");
   const ZondResult same = ZondRunner()({"pack", tree.path(), "-o", work / "x.zond"});
   EXPECT_EQ(same.status, 1);
   const std::string unknown = "__Unknown/" + Hex8(HashName("a.txt"));
@@ -97,7 +98,7 @@ TEST(PackCommand, Refusals) {
   EXPECT_EQ(missing.err.rfind("zond: Cannot open file \"" + platform::AbsolutePath(tree / "nothing") + "\". ", 0), 0u)
       << missing.err;
 
-  TempFolder empty;
+  TestFolder empty;
   const ZondResult empty_big = ZondRunner()({"pack", empty.path(), "-o", work / "e.zond", "--big-endian"});
   EXPECT_EQ(empty_big.status, 1);
   EXPECT_EQ(empty_big.err.rfind("zond: A big-endian archive cannot hold 0 files", 0), 0u);
@@ -108,13 +109,13 @@ TEST(PackCommand, Refusals) {
 // /usr/share/man among them): refused before anything is written, each listed; with
 // --skip-unsafe left out, each listed, and the rest packed and given back.
 TEST(PackCommand, NamesUnpackCouldNotGiveBackAreRefusedOrLeftOut) {
-  TempFolder tree;
-  PutFile(tree, "ok.txt", "fine");
-  PutFile(tree, "man3/Dpkg::Changelog.3perl.gz", "colon");
-  PutFile(tree, "system/system-systemd\\x2dcryptsetup.slice", "backslash");
-  PutFile(tree, "two\nlines.txt", "line break");
-  PutFile(tree, "deep/CON.txt", "device");
-  PutFile(tree, "deep/ok2.txt", "fine too");
+  TestFolder tree;
+  tree.Write("ok.txt", "fine");
+  tree.Write("man3/Dpkg::Changelog.3perl.gz", "colon");
+  tree.Write("system/system-systemd\\x2dcryptsetup.slice", "backslash");
+  tree.Write("two\nlines.txt", "line break");
+  tree.Write("deep/CON.txt", "device");
+  tree.Write("deep/ok2.txt", "fine too");
   const std::string listed =
       "\"deep/CON.txt\": unpack would refuse it (Unsafe file name \"deep/CON.txt\")\n"
       "\"man3/Dpkg::Changelog.3perl.gz\": unpack would refuse it (Unsafe file name "
@@ -132,7 +133,7 @@ TEST(PackCommand, NamesUnpackCouldNotGiveBackAreRefusedOrLeftOut) {
     return out;
   };
 
-  TempFolder work;
+  TestFolder work;
   const ZondResult refused =
       ZondRunner()({"pack", tree.path(), "-o", work / "x.zond", "--names-out", work / "n.list"});
   EXPECT_EQ(refused.status, 1);
@@ -156,7 +157,7 @@ TEST(PackCommand, NamesUnpackCouldNotGiveBackAreRefusedOrLeftOut) {
 }
 
 // A file deeper than the system's longest path: made step by step from open folders.
-std::string MakeDeepFile(const TempFolder& tree, size_t depth_in_characters) {
+std::string MakeDeepFile(const TestFolder& tree, size_t depth_in_characters) {
   const std::string step(200, 'd');
   std::string relative;
   int folder = open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
@@ -176,8 +177,8 @@ std::string MakeDeepFile(const TempFolder& tree, size_t depth_in_characters) {
 
 // Every regular file is packed or the run fails naming it: never a file dropped in silence.
 TEST(PackCommand, AFileDeeperThanTheLongestPathFailsTheRunNamingIt) {
-  TempFolder tree, work;
-  PutFile(tree, "shallow.txt", "near");
+  TestFolder tree, work;
+  tree.Write("shallow.txt", "near");
   const std::string deep = MakeDeepFile(tree, 4300);
   const ZondResult r = ZondRunner()({"pack", tree.path(), "-o", work / "x.zond"});
   if (r.status == 0) {
@@ -194,9 +195,9 @@ TEST(PackCommand, AFileDeeperThanTheLongestPathFailsTheRunNamingIt) {
 
 // Symbolic links, FIFOs, sockets and devices are not packed; one warning line counts them.
 TEST(PackCommand, WhatIsNoRegularFileIsCountedInAWarning) {
-  TempFolder tree, work;
-  PutFile(tree, "a.txt", "a");
-  PutFile(tree, "sub/b.txt", "b");
+  TestFolder tree, work;
+  tree.Write("a.txt", "a");
+  tree.Write("sub/b.txt", "b");
   ASSERT_EQ(symlink("a.txt", (tree / "link-to-file").c_str()), 0);
   ASSERT_EQ(symlink("sub", (tree / "link-to-folder").c_str()), 0);
   ASSERT_EQ(symlink("nowhere", (tree / "sub/dangling").c_str()), 0);

@@ -6,16 +6,18 @@
 #include <sstream>
 
 #include "archive/testing/archive_builder.h"
-#include "cli/zond_process_test_support.h"
-#include "cli/zond_test_support.h"
+#include "archive/testing/zlib_fixtures.h"
+#include "cli/testing/zond_process.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
+#include "platform/testing/test_folder.h"
 #include "platform/files.h"
 
 namespace zond::cli {
 namespace {
 
 using zond::testing::ArchiveBuilder;
-using zond::testing::TempFolder;
+using zond::testing::TestFolder;
 
 // A stream buffer that takes nothing, as a full disk behind standard output.
 class RefusingBuffer : public std::streambuf {
@@ -45,7 +47,7 @@ struct Fixture {
   Fixture() {
     ArchiveBuilder().AddStored(HashName("a.txt"), "aaa").WriteFile(folder / "a.zond");
     zond::testing::WriteFileBytes(folder / "names.list", "a.txt\n");
-    testing::PutFile(folder, "tree/x.txt", "x");
+    folder.Write("tree/x.txt", "x");
   }
   std::vector<std::string> Args(std::vector<std::string> args) const {
     for (std::string& a : args) {
@@ -53,7 +55,7 @@ struct Fixture {
     }
     return args;
   }
-  TempFolder folder;
+  TestFolder folder;
 };
 
 TEST(StandardOutput, AStreamThatTakesNothingFailsTheRunWithItsReason) {

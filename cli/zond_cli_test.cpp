@@ -12,16 +12,18 @@
 #endif
 
 #include "archive/testing/archive_builder.h"
-#include "cli/zond_test_support.h"
+#include "archive/testing/zlib_fixtures.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::cli {
 namespace {
 
 using testing::ZondResult;
 using testing::ZondRunner;
-using zond::testing::TempFolder;
+using zond::testing::TestFolder;
 
 struct StatusCase {
   std::vector<std::string> args;  // "@" stands for the test folder
@@ -38,7 +40,7 @@ std::vector<std::string> InFolder(std::vector<std::string> args, const std::stri
 }
 
 TEST(RunZond, ExitStatusAndMessages) {
-  TempFolder folder;
+  TestFolder folder;
   zond::testing::WriteFileBytes(folder / "bad.zond", zond::testing::ArchiveBuilder().SetWords(1, 2).Bytes());
   zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(1, "a").Bytes());
   zond::testing::WriteFileBytes(folder / "names.list", "a.txt\n");
@@ -85,7 +87,7 @@ TEST(RunZond, AnArchiveFromAPipeFailsWithTheFileAndTheReason) {
   // zond gives up on the pipe at once; the writer's late write must not end the test.
   const auto previous = signal(SIGPIPE, SIG_IGN);
   for (const char* command : {"list", "unpack", "verify"}) {
-    TempFolder folder;
+    TestFolder folder;
     const std::string fifo = folder / "pipe.zond";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string bytes = zond::testing::ArchiveBuilder().AddStored(1, "a").Bytes();
@@ -117,7 +119,7 @@ TEST(RunZond, PathsStartingWithSlashAreArguments) {
 }
 
 TEST(RunZond, MissingDefaultNameBaseIsAWarning) {
-  TempFolder folder;
+  TestFolder folder;
   zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(0xAB, "a").Bytes());
   ZondRunner zond;
   zond.default_names_path = folder / "FileNames.list";

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "platform/files.h"
-#include "platform/test_folder.h"
+#include "platform/testing/test_folder.h"
 
 #if !defined(_WIN32)
 #include <sys/wait.h>
@@ -71,7 +71,7 @@ unsigned long EndedProcessId() {
 
 TEST(RemoveStaleTemporaryFiles, RemovesOnlyOurFormWhoseProcessIsGone) {
   TestFolder dir;
-  const std::string folder = dir.Path("") ;
+  const std::string folder = dir.path();
   const unsigned long gone = EndedProcessId();
   ASSERT_FALSE(ProcessIsRunning(gone));
   ASSERT_FALSE(ProcessIsRunning(4000000000ul));
@@ -87,7 +87,7 @@ TEST(RemoveStaleTemporaryFiles, RemovesOnlyOurFormWhoseProcessIsGone) {
   };
   for (const std::string& name : {stale, impossible}) dir.Write(name, "left by a killed run");
   for (const std::string& name : kept) {
-    if (name.ends_with("-8.tmp")) fs::create_directory(dir.Path(name));
+    if (name.ends_with("-8.tmp")) fs::create_directory(dir / name);
     else dir.Write(name, "keep");
   }
   RemoveStaleTemporaryFiles(folder);

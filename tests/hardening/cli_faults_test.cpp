@@ -12,7 +12,7 @@
 #include "cli/zond_cli.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
-#include "platform/test_folder.h"
+#include "platform/testing/test_folder.h"
 #include "tests/hardening/scoped_mount.h"
 
 namespace zond::testing {
@@ -52,7 +52,7 @@ class CliFaultTest : public ::testing::Test {
   }
 
   TestFolder folder_;
-  std::string mounted_ = folder_.Path("mounted");
+  std::string mounted_ = folder_ / "mounted";
   std::string names_;
   std::string skip_reason_;
   ScopedMount mount_;  // after the folder: unmounted before it is removed
@@ -60,7 +60,7 @@ class CliFaultTest : public ::testing::Test {
 
 TEST_F(CliFaultTest, AnOutputFolderOnAReadOnlyFileSystemIsReportedAsItself) {
   if (!Mount(/*read_only=*/true)) GTEST_SKIP() << skip_reason_;
-  const std::string archive = folder_.Path("a.zond");
+  const std::string archive = folder_ / "a.zond";
   ArchiveBuilder().AddStored(HashName(".hidden"), "x").AddStored(HashName("first.txt"), "y").WriteFile(archive);
   for (const char* sub : {"out", "out/deeper"}) {
     const std::string output = mounted_ + "/" + sub;
