@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/folder_walk.h"
+
 namespace zond {
 
 // One file to pack: its entry name, the hash that names it, and where its bytes are.
@@ -22,21 +24,12 @@ struct PackInput {
 // The hash an entry name packs under: the digits of "__Unknown/HEX8", else HashName(name).
 PackInput MakePackInput(const std::string& name, const std::string& path);
 
-// What a folder walk found that is no regular file, and so is not packed.
-struct SkippedFiles {
-  size_t symbolic_links = 0;  // never followed
-  size_t fifos = 0;
-  size_t sockets = 0;
-  size_t devices = 0;
-  size_t others = 0;
-  size_t Total() const { return symbolic_links + fifos + sockets + devices + others; }
-};
-
 // Every regular file under `folder`, named by its '/'-separated relative path; `skipped`
 // (may be null) counts the rest. Fails with "Cannot open file "%s". %s" naming the folder or
 // the item that cannot be read or looked at (one too deep for the system, for instance), so
 // that no file is ever left out without a word.
-std::vector<PackInput> CollectPackInputs(const std::string& folder, SkippedFiles* skipped = nullptr);
+std::vector<PackInput> CollectPackInputs(const std::string& folder,
+                                         platform::SkippedFiles* skipped = nullptr);
 
 struct PackOptions {
   bool big_endian = false;

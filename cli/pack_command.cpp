@@ -31,7 +31,7 @@ void WriteNames(const std::vector<std::string>& names, const std::string& path) 
 }
 
 // "left out what is not a regular file: 2 symbolic links, 1 FIFO".
-std::string SkippedText(const SkippedFiles& s) {
+std::string SkippedText(const platform::SkippedFiles& s) {
   std::string text;
   const auto add = [&text](size_t n, const char* one, const char* many) {
     if (n > 0) text += (text.empty() ? "" : ", ") + Counted(n, one, many);
@@ -45,7 +45,7 @@ std::string SkippedText(const SkippedFiles& s) {
 }
 
 int Pack(const PackCommandOptions& options, const ZondConsole& console) {
-  SkippedFiles skipped;
+  platform::SkippedFiles skipped;
   std::vector<PackInput> inputs = CollectPackInputs(options.folder, &skipped);
   if (skipped.Total() > 0) ReportError(console, "warning: " + SkippedText(skipped));
   const std::vector<RefusedName> refused = TakeUnpackableNames(inputs);

@@ -10,7 +10,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "archive/parallel_unpack.h"
+#include "archive/unpack_progress.h"
 
 namespace zond::cli {
 

@@ -5,7 +5,9 @@
 #include <optional>
 #include <thread>
 
+#include "archive/direct_output.h"
 #include "archive/output_path.h"
+#include "archive/parallel_unpack.h"
 #include "cli/command.h"
 #include "cli/glob_matcher.h"
 #include "cli/name_base_option.h"
@@ -30,8 +32,9 @@ void ReportFailures(const OpenedArchive& archive, const ParallelUnpackResult& re
                     const ZondConsole& console) {
   for (const EntryFailure& f : result.failures) {
     // A failure without an entry name is the record table's short end.
-    ReportError(console, f.name.empty() ? DetailedFailureText(archive.ShortTableFailure())
-                                        : f.name + ": " + f.message);
+    ReportError(console, f.name.empty()
+                             ? DetailedFailureText(std::make_exception_ptr(archive.ShortTableFailure()))
+                             : f.name + ": " + f.message);
   }
 }
 
@@ -49,9 +52,10 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
   const EntryFilter filter(options.includes, options.excludes);
   const bool filtered = !options.includes.empty() || !options.excludes.empty();
 
+  const std::string output_root = options.output.empty() ? OutputRoot(options.archive)
+                                                         : RootWithSeparator(options.output);
   ParallelUnpackOptions run;
-  run.output_root = options.output.empty() ? OutputRoot(options.archive)
-                                           : RootWithSeparator(options.output);
+  run.make_output = [&output_root] { return std::make_unique<DirectOutput>(output_root); };
   run.workers = options.jobs;
   run.keep_going = options.keep_going;
   if (filtered) run.select = [&filter](const std::string& name) { return filter.Selects(name); };
@@ -67,7 +71,7 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
     return kExitSuccess;
   }
   // Made first, so a folder that cannot be made is reported as itself, not as an entry.
-  MakeOutputFolder(run.output_root);
+  MakeOutputFolder(output_root);
   std::optional<ProgressBar> bar;
   if (console.err_is_terminal && !options.quiet) {
     bar.emplace(console.err, "entries", console.err_columns);
@@ -87,7 +91,7 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
   }
   console.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("
               << Counted(result.bytes, "byte", "bytes") << ") into "
-              << run.output_root << '\n';
+              << output_root << '\n';
   return kExitSuccess;
 }
 

@@ -100,10 +100,8 @@ int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console
   }
   try {
     return runners.at(app.get_subcommands().front())(console);
-  } catch (const std::bad_alloc&) {
-    ReportError(console, kOutOfMemory);
-  } catch (const std::exception& e) {
-    ReportError(console, DetailedFailureText(e));
+  } catch (const std::exception&) {
+    ReportError(console, DetailedFailureText(std::current_exception()));
   }
   return kExitFailure;
 }

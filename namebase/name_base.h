@@ -20,8 +20,10 @@ namespace zond {
 // there: the same bytes later in the text stay in their line).
 std::vector<std::string> SplitLines(std::string_view bytes);
 
-// "__Unknown/" followed by Hex8(hash).
+// "__Unknown/" followed by Hex8(hash): the name of an entry the name base lacks.
 std::string UnknownName(uint32_t hash);
+// The hash of a name of that form ("__Unknown/" and exactly eight hex digits, either case).
+std::optional<uint32_t> ParseUnknownName(const std::string& name);
 
 class NameBase {
  public:

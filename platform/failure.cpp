@@ -1,6 +1,8 @@
 // The failure messages of the tool and the cleaning of the system's error texts.
 #include "platform/failure.h"
 
+#include <new>
+
 namespace zond {
 
 std::string CannotOpenFileMessage(const std::string& absolute_path, const std::string& system_text) {
@@ -15,13 +17,37 @@ std::string UnsafeFileNameMessage(const std::string& resolved_name) {
   return "Unsafe file name \"" + resolved_name + "\"";
 }
 
-std::string DetailedFailureText(const std::exception& e) {
-  const auto* failure = dynamic_cast<const Failure*>(&e);
-  if (failure == nullptr) return e.what();
-  std::string text = failure->path().empty() ? std::string() : failure->path() + ": ";
-  text += failure->what();
-  if (!failure->reason().empty()) text += " (" + failure->reason() + ")";
-  return text;
+std::string FailureText(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown error";
+  }
+}
+
+std::string FailureTextWithReason(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Failure& e) {
+    return e.reason().empty() ? std::string(e.what()) : std::string(e.what()) + " (" + e.reason() + ")";
+  } catch (...) {
+    return FailureText(std::current_exception());
+  }
+}
+
+std::string DetailedFailureText(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Failure& e) {
+    const std::string text = FailureTextWithReason(std::current_exception());
+    return e.path().empty() ? text : e.path() + ": " + text;
+  } catch (...) {
+    return FailureText(std::current_exception());
+  }
 }
 
 std::string CleanSystemText(std::string text) {

@@ -3,6 +3,7 @@
 // the command line's "zond: MESSAGE").
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -35,8 +36,13 @@ std::string CannotCreateFileMessage(const std::string& absolute_path, const std:
 // "Unsafe file name "%s"" with the entry's resolved name.
 std::string UnsafeFileNameMessage(const std::string& resolved_name);
 
-// "PATH: TEXT (REASON)" with the parts a failure carries; any other exception's what().
-std::string DetailedFailureText(const std::exception& e);
+// The message a caught failure carries: "Out of memory" for std::bad_alloc, what() of every
+// other std::exception, "Unknown error" for anything else. The window shows only this.
+std::string FailureText(std::exception_ptr failure);
+// What the command line adds where a Failure carries it: "TEXT (REASON)" (under an entry's
+// name), and "PATH: TEXT (REASON)"; any other failure's FailureText.
+std::string FailureTextWithReason(std::exception_ptr failure);
+std::string DetailedFailureText(std::exception_ptr failure);
 
 // The system's error text with trailing blanks, control characters and full stops removed.
 std::string CleanSystemText(std::string text);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "platform/files.h"
 
 namespace zond {
@@ -49,9 +51,14 @@ TEST(DetailedFailureText, AddsThePathAndTheReasonWhereThereAreAny) {
       {Failure("Invalid ZOND archive!", "doc.zip", ""), "doc.zip: Invalid ZOND archive!"},
       {Failure("Data error"), "Data error"},
   };
-  for (const auto& c : cases) EXPECT_EQ(DetailedFailureText(c.failure), c.detailed);
-  EXPECT_EQ(std::string(cases[0].failure.what()), "Stream write error") << "the window's text";
-  EXPECT_EQ(DetailedFailureText(std::runtime_error("other")), "other");
+  for (const auto& c : cases) {
+    EXPECT_EQ(DetailedFailureText(std::make_exception_ptr(c.failure)), c.detailed);
+    EXPECT_EQ(FailureText(std::make_exception_ptr(c.failure)), c.failure.what()) << "the window's";
+  }
+  EXPECT_EQ(FailureTextWithReason(std::make_exception_ptr(cases[0].failure)),
+            "Stream write error (No space left on device)");
+  EXPECT_EQ(DetailedFailureText(std::make_exception_ptr(std::runtime_error("other"))), "other");
+  EXPECT_EQ(DetailedFailureText(std::make_exception_ptr(std::bad_alloc())), "Out of memory");
 }
 
 TEST(SystemErrorText, IsCleanAndNotEmpty) {

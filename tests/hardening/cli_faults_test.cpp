@@ -24,9 +24,10 @@ struct CliRun {
   std::string err;
 };
 
+// `names` empty: no --names (pack has none).
 CliRun Zond(std::vector<std::string> args, const std::string& names) {
   args.insert(args.begin(), "zond");
-  args.insert(args.end(), {"--names", names});
+  if (!names.empty()) args.insert(args.end(), {"--names", names});
   std::istringstream in;
   std::ostringstream out, err;
   CliRun run;
@@ -70,6 +71,32 @@ TEST_F(CliFaultTest, AnOutputFolderOnAReadOnlyFileSystemIsReportedAsItself) {
                            platform::SystemErrorText(EROFS) + "\n");
   }
   EXPECT_TRUE(std::filesystem::is_empty(mounted_));
+}
+
+// A full disk: the entry's or the archive's failure with the system's reason, nothing partial.
+TEST_F(CliFaultTest, AFullDiskIsAStreamWriteErrorWithTheSystemsReason) {
+  if (!Mount(/*read_only=*/false, size_t{1} << 20)) GTEST_SKIP() << skip_reason_;
+  const std::string big = IncompressibleBytes(size_t{2} << 20);
+  const std::string archive = folder_ / "a.zond";
+  ArchiveBuilder()
+      .AddStored(HashName("first.txt"), "first")
+      .AddCompressed(HashName("big.bin"), ZlibCompress(big, 1), static_cast<uint32_t>(big.size()))
+      .WriteFile(archive);
+  const std::string full = platform::SystemErrorText(ENOSPC);
+  const CliRun unpack = Zond({"unpack", archive, "-o", mounted_ + "/out", "-q", "-j", "1"}, names_);
+  EXPECT_EQ(unpack.status, 1);
+  EXPECT_EQ(unpack.err, "zond: big.bin: Stream write error (" + full + ")\n");
+  EXPECT_EQ(TestFolder::Read(mounted_ + "/out/first.txt"), "first");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mounted_ + "/out"), {}), 1)
+      << "no temporary file left";
+
+  folder_.Write("tree/big.bin", big);
+  const std::string packed = mounted_ + "/packed.zond";
+  const CliRun pack = Zond({"pack", folder_ / "tree", "-o", packed, "--level", "0"}, "");
+  EXPECT_EQ(pack.status, 1);
+  EXPECT_EQ(pack.err, "zond: " + packed + ": Stream write error (" + full + ")\n");
+  EXPECT_FALSE(std::filesystem::exists(packed));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mounted_), {}), 1) << "only out/";
 }
 
 }  // namespace
