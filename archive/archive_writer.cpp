@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -75,7 +79,9 @@ class Spool {
 // Streams one file into the spool: deflated when that is smaller, else stored.
 class EntryPacker {
  public:
-  explicit EntryPacker(int level) : level_(level), in_(kBlock), out_(kBlock) {}
+  // `read` counts up every byte of the files read (a file read again stored counts once).
+  EntryPacker(int level, std::atomic<uint64_t>& read)
+      : level_(level), in_(kBlock), out_(kBlock), counted_(read) {}
 
   // Fills record.size and record.zsize; the data goes to the spool at its current end.
   void Pack(const PackInput& input, Spool& spool, EntryRecord& record) {
@@ -90,6 +96,7 @@ class EntryPacker {
         return;
       }
       spool.Truncate(start);
+      counted_ -= read_;  // read again below
     }
     record.size = record.zsize = static_cast<uint32_t>(CopyStored(input, file, spool));
   }
@@ -113,6 +120,7 @@ class EntryPacker {
     do {
       const size_t n = file.ReadAt(read_, in_.data(), in_.size());
       read_ += n;
+      counted_ += n;
       CheckSize(input, read_);
       if (n == 0) flush = Z_FINISH;
       z.next_in = reinterpret_cast<Bytef*>(in_.data());
@@ -135,6 +143,7 @@ class EntryPacker {
     while (size_t n = file.ReadAt(copied, in_.data(), in_.size())) {
       spool.Write(in_.data(), n);
       copied += n;
+      counted_ += n;
       CheckSize(input, copied);
     }
     return copied;
@@ -143,6 +152,7 @@ class EntryPacker {
   int level_;
   std::vector<char> in_;
   std::vector<char> out_;
+  std::atomic<uint64_t>& counted_;
   uint64_t read_ = 0;
 };
 
@@ -163,10 +173,14 @@ class ParallelPacker {
     const unsigned cores = options.workers > 0 ? options.workers : std::thread::hardware_concurrency();
     const size_t workers = std::clamp<size_t>(cores, 1, std::max<size_t>(inputs.size(), 1));
     for (size_t w = 0; w < workers; ++w) spools_.push_back(std::make_unique<Spool>(archive_path));
+    if (options.progress) bytes_total_ = TotalSize(inputs);
     // Workers that the system gives no thread leave their entries to the others.
-    platform::WorkerThreads threads(static_cast<unsigned>(workers),
-                                    [this, &options](unsigned w) { Work(w, options.level); });
-    threads.RunOnCallerIfNone();
+    platform::WorkerThreads threads(static_cast<unsigned>(workers), [this, &options](unsigned w) {
+      Work(w, options.level);
+      Finished();
+    });
+    const unsigned running = threads.RunOnCallerIfNone();
+    if (options.progress) ReportProgressUntilDone(running, options.progress);
     threads.Join();
     if (failure_) std::rethrow_exception(failure_);
   }
@@ -180,9 +194,42 @@ class ParallelPacker {
   }
 
  private:
+  // The sizes as the walk found them, for the progress bar (a file that changes meanwhile
+  // only makes the bar less exact).
+  static uint64_t TotalSize(const std::vector<PackInput>& inputs) {
+    uint64_t total = 0;
+    for (const PackInput& input : inputs) {
+      std::error_code error;
+      const uint64_t size = std::filesystem::file_size(input.path, error);
+      if (!error) total += size;
+    }
+    return total;
+  }
+
+  void Finished() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++finished_;
+    done_.notify_all();
+  }
+
+  // On the calling thread, about every 100 ms while the workers run, and once at the end.
+  void ReportProgressUntilDone(unsigned running, const std::function<void(const PackProgress&)>& progress) {
+    const auto report = [&] {
+      progress({files_done_.load(), inputs_.size(), std::min(bytes_read_.load(), bytes_total_), bytes_total_});
+    };
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished_ >= running; })) {
+      lock.unlock();
+      report();
+      lock.lock();
+    }
+    lock.unlock();
+    report();
+  }
+
   void Work(size_t w, int level) {
     try {
-      EntryPacker packer(level);
+      EntryPacker packer(level, bytes_read_);
       for (size_t i; (i = next_++) < inputs_.size() && i < failed_at_;) {
         if (!Pack(packer, w, i)) return;
       }
@@ -198,6 +245,7 @@ class ParallelPacker {
       e.spool_offset = spools_[w]->size();
       e.record.hash = inputs_[i].hash;
       packer.Pack(inputs_[i], *spools_[w], e.record);
+      ++files_done_;
       return true;
     } catch (...) {
       Fail(i, std::current_exception());
@@ -218,7 +266,12 @@ class ParallelPacker {
   std::vector<std::unique_ptr<Spool>> spools_;
   std::atomic<size_t> next_{0};
   std::atomic<size_t> failed_at_{SIZE_MAX};
+  std::atomic<uint64_t> files_done_{0};
+  std::atomic<uint64_t> bytes_read_{0};
+  uint64_t bytes_total_ = 0;
   std::mutex mutex_;
+  std::condition_variable done_;
+  unsigned finished_ = 0;
   std::exception_ptr failure_;
 };
 

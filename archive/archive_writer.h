@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,21 @@ PackInput MakePackInput(const std::string& name, const std::string& path);
 std::vector<PackInput> CollectPackInputs(const std::string& folder,
                                          platform::SkippedFiles* skipped = nullptr);
 
+// How far a pack has come: files packed and bytes of them read (inside files too).
+struct PackProgress {
+  uint64_t files_done = 0;
+  uint64_t files_total = 0;
+  uint64_t bytes_done = 0;
+  uint64_t bytes_total = 0;  // the files' sizes as the walk found them
+};
+
 struct PackOptions {
   bool big_endian = false;
   int level = 9;         // zlib level 0-9
   unsigned workers = 0;  // files compressed at once; 0: one per core
+  // When set: called on the calling thread about every 100 ms while the files are packed,
+  // and once when they are.
+  std::function<void(const PackProgress&)> progress;
 };
 
 struct PackResult {

@@ -1,13 +1,15 @@
-// zond pack DIR -o ARCHIVE [--big-endian] [--level 0-9] [--names-out FILE] [--skip-unsafe]:
+// zond pack DIR -o ARCHIVE [--big-endian] [--level 0-9] [--names-out FILE] [--skip-unsafe] [-q]:
 // every regular file under DIR into a new archive (see archive/archive_writer.h), and
 // optionally the packed names as a name base. Names that unpack would not give back exactly
 // (archive/pack_names.h) stop the run before anything is written, each listed; with
 // --skip-unsafe they are left out, each listed, and the rest is packed.
 #include <memory>
+#include <optional>
 
 #include "archive/archive_writer.h"
 #include "archive/pack_names.h"
 #include "cli/command.h"
+#include "cli/progress_bar.h"
 #include "platform/files.h"
 
 namespace zond::cli {
@@ -20,6 +22,7 @@ struct PackCommandOptions {
   int level = 9;
   std::string names_out;
   bool skip_unsafe = false;
+  bool quiet = false;
 };
 
 void WriteNames(const std::vector<std::string>& names, const std::string& path) {
@@ -57,8 +60,16 @@ int Pack(const PackCommandOptions& options, const ZondConsole& console) {
                              "was written (--skip-unsafe packs the others)");
     return kExitFailure;
   }
-  const PackResult result =
-      WriteArchive(std::move(inputs), options.archive, {options.big_endian, options.level});
+  PackOptions pack{options.big_endian, options.level, 0, {}};
+  std::optional<ProgressBar> bar;
+  if (console.err_is_terminal && !options.quiet) {
+    bar.emplace(console.err, "files", console.err_columns);
+    pack.progress = [&bar](const PackProgress& p) {
+      bar->Update(ProgressFigures{p.files_done, p.files_total, p.bytes_done, p.bytes_total});
+    };
+  }
+  const PackResult result = WriteArchive(std::move(inputs), options.archive, pack);
+  if (bar) bar->Finish();
   if (!options.names_out.empty()) WriteNames(result.names, options.names_out);
   console.out << "Packed " << Counted(result.count, "entry", "entries") << " ("
               << result.compressed << " compressed) into " << options.archive << ", "
@@ -80,6 +91,7 @@ CommandRunner SetupPackCommand(CLI::App& command) {
       ->check(CLI::Range(0, 9));
   command.add_option("--names-out", options->names_out,
                      "Also write the packed names, one per line (a name base for them)");
+  command.add_flag("-q,--quiet", options->quiet, "No progress bar");
   command.add_flag("--skip-unsafe", options->skip_unsafe,
                    "Leave out (and list) the files whose names unpack would not give back "
                    "exactly ('\\', ':', line breaks, device names, ...) instead of failing");

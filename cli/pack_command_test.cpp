@@ -104,6 +104,32 @@ TEST(PackCommand, Refusals) {
   EXPECT_EQ(empty_big.err.rfind("zond: A big-endian archive cannot hold 0 files", 0), 0u);
 }
 
+TEST(PackCommand, ProgressBarOnlyOnATerminalAndWithoutQuiet) {
+  TestFolder tree;
+  PutSampleTree(tree);
+  const struct {
+    bool terminal;
+    bool quiet;
+    bool bar;
+  } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+  for (const auto& c : cases) {
+    TestFolder work;
+    ZondRunner zond;
+    zond.err_is_terminal = c.terminal;
+    std::vector<std::string> args = {"pack", tree.path(), "-o", work / "s.zond"};
+    if (c.quiet) args.push_back("-q");
+    const ZondResult r = zond(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.bar) {
+      EXPECT_NE(r.err.find("\r[########################] 100%  5/5 files  26.4 KiB / 26.4 KiB"),
+                std::string::npos) << r.err;
+      EXPECT_TRUE(r.err.ends_with("\n")) << "the bar's line ends before the summary";
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
 #if !defined(_WIN32)
 // Names that unpack would refuse or not give back exactly (real ones from /usr/lib/systemd and
 // /usr/share/man among them): refused before anything is written, each listed; with

@@ -75,8 +75,12 @@ void ProgressBar::Update(const UnpackProgress& progress) {
                          progress.bytes_total});
 }
 
+ProgressBar::~ProgressBar() { Finish(); }
+
 void ProgressBar::Finish() {
   if (drawn_) err_ << '\n' << std::flush;
+  drawn_ = false;
+  drawn_length_ = 0;
 }
 
 }  // namespace zond::cli

@@ -29,8 +29,12 @@ class ProgressBar {
   // `items` names what is counted ("entries", "files"); `columns` gives the terminal's width
   // now (empty: 80).
   ProgressBar(std::ostream& err, std::string items, std::function<int()> columns = {});
+  ~ProgressBar();  // Finish(): a failure reported after the bar starts a line of its own
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
   void Update(const ProgressFigures& figures);
   void Update(const UnpackProgress& progress);
+  // Ends the bar's line, once.
   void Finish();
 
   // The line for a state after `seconds`, at most columns - 1 characters (the last column
