@@ -108,6 +108,24 @@ TEST(RunZond, AnArchiveFromAPipeFailsWithTheFileAndTheReason) {
   }
   signal(SIGPIPE, previous);
 }
+
+// A name base from a pipe (--names <(...)) is read in turn: it has no positions.
+TEST(RunZond, ANameBaseFromAPipeIsRead) {
+  TestFolder folder;
+  zond::testing::WriteFileBytes(folder / "a.zond", zond::testing::ArchiveBuilder().AddStored(HashName("a.txt"), "a").Bytes());
+  const std::string fifo = folder / "names.pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    [[maybe_unused]] const ssize_t put = write(fd, "a.txt\n", 6);
+    close(fd);
+  });
+  const ZondResult r = ZondRunner()({"list", folder / "a.zond", "--names", fifo});
+  writer.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt\t00000024\t1\t1\n");
+}
 #endif
 
 // Windows-style "/option"s are off: a path that starts with '/' is the archive, on every system.

@@ -56,6 +56,9 @@ class InputFile {
   // Reads up to n bytes at position pos; returns the number read, less than n only at the
   // end of the file. Fails with "Stream read error" on an I/O error.
   size_t ReadAt(uint64_t pos, void* buffer, size_t n) const;
+  // Reads up to n bytes from where the last ReadNext ended, as a pipe is read (which has no
+  // positions); 0 at the end. Fails as ReadAt does. Not to be mixed with ReadAt.
+  size_t ReadNext(void* buffer, size_t n) const;
   const std::string& path() const { return path_; }
 
  private:

@@ -159,6 +159,15 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
   return done;
 }
 
+size_t InputFile::ReadNext(void* buffer, size_t n) const {
+  for (;;) {
+    const ssize_t got = read(Descriptor(handle_), buffer, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Failure(kStreamReadError, path_, SystemErrorText(errno));
+    return static_cast<size_t>(got);
+  }
+}
+
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
     : final_path_(final_path), handle_(-1) {
   CheckReplaceable(final_path);

@@ -146,6 +146,17 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
   return done;
 }
 
+size_t InputFile::ReadNext(void* buffer, size_t n) const {
+  const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
+  DWORD got = 0;
+  if (!ReadFile(Handle(handle_), buffer, want, &got, nullptr)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;  // the writer is done
+    throw Failure(kStreamReadError, path_, SystemErrorText(static_cast<int>(code)));
+  }
+  return got;
+}
+
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
     : final_path_(final_path), handle_(0) {
   CheckReplaceable(final_path);
