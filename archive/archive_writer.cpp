@@ -168,19 +168,19 @@ class ParallelPacker {
   };
 
   ParallelPacker(const std::vector<PackInput>& inputs, const std::string& archive_path,
-                 const PackOptions& options)
+                 const PackOptions& options, const PackProgressReport& progress)
       : inputs_(inputs), entries_(inputs.size()) {
     const unsigned cores = options.workers > 0 ? options.workers : std::thread::hardware_concurrency();
     const size_t workers = std::clamp<size_t>(cores, 1, std::max<size_t>(inputs.size(), 1));
     for (size_t w = 0; w < workers; ++w) spools_.push_back(std::make_unique<Spool>(archive_path));
-    if (options.progress) bytes_total_ = TotalSize(inputs);
+    if (progress) bytes_total_ = TotalSize(inputs);
     // Workers that the system gives no thread leave their entries to the others.
     platform::WorkerThreads threads(static_cast<unsigned>(workers), [this, &options](unsigned w) {
       Work(w, options.level);
       Finished();
     });
     const unsigned running = threads.RunOnCallerIfNone();
-    if (options.progress) ReportProgressUntilDone(running, options.progress);
+    if (progress) ReportProgressUntilDone(running, progress);
     threads.Join();
     if (failure_) std::rethrow_exception(failure_);
   }
@@ -213,7 +213,7 @@ class ParallelPacker {
   }
 
   // On the calling thread, about every 100 ms while the workers run, and once at the end.
-  void ReportProgressUntilDone(unsigned running, const std::function<void(const PackProgress&)>& progress) {
+  void ReportProgressUntilDone(unsigned running, const PackProgressReport& progress) {
     const auto report = [&] {
       progress({files_done_.load(), inputs_.size(), std::min(bytes_read_.load(), bytes_total_), bytes_total_});
     };
@@ -322,7 +322,7 @@ std::vector<PackInput> CollectPackInputs(const std::string& folder,
 }
 
 PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archive_path,
-                        const PackOptions& options) {
+                        const PackOptions& options, const PackProgressReport& progress) {
   DropTheArchiveItself(inputs, archive_path);
   CheckCount(inputs.size(), options.big_endian);
   std::stable_sort(inputs.begin(), inputs.end(),
@@ -330,7 +330,7 @@ PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archiv
   CheckUniqueHashes(inputs);
 
   platform::AtomicOutputFile archive(archive_path);
-  ParallelPacker packer(inputs, archive_path, options);
+  ParallelPacker packer(inputs, archive_path, options, progress);
   std::vector<EntryRecord> records(inputs.size());
   const uint64_t data_start = kHeaderSize + kRecordSize * inputs.size();
   uint64_t data_end = data_start;

@@ -44,10 +44,11 @@ struct PackOptions {
   bool big_endian = false;
   int level = 9;         // zlib level 0-9
   unsigned workers = 0;  // files compressed at once; 0: one per core
-  // When set: called on the calling thread about every 100 ms while the files are packed,
-  // and once when they are.
-  std::function<void(const PackProgress&)> progress;
 };
+
+// Called on the calling thread about every 100 ms while the files are packed, and once when
+// they are.
+using PackProgressReport = std::function<void(const PackProgress&)>;
 
 struct PackResult {
   uint32_t count = 0;
@@ -60,6 +61,6 @@ struct PackResult {
 // 65535 entries little-endian, a big-endian count that is a multiple of 65536, two names with
 // one hash, a file of 4 GiB or more, data that would pass 4 GiB.
 PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archive_path,
-                        const PackOptions& options);
+                        const PackOptions& options, const PackProgressReport& progress = {});
 
 }  // namespace zond

@@ -213,8 +213,8 @@ TEST(WriteArchive, ReportsProgressByFilesAndBytesRead) {
     std::vector<PackProgress> seen;
     PackOptions options;
     options.workers = workers;
-    options.progress = [&seen](const PackProgress& p) { seen.push_back(p); };
-    WriteArchive(CollectPackInputs(source.path()), out / "p.zond", options);
+    WriteArchive(CollectPackInputs(source.path()), out / "p.zond", options,
+                 [&seen](const PackProgress& p) { seen.push_back(p); });
     ASSERT_FALSE(seen.empty());
     for (size_t i = 1; i < seen.size(); ++i) {
       EXPECT_GE(seen[i].files_done, seen[i - 1].files_done);

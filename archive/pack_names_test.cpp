@@ -38,7 +38,8 @@ TEST(PackNameProblem, RefusesWhatUnpackCouldNotGiveBackExactly) {
 }
 
 TEST(TakeUnpackableNames, TakesOutTheRefusedAndKeepsTheOrderOfTheRest) {
-  std::vector<PackInput> inputs = {{"a.txt"}, {"b\\c"}, {"d.txt"}, {"e:f"}, {"g.txt"}};
+  std::vector<PackInput> inputs;
+  for (const char* name : {"a.txt", "b\\c", "d.txt", "e:f", "g.txt"}) inputs.push_back(MakePackInput(name, name));
   const std::vector<RefusedName> refused = TakeUnpackableNames(inputs);
   ASSERT_EQ(refused.size(), 2u);
   EXPECT_EQ(refused[0].name, "b\\c");

@@ -60,15 +60,16 @@ int Pack(const PackCommandOptions& options, const ZondConsole& console) {
                              "was written (--skip-unsafe packs the others)");
     return kExitFailure;
   }
-  PackOptions pack{options.big_endian, options.level, 0, {}};
   std::optional<ProgressBar> bar;
+  PackProgressReport progress;
   if (console.err_is_terminal && !options.quiet) {
     bar.emplace(console.err, "files", console.err_columns);
-    pack.progress = [&bar](const PackProgress& p) {
+    progress = [&bar](const PackProgress& p) {
       bar->Update(ProgressFigures{p.files_done, p.files_total, p.bytes_done, p.bytes_total});
     };
   }
-  const PackResult result = WriteArchive(std::move(inputs), options.archive, pack);
+  const PackResult result = WriteArchive(std::move(inputs), options.archive,
+                                         {options.big_endian, options.level}, progress);
   if (bar) bar->Finish();
   if (!options.names_out.empty()) WriteNames(result.names, options.names_out);
   console.out << "Packed " << Counted(result.count, "entry", "entries") << " ("

@@ -28,7 +28,7 @@ TEST(ProgressBar, TheLineFitsEveryWidthAndDropsTheLeastNeededFirst) {
     const char* ends_with;  // the last part kept
   } cases[] = {
       {200, true, full.c_str()},
-      {full.size() + 1, true, full.c_str()},
+      {static_cast<int>(full.size()) + 1, true, full.c_str()},
       {80, true, "  1.5 GiB/s"},           // the bar narrows first
       {70, true, "  1.5 GiB/s"},
       {60, true, "3.0 GiB / 6.0 GiB"},     // then the rate goes

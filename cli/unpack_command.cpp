@@ -10,6 +10,7 @@
 #include "archive/parallel_unpack.h"
 #include "cli/command.h"
 #include "cli/glob_matcher.h"
+#include "cli/made_folders.h"
 #include "cli/name_base_option.h"
 #include "cli/opened_archive.h"
 #include "cli/progress_bar.h"
@@ -38,11 +39,14 @@ void ReportFailures(const OpenedArchive& archive, const ParallelUnpackResult& re
   }
 }
 
-// How many entries the run will write: all, or those the filter selects.
-size_t CountSelected(const RecordTable& table, const NameBase& names, const EntryFilter* filter) {
-  if (filter == nullptr) return table.records.size();
-  size_t selected = 0;
-  for (const EntryRecord& r : table.records) selected += filter->Selects(names.ResolveEntryName(r.hash));
+// The resolved names the run will write: all, or those the filter selects.
+std::vector<std::string> SelectedNames(const RecordTable& table, const NameBase& names,
+                                       const EntryFilter* filter) {
+  std::vector<std::string> selected;
+  for (const EntryRecord& r : table.records) {
+    std::string name = names.ResolveEntryName(r.hash);
+    if (filter == nullptr || filter->Selects(name)) selected.push_back(std::move(name));
+  }
   return selected;
 }
 
@@ -60,7 +64,8 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
   run.keep_going = options.keep_going;
   if (filtered) run.select = [&filter](const std::string& name) { return filter.Selects(name); };
   // Nothing to write: say so, and make no folder.
-  if (CountSelected(archive.table, names, filtered ? &filter : nullptr) == 0) {
+  const std::vector<std::string> selected = SelectedNames(archive.table, names, filtered ? &filter : nullptr);
+  if (selected.empty()) {
     if (archive.table.short_at) throw archive.ShortTableFailure();
     console.out << "Nothing unpacked: "
                 << (archive.table.records.empty()
@@ -71,6 +76,7 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
     return kExitSuccess;
   }
   // Made first, so a folder that cannot be made is reported as itself, not as an entry.
+  const MadeFolders made(output_root, selected);
   MakeOutputFolder(output_root);
   std::optional<ProgressBar> bar;
   if (console.err_is_terminal && !options.quiet) {
@@ -84,6 +90,7 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
 
   ReportFailures(archive, result, console);
   if (!result.failures.empty()) {
+    made.RemoveEmpty();  // the folders of entries never written
     if (options.keep_going)
       ReportError(console, Counted(result.failures.size(), "entry", "entries") + " failed, " +
                                std::to_string(result.written) + " written");

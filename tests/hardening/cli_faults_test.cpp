@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "archive/testing/archive_builder.h"
@@ -80,15 +81,25 @@ TEST_F(CliFaultTest, AFullDiskIsAStreamWriteErrorWithTheSystemsReason) {
   const std::string archive = folder_ / "a.zond";
   ArchiveBuilder()
       .AddStored(HashName("first.txt"), "first")
-      .AddCompressed(HashName("big.bin"), ZlibCompress(big, 1), static_cast<uint32_t>(big.size()))
+      .AddCompressed(HashName("deep/er/big.bin"), ZlibCompress(big, 1), static_cast<uint32_t>(big.size()))
       .WriteFile(archive);
+  names_ = folder_.Write("names.list", "first.txt\ndeep/er/big.bin\n");
   const std::string full = platform::SystemErrorText(ENOSPC);
+  std::filesystem::create_directories(mounted_ + "/out/empty-before");
   const CliRun unpack = Zond({"unpack", archive, "-o", mounted_ + "/out", "-q", "-j", "1"}, names_);
   EXPECT_EQ(unpack.status, 1);
-  EXPECT_EQ(unpack.err, "zond: big.bin: Stream write error (" + full + ")\n");
+  EXPECT_EQ(unpack.err, "zond: deep/er/big.bin: Stream write error (" + full + ")\n");
   EXPECT_EQ(TestFolder::Read(mounted_ + "/out/first.txt"), "first");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mounted_ + "/out"), {}), 1)
-      << "no temporary file left";
+  // No temporary file, and no folder made for the entry that was never written; a folder that
+  // was there before stays.
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(mounted_ + "/out"))
+    names.insert(e.path().lexically_relative(mounted_ + "/out").generic_string());
+  EXPECT_EQ(names, (std::set<std::string>{"empty-before", "first.txt"}));
+  // Nothing written at all: not even the output folder stays.
+  const CliRun only_big = Zond({"unpack", archive, "-o", mounted_ + "/fresh", "-q", "--include", "deep/**"}, names_);
+  EXPECT_EQ(only_big.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(mounted_ + "/fresh"));
 
   folder_.Write("tree/big.bin", big);
   const std::string packed = mounted_ + "/packed.zond";
@@ -97,6 +108,7 @@ TEST_F(CliFaultTest, AFullDiskIsAStreamWriteErrorWithTheSystemsReason) {
   EXPECT_EQ(pack.err, "zond: " + packed + ": Stream write error (" + full + ")\n");
   EXPECT_FALSE(std::filesystem::exists(packed));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mounted_), {}), 1) << "only out/";
+  std::filesystem::remove_all(mounted_ + "/out");
 }
 
 }  // namespace
