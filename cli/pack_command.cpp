@@ -47,19 +47,23 @@ std::string SkippedText(const platform::SkippedFiles& s) {
   return "left out what is not a regular file: " + text;
 }
 
+// Each name that cannot be packed, on a line of its own.
+void ListRefused(const std::vector<RefusedName>& refused, bool left_out, const ZondConsole& console) {
+  for (const RefusedName& r : refused)
+    ReportError(console, (left_out ? "left out " : "") + QuotedName(r.name) + ": " + r.problem);
+  if (!refused.empty() && !left_out)
+    ReportError(console, Counted(refused.size(), "file", "files") +
+                             " cannot be packed so that unpack gives them back exactly; nothing "
+                             "was written (--skip-unsafe packs the others)");
+}
+
 int Pack(const PackCommandOptions& options, const ZondConsole& console) {
   platform::SkippedFiles skipped;
   std::vector<PackInput> inputs = CollectPackInputs(options.folder, &skipped);
   if (skipped.Total() > 0) ReportError(console, "warning: " + SkippedText(skipped));
   const std::vector<RefusedName> refused = TakeUnpackableNames(inputs);
-  for (const RefusedName& r : refused)
-    ReportError(console, (options.skip_unsafe ? "left out " : "") + QuotedName(r.name) + ": " + r.problem);
-  if (!refused.empty() && !options.skip_unsafe) {
-    ReportError(console, Counted(refused.size(), "file", "files") +
-                             " cannot be packed so that unpack gives them back exactly; nothing "
-                             "was written (--skip-unsafe packs the others)");
-    return kExitFailure;
-  }
+  ListRefused(refused, options.skip_unsafe, console);
+  if (!refused.empty() && !options.skip_unsafe) return kExitFailure;
   std::optional<ProgressBar> bar;
   PackProgressReport progress;
   if (console.err_is_terminal && !options.quiet) {

@@ -50,6 +50,29 @@ std::vector<std::string> SelectedNames(const RecordTable& table, const NameBase&
   return selected;
 }
 
+// No entry to write: says so and makes no folder (a table cut short is still a failure).
+int NothingToUnpack(const OpenedArchive& archive, const ZondConsole& console) {
+  if (archive.table.short_at) throw archive.ShortTableFailure();
+  const size_t count = archive.table.records.size();
+  console.out << "Nothing unpacked: "
+              << (count == 0 ? "the archive has no entries"
+                             : "no entry of " + std::to_string(count) + " matches --include/--exclude")
+              << '\n';
+  return kExitSuccess;
+}
+
+// The failures, the folders made for nothing taken away, and the count with --keep-going.
+int ReportFailedRun(const OpenedArchive& archive, const ParallelUnpackResult& result,
+                    const MadeFolders& made, const UnpackOptions& options,
+                    const ZondConsole& console) {
+  ReportFailures(archive, result, console);
+  made.RemoveEmpty();  // the folders of entries never written
+  if (options.keep_going)
+    ReportError(console, Counted(result.failures.size(), "entry", "entries") + " failed, " +
+                             std::to_string(result.written) + " written");
+  return kExitFailure;
+}
+
 int Unpack(const UnpackOptions& options, const ZondConsole& console) {
   const OpenedArchive archive(options.archive);
   const NameBase names = LoadNames(options.names, console);
@@ -63,18 +86,9 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
   run.workers = options.jobs;
   run.keep_going = options.keep_going;
   if (filtered) run.select = [&filter](const std::string& name) { return filter.Selects(name); };
-  // Nothing to write: say so, and make no folder.
-  const std::vector<std::string> selected = SelectedNames(archive.table, names, filtered ? &filter : nullptr);
-  if (selected.empty()) {
-    if (archive.table.short_at) throw archive.ShortTableFailure();
-    console.out << "Nothing unpacked: "
-                << (archive.table.records.empty()
-                        ? "the archive has no entries"
-                        : "no entry of " + std::to_string(archive.table.records.size()) +
-                              " matches --include/--exclude")
-                << '\n';
-    return kExitSuccess;
-  }
+  const std::vector<std::string> selected =
+      SelectedNames(archive.table, names, filtered ? &filter : nullptr);
+  if (selected.empty()) return NothingToUnpack(archive, console);
   // Made first, so a folder that cannot be made is reported as itself, not as an entry.
   const MadeFolders made(output_root, selected);
   MakeOutputFolder(output_root);
@@ -88,14 +102,7 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
                      [&names](uint32_t hash) { return names.ResolveEntryName(hash); }, run);
   if (bar) bar->Finish();
 
-  ReportFailures(archive, result, console);
-  if (!result.failures.empty()) {
-    made.RemoveEmpty();  // the folders of entries never written
-    if (options.keep_going)
-      ReportError(console, Counted(result.failures.size(), "entry", "entries") + " failed, " +
-                               std::to_string(result.written) + " written");
-    return kExitFailure;
-  }
+  if (!result.failures.empty()) return ReportFailedRun(archive, result, made, options, console);
   console.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("
               << Counted(result.bytes, "byte", "bytes") << ") into "
               << output_root << '\n';
