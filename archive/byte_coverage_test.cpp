@@ -30,7 +30,9 @@ TEST(FindUncoveredBytes, CountsWhatNoPartHolds) {
   for (const auto& c : cases) {
     const UncoveredBytes u = FindUncoveredBytes(c.records, c.table_end, c.file_size);
     EXPECT_EQ(u.count, c.count) << c.what;
-    if (c.count > 0) EXPECT_EQ(u.first, c.first) << c.what;
+    if (c.count > 0) {
+      EXPECT_EQ(u.first, c.first) << c.what;
+    }
   }
 }
 

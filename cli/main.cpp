@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     return std::string(terminal ? "\n" : "") + "zond: interrupted by " + signal + "\n";
   });
   std::ios::sync_with_stdio(false);
+  zond::cli::ReadStandardInputAsBytes();
   zond::cli::StandardOutputBuffer out_buffer;
   std::ostream out(&out_buffer);
   zond::cli::TerminalWidth err_width(stderr);

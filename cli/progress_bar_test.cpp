@@ -44,7 +44,9 @@ TEST(ProgressBar, TheLineFitsEveryWidthAndDropsTheLeastNeededFirst) {
     EXPECT_LE(line.size(), static_cast<size_t>(std::max(c.columns - 1, 0))) << c.columns;
     EXPECT_EQ(line.rfind("[", 0) == 0, c.bar) << c.columns << ": " << line;
     EXPECT_TRUE(line.ends_with(c.ends_with)) << c.columns << ": " << line;
-    if (c.bar) EXPECT_GE(line.find(']'), 9u) << "a bar of at least 8 cells: " << line;
+    if (c.bar) {
+      EXPECT_GE(line.find(']'), 9u) << "a bar of at least 8 cells: " << line;
+    }
   }
 }
 

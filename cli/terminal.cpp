@@ -3,6 +3,7 @@
 #include <atomic>
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #define ZOND_ISATTY _isatty
@@ -72,6 +73,13 @@ int TerminalWidth::Read() const {
   if (ioctl(ZOND_FILENO(stream_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
 #endif
   return kUnknownColumns;
+}
+
+void ReadStandardInputAsBytes() {
+#if defined(_WIN32)
+  // The C runtime's text mode would turn CR LF into LF and end the input at a Ctrl-Z byte.
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
 }
 
 }  // namespace zond::cli

@@ -1,5 +1,5 @@
-// Whether a standard stream is a terminal (the progress bars are drawn only then), and how
-// wide it is, so that a bar's line never wraps.
+// The standard streams: whether one is a terminal (the progress bars are drawn only then), how
+// wide it is, so that a bar's line never wraps, and standard input read as bytes.
 #pragma once
 
 #include <cstdio>
@@ -24,5 +24,9 @@ class TerminalWidth {
   unsigned seen_changes_ = 0;
   int columns_ = kUnknownColumns;
 };
+
+// Standard input carries bytes (name bases, names to hash): no text-mode translation on
+// Windows; nothing to do elsewhere.
+void ReadStandardInputAsBytes();
 
 }  // namespace zond::cli
