@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "cli/progress_bar.h"
 #include "cli/standard_output.h"
 #include "cli/terminal.h"
 #include "cli/zond_cli.h"
@@ -12,9 +13,10 @@
 int main(int argc, char** argv) {
   // First, before any thread: an interrupt removes the temporary files and ends the run.
   const bool terminal = zond::cli::IsTerminal(stderr);
-  zond::platform::EndOnInterrupt([terminal](const std::string& signal) {
-    // On a terminal the progress bar may hold the line.
-    return std::string(terminal ? "\n" : "") + "zond: interrupted by " + signal + "\n";
+  zond::platform::EndOnInterrupt([](const std::string& signal) {
+    // A progress bar may hold the line.
+    return std::string(zond::cli::ProgressBar::LineOpen() ? "\n" : "") + "zond: interrupted by " +
+           signal + "\n";
   });
   std::ios::sync_with_stdio(false);
   zond::cli::ReadStandardInputAsBytes();

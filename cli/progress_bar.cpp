@@ -1,6 +1,7 @@
 #include "cli/progress_bar.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ostream>
 #include <vector>
@@ -9,6 +10,7 @@ namespace zond::cli {
 namespace {
 
 constexpr int kFullBarWidth = 24;
+std::atomic<bool> g_line_open{false};
 constexpr int kNarrowestBar = 8;  // below this the bar says too little to be worth its room
 
 }  // namespace
@@ -68,6 +70,7 @@ void ProgressBar::Update(const ProgressFigures& figures) {
   err_ << '\r' << line << std::string(blanks, ' ') << std::flush;
   drawn_length_ = line.size();
   drawn_ = true;
+  g_line_open = true;
 }
 
 void ProgressBar::Update(const UnpackProgress& progress) {
@@ -77,8 +80,11 @@ void ProgressBar::Update(const UnpackProgress& progress) {
 
 ProgressBar::~ProgressBar() { Finish(); }
 
+bool ProgressBar::LineOpen() { return g_line_open.load(); }
+
 void ProgressBar::Finish() {
   if (drawn_) err_ << '\n' << std::flush;
+  if (drawn_) g_line_open = false;
   drawn_ = false;
   drawn_length_ = 0;
 }

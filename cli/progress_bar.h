@@ -36,6 +36,9 @@ class ProgressBar {
   void Update(const UnpackProgress& progress);
   // Ends the bar's line, once.
   void Finish();
+  // Whether a bar's line is drawn and not ended now (an interrupt's message then starts a
+  // line of its own). Safe from any thread.
+  static bool LineOpen();
 
   // The line for a state after `seconds`, at most columns - 1 characters (the last column
   // is left free: some terminals wrap on writing it).
