@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   zond::cli::TerminalWidth err_width(stderr);
   const zond::cli::ZondConsole console{std::cin, out, std::cerr, terminal, {},
                                        [&out_buffer] { return out_buffer.failure(); },
+                                       zond::cli::IsTerminal(stdout),
                                        [&err_width] { return err_width.Columns(); }};
   return zond::cli::RunZond(argc, argv, console);
 }

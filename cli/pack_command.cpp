@@ -1,15 +1,18 @@
-// zond pack DIR -o ARCHIVE [--big-endian] [--level 0-9] [--names-out FILE] [--skip-unsafe] [-q]:
-// every regular file under DIR into a new archive (see archive/archive_writer.h), and
-// optionally the packed names as a name base. Names that unpack would not give back exactly
-// (archive/pack_names.h) stop the run before anything is written, each listed; with
-// --skip-unsafe they are left out, each listed, and the rest is packed.
+// zond pack DIR -o ARCHIVE [--big-endian] [--level 0-9] [--names-out FILE] [--dry-run]
+// [--skip-unsafe] [-q]: every regular file under DIR into a new archive (see
+// archive/archive_writer.h), and optionally the packed names as a name base; or, dry, what
+// would be packed. Names that unpack would not give back exactly (archive/pack_names.h) stop
+// the run before anything is written, each listed; with --skip-unsafe they are left out, each
+// listed, and the rest is packed.
 #include <memory>
 #include <optional>
 
 #include "archive/archive_writer.h"
 #include "archive/pack_names.h"
 #include "cli/command.h"
+#include "cli/existing_files.h"
 #include "cli/progress_bar.h"
+#include "namebase/hash_name.h"
 #include "platform/files.h"
 
 namespace zond::cli {
@@ -21,6 +24,7 @@ struct PackCommandOptions {
   bool big_endian = false;
   int level = 9;
   std::string names_out;
+  bool dry_run = false;
   bool skip_unsafe = false;
   bool quiet = false;
 };
@@ -47,23 +51,54 @@ std::string SkippedText(const platform::SkippedFiles& s) {
   return "left out what is not a regular file: " + text;
 }
 
-// Each name that cannot be packed, on a line of its own.
-void ListRefused(const std::vector<RefusedName>& refused, bool left_out, const ZondConsole& console) {
+// The files to pack: what is no regular file counted in a warning, and each name that
+// cannot be packed on a line of its own; nothing when such names stop the run.
+struct CheckedInputs {
+  std::vector<PackInput> inputs;
+  size_t left_out = 0;  // names left out with --skip-unsafe
+};
+std::optional<CheckedInputs> CollectChecked(const PackCommandOptions& options,
+                                            const ZondConsole& console) {
+  platform::SkippedFiles skipped;
+  CheckedInputs checked{CollectPackInputs(options.folder, &skipped)};
+  if (skipped.Total() > 0) ReportError(console, "warning: " + SkippedText(skipped));
+  const std::vector<RefusedName> refused = TakeUnpackableNames(checked.inputs);
   for (const RefusedName& r : refused)
-    ReportError(console, (left_out ? "left out " : "") + QuotedName(r.name) + ": " + r.problem);
-  if (!refused.empty() && !left_out)
-    ReportError(console, Counted(refused.size(), "file", "files") +
-                             " cannot be packed so that unpack gives them back exactly; nothing "
-                             "was written (--skip-unsafe packs the others)");
+    ReportError(console, (options.skip_unsafe ? "left out " : "") + QuotedName(r.name) + ": " + r.problem);
+  if (refused.empty() || options.skip_unsafe) {
+    checked.left_out = refused.size();
+    return checked;
+  }
+  ReportError(console, Counted(refused.size(), "file", "files") +
+                           " cannot be packed so that unpack gives them back exactly; nothing "
+                           "was written (--skip-unsafe packs the others)");
+  return std::nullopt;
+}
+
+// One line per entry in table order, "HEX8<TAB>SIZE<TAB>NAME", then what would become of the
+// archive's path (new or replace; a folder or read-only file there fails as the pack would).
+int DryRun(const PackCommandOptions& options, const ZondConsole& console) {
+  std::optional<CheckedInputs> checked = CollectChecked(options, console);
+  if (!checked) return kExitFailure;
+  const std::vector<PlannedEntry> planned = PlanArchive(
+      std::move(checked->inputs), options.archive, {options.big_endian, options.level});
+  const PlannedWrite write = PlanWriteAt(ExistingFiles::kReplaced, options.archive);
+  uint64_t bytes = 0;
+  std::string lines;
+  for (const PlannedEntry& entry : planned) {
+    lines += Hex8(entry.input.hash) + '\t' + std::to_string(entry.size) + '\t' + entry.input.name + '\n';
+    bytes += entry.size;
+  }
+  console.out << lines << "Would pack " << Counted(planned.size(), "entry", "entries") << " ("
+              << Counted(bytes, "byte", "bytes") << " before compression) into " << options.archive
+              << ": " << PlannedWriteWord(write) << '\n';
+  return kExitSuccess;
 }
 
 int Pack(const PackCommandOptions& options, const ZondConsole& console) {
-  platform::SkippedFiles skipped;
-  std::vector<PackInput> inputs = CollectPackInputs(options.folder, &skipped);
-  if (skipped.Total() > 0) ReportError(console, "warning: " + SkippedText(skipped));
-  const std::vector<RefusedName> refused = TakeUnpackableNames(inputs);
-  ListRefused(refused, options.skip_unsafe, console);
-  if (!refused.empty() && !options.skip_unsafe) return kExitFailure;
+  if (options.dry_run) return DryRun(options, console);
+  std::optional<CheckedInputs> checked = CollectChecked(options, console);
+  if (!checked) return kExitFailure;
   std::optional<ProgressBar> bar;
   PackProgressReport progress;
   if (console.err_is_terminal && !options.quiet) {
@@ -72,14 +107,15 @@ int Pack(const PackCommandOptions& options, const ZondConsole& console) {
       bar->Update(ProgressFigures{p.files_done, p.files_total, p.bytes_done, p.bytes_total});
     };
   }
-  const PackResult result = WriteArchive(std::move(inputs), options.archive,
+  const PackResult result = WriteArchive(std::move(checked->inputs), options.archive,
                                          {options.big_endian, options.level}, progress);
   if (bar) bar->Finish();
   if (!options.names_out.empty()) WriteNames(result.names, options.names_out);
   console.out << "Packed " << Counted(result.count, "entry", "entries") << " ("
               << result.compressed << " compressed) into " << options.archive << ", "
               << Counted(result.archive_size, "byte", "bytes");
-  if (!refused.empty()) console.out << "; " << Counted(refused.size(), "file", "files") << " left out";
+  if (checked->left_out > 0)
+    console.out << "; " << Counted(checked->left_out, "file", "files") << " left out";
   console.out << '\n';
   return kExitSuccess;
 }
@@ -96,10 +132,14 @@ CommandRunner SetupPackCommand(CLI::App& command) {
       ->check(CLI::Range(0, 9));
   command.add_option("--names-out", options->names_out,
                      "Also write the packed names, one per line (a name base for them)");
-  command.add_flag("-q,--quiet", options->quiet, "No progress bar");
+  command.add_flag("--dry-run", options->dry_run,
+                   "Write nothing; print hash, size and name of each file in table order and "
+                   "whether the archive would be new or replaced, with the checks made before "
+                   "compressing");
   command.add_flag("--skip-unsafe", options->skip_unsafe,
                    "Leave out (and list) the files whose names unpack would not give back "
                    "exactly ('\\', ':', line breaks, device names, ...) instead of failing");
+  command.add_flag("-q,--quiet", options->quiet, "No progress bar");
   return [options](const ZondConsole& console) { return Pack(*options, console); };
 }
 

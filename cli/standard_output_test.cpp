@@ -68,7 +68,7 @@ TEST(StandardOutput, AStreamThatTakesNothingFailsTheRunWithItsReason) {
     std::vector<std::string> args = f.Args(c.args);
     args.insert(args.begin(), "zond");
     const ZondConsole console{in, out, err, false, f.folder / "none.list",
-                              [] { return std::string("No space left on device"); }, {}};
+                              [] { return std::string("No space left on device"); }, false, {}};
     EXPECT_EQ(RunZond(args, console), 1) << c.label;
     EXPECT_EQ(err.str(), "zond: standard output: No space left on device\n") << c.label;
   }

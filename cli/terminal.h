@@ -1,5 +1,5 @@
 // The standard streams: whether one is a terminal (the progress bars are drawn only then), how
-// wide it is, so that a bar's line never wraps, and standard input read as bytes.
+// wide it is, so that a bar's line never wraps, and standard input and output carrying bytes.
 #pragma once
 
 #include <cstdio>
@@ -28,5 +28,9 @@ class TerminalWidth {
 // Standard input carries bytes (name bases, names to hash): no text-mode translation on
 // Windows; nothing to do elsewhere.
 void ReadStandardInputAsBytes();
+
+// Standard output carries bytes from here on (`zond unpack -O`): no LF to CR LF on Windows;
+// nothing to do elsewhere. The process's own stream, whatever the console's `out` is.
+void WriteStandardOutputAsBytes();
 
 }  // namespace zond::cli

@@ -17,7 +17,8 @@ namespace {
 constexpr CommandSpec kCommands[] = {
     {"list", "List the entries of one or more archives: name, offset, packed size, size",
      SetupListCommand},
-    {"unpack", "Unpack every entry of an archive into a folder", SetupUnpackCommand},
+    {"unpack", "Unpack the entries of one or more archives into folders (or to standard output)",
+     SetupUnpackCommand},
     {"hash", "Print the hash of each name (no NAME: one name per line from standard input)",
      SetupHashCommand},
     {"pack", "Build an archive from every regular file under a folder", SetupPackCommand},
@@ -91,9 +92,14 @@ int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console
   for (const CommandSpec& spec : kCommands) {
     CLI::App* command = app.add_subcommand(spec.name, spec.description);
     runners[command] = spec.setup(*command);
-    // The name base's note only where there is a --names option.
-    const bool has_names = command->get_option_no_throw("--names") != nullptr;
-    command->footer(has_names ? std::string(kNamesFooter) + kExitFooter : kExitFooter);
+    // The name base's note (inherited from the app's footer, maybe after a command's own
+    // text) only where there is a --names option.
+    if (command->get_option_no_throw("--names") == nullptr) {
+      std::string footer = command->get_footer();
+      const size_t note = footer.find(kNamesFooter);
+      if (note != std::string::npos) footer.erase(note, std::string(kNamesFooter).size());
+      command->footer(footer);
+    }
   }
   if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1])) {
     ReportError(console, std::string("Unknown command \"") + argv[1] + "\"");

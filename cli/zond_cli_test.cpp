@@ -246,7 +246,7 @@ TEST(RunZond, WriteErrorOnStandardOutputIsAFailure) {
     std::ostream out(&full);
     std::istringstream in;
     std::ostringstream err;
-    EXPECT_EQ(RunZond(args, {in, out, err, false, "", {}, {}}), 1) << args[1];
+    EXPECT_EQ(RunZond(args, {in, out, err, false, "", {}, false, {}}), 1) << args[1];
     // No reason known for this stream: the text of a write error stands for it.
     EXPECT_EQ(err.str(), "zond: standard output: Stream write error\n") << args[1];
   }

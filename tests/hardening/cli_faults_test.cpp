@@ -32,7 +32,7 @@ CliRun Zond(std::vector<std::string> args, const std::string& names) {
   std::istringstream in;
   std::ostringstream out, err;
   CliRun run;
-  run.status = cli::RunZond(args, {in, out, err, false, "", {}, {}});
+  run.status = cli::RunZond(args, {in, out, err, false, "", {}, false, {}});
   run.out = out.str();
   run.err = err.str();
   return run;
