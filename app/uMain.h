@@ -52,6 +52,7 @@ class TpMain : public ui::Form, public UnpackView {
   void AppendRow(const EntryRow& row) override;
   void ShowMessage(const std::string& text, const std::string& title, BoxIcon icon) override;
   void ProcessMessages() override;
+  void ProcessMessagesInsideEntry() override { ProcessMessages(); }
 
   ui::OpenDialog OD{"Open ZOND archive", "Halvorn Archives (*.ZOND)|*.zond"};
   ui::StatusBar pBar;

@@ -47,7 +47,7 @@ void RunUnpack(const ArchiveToUnpack& archive_to_unpack, UnpackView& view,
   }
   const uint32_t count = reader.EntryCount();
   // The view's pause comes after every entry and, in a long one, every few milliseconds.
-  WorkPauses pauses([&view] { view.ProcessMessages(); });
+  WorkPauses pauses([&view] { view.ProcessMessagesInsideEntry(); });
   for (uint32_t i = 1; i <= count; ++i) {
     view.SetCaption(ProgressCaption(file_name, i, count));
     const EntryRecord record = reader.ReadRecord(i - 1);
@@ -55,7 +55,8 @@ void RunUnpack(const ArchiveToUnpack& archive_to_unpack, UnpackView& view,
     view.SetStatus(name);
     view.AppendRow(MakeEntryRow(name, record));
     UnpackEntry(*archive, i - 1, record, name, output);
-    pauses.PauseNow();
+    view.ProcessMessages();
+    pauses.Restart();
   }
   view.SetStatus("");
   archive.reset();

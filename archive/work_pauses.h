@@ -24,8 +24,10 @@ class WorkPauses {
   WorkPauses(const WorkPauses&) = delete;
   WorkPauses& operator=(const WorkPauses&) = delete;
 
-  // Pauses now (between two entries) and starts counting again.
+  // Pauses now and starts counting again.
   void PauseNow();
+  // Starts counting again (the caller has just paused in its own way, between two entries).
+  void Restart() { last_ = Clock::now(); }
 
  private:
   friend void PaceWork();
