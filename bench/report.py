@@ -39,8 +39,8 @@ class Table:
         return "\n".join(lines)
 
     def markdown(self):
-        lines = ["| " + " | ".join(self.header) + " |",
-                 "|---|" + "---:|" * (len(self.header) - 1)]
+        align = ["---" if h in ("Target", "Result") else "---:" for h in self.header[1:]]
+        lines = ["| " + " | ".join(self.header) + " |", "|---|" + "|".join(align) + "|"]
         for row in self.rows:
             lines.append("| " + " | ".join(cell.replace("|", "\\|") for cell in row) + " |")
         return "\n".join(lines)
