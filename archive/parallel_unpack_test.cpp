@@ -8,7 +8,7 @@
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
 #ifndef _WIN32
-#include "platform/file_size_limit.h"
+#include "platform/testing/file_size_limit.h"
 #endif
 
 namespace zond {

@@ -16,7 +16,7 @@
 #include "fuzz/scratch_folder.h"
 #include "namebase/name_base.h"
 #include "platform/failure.h"
-#include "platform/test_folder.h"
+#include "platform/testing/test_folder.h"
 
 namespace {
 

@@ -19,15 +19,14 @@ std::map<std::string, std::string> UnpackOutcome::Files() const {
 }
 
 UnpackHarness::UnpackHarness() {
-  std::filesystem::create_directories(folder_.path() / "in");
-  archive_path_ = (folder_.path() / "in" / "hostile.zond").string();  // this system's separators
+  archive_path_ = folder_ / "in/hostile.zond";  // this system's separators
   folder_.Write("in/neighbour.txt", "beside the archive");
   output_root_ = OutputRoot(archive_path_);
 }
 
 UnpackHarness::~UnpackHarness() {
   if (root_elsewhere_) RemoveTree(output_root_);
-  RemoveTree(folder_.path().string());
+  RemoveTree(folder_.path());
 }
 
 void UnpackHarness::SetOutputRoot(const std::string& folder) {
@@ -43,7 +42,7 @@ void UnpackHarness::PutInOutput(const std::string& name, const std::string& byte
 }
 
 FolderSnapshot UnpackHarness::Snapshot() const {
-  FolderSnapshot snapshot = FolderSnapshot::Take(folder_.path().string());
+  FolderSnapshot snapshot = FolderSnapshot::Take(folder_.path());
   if (root_elsewhere_) {
     for (const auto& [path, content] : FolderSnapshot::Take(output_root_).items) {
       snapshot.items[InOutput(path)] = content;
