@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "archive/entry_row.h"
 #include "cli/command.h"
 #include "cli/name_base_option.h"
 #include "cli/opened_archive.h"
@@ -25,9 +26,8 @@ void PrintText(const ListOptions& options, const OpenedArchive& archive, const N
   std::string text;
   for (const EntryRecord& r : archive.table.records) {
     if (options.unknown_only && names.Find(r.hash)) continue;
-    text += names.ResolveEntryName(r.hash);
-    text += '\t' + Hex8(r.offset) + '\t' + std::to_string(r.zsize) + '\t' +
-            std::to_string(r.size) + '\n';
+    const EntryRow row = MakeEntryRow(names.ResolveEntryName(r.hash), r);
+    text += row.name + '\t' + row.offset + '\t' + row.zsize + '\t' + row.size + '\n';
   }
   out << text;
 }

@@ -133,5 +133,28 @@ TEST(DefaultNameBasePath, LiesInTheExecutablesFolderWhateverTheCurrentFolder) {
   EXPECT_EQ(from_elsewhere, path);
 }
 
+// The form is built and read back in one place: what UnknownName writes parses to its hash.
+TEST(ParseUnknownName, ReadsBackExactlyTheUnknownForm) {
+  const struct {
+    const char* name;
+    std::optional<uint32_t> hash;
+  } cases[] = {
+      {"__Unknown/ABCDEF01", 0xABCDEF01u},
+      {"__Unknown/abcdef01", 0xABCDEF01u},
+      {"__Unknown/00000000", 0u},
+      {"__Unknown/FFFFFFFF", 0xFFFFFFFFu},
+      {"__Unknown/ABCDEF0", std::nullopt},     // seven digits
+      {"__Unknown/ABCDEF012", std::nullopt},   // nine
+      {"__Unknown/ABCDEFGH", std::nullopt},
+      {"__unknown/ABCDEF01", std::nullopt},
+      {"x/__Unknown/ABCDEF01", std::nullopt},
+      {"__Unknown\\ABCDEF01", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseUnknownName(c.name), c.hash) << c.name;
+  for (const uint32_t hash : {0u, 1u, 0x80000000u, 0xDEADBEEFu})
+    EXPECT_EQ(ParseUnknownName(UnknownName(hash)), hash);
+}
+
 }  // namespace
 }  // namespace zond

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "archive/direct_output.h"
 #include "archive/output_path.h"
 #include "namebase/name_base.h"
 #include "platform/failure.h"
@@ -64,7 +65,8 @@ UnpackOutcome UnpackHarness::Run(const std::string& archive_bytes, const NameRes
   return Observe(archive_bytes, [&](UnpackOutcome& outcome) {
     outcome.view.on_pause = std::move(on_pause);
     try {
-      RunUnpack(archive_path_, outcome.view, resolve, root_elsewhere_ ? output_root_ : "");
+      DirectOutput output(output_root_);
+      RunUnpack(FileToUnpack(archive_path_), outcome.view, resolve, output);
     } catch (const Failure& failure) {
       outcome.failure = failure.what();
     }
