@@ -9,6 +9,7 @@ class DirectOutput::FileSink : public Sink {
  public:
   explicit FileSink(const std::string& path) : file_(path) {}
   void Append(const char* data, size_t n) override { file_.Write(data, n); }
+  void Restart() override { file_.Rewind(); }
   void Commit() { file_.Commit(); }
 
  private:

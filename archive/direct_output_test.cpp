@@ -57,6 +57,27 @@ TEST(DirectOutput, MakesTheFoldersOfTheEntry) {
   EXPECT_THROW(TargetOf(0, {}, "music/CON"), Failure);
 }
 
+TEST(DirectOutput, ARestartedFileHoldsOnlyWhatCameAfter) {
+  const struct {
+    const char* what;
+    std::string before, after;
+  } cases[] = {{"longer before", "first and longer", "second"},
+               {"nothing after", "first", ""},
+               {"nothing before", "", "second"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    DirectOutput output(folder.path());
+    const EntryTarget target = TargetOf(0, {}, "file.txt");
+    Sink& file = output.Open(target);
+    file.Append(c.before.data(), c.before.size());
+    file.Restart();
+    file.Append(c.after.data(), c.after.size());
+    output.Commit();
+    EXPECT_EQ(ReadFileBytes(folder / "file.txt"), c.after);
+  }
+}
+
 TEST(DirectOutput, ADroppedEntryLeavesTheOldFileAndNoTemporary) {
   TestFolder folder;
   WriteFileBytes(folder / "kept.txt", "old content");

@@ -32,6 +32,12 @@ class FileWriterThread::QueuedSink : public Sink {
     writer_.Push(std::move(item));
   }
 
+  // What is filled and not handed over goes; the writer empties the file in its turn.
+  void Restart() override {
+    Discard();
+    writer_.Push(writer_.NewItem(Kind::kRestart));
+  }
+
   // Hands over what is filled.
   void Flush() {
     if (used_ > 0) HandOver();
@@ -175,6 +181,7 @@ void FileWriterThread::Process(Item& item) {
       case Kind::kCreate: sink_ = &output_.Open(*item.entry); break;
       case Kind::kData: sink_->Append(item.piece.get(), static_cast<size_t>(item.size)); break;
       case Kind::kCopy: sink_->AppendRange(*item.source, item.offset, item.size); break;
+      case Kind::kRestart: sink_->Restart(); break;
       case Kind::kCommit:
         if (sink_) output_.Commit();
         sink_ = nullptr;

@@ -58,7 +58,7 @@ class FileWriterThread : public EntryOutput {
 
  private:
   class QueuedSink;
-  enum class Kind { kFolders, kCreate, kData, kCopy, kCommit, kFail };
+  enum class Kind { kFolders, kCreate, kData, kCopy, kRestart, kCommit, kFail };
   struct Item {
     Kind kind;
     uint32_t tag;

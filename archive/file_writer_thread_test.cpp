@@ -93,6 +93,39 @@ TEST(FileWriterThread, WritesInOrderAndReportsEachOutcomeOnce) {
 
 // The writer passes every call on to its output, in order, and a stored range is copied by the
 // writer from the source itself.
+// An inflater whose result is not taken restarts the sink: the file then holds only what
+// came after the restart, whatever was already handed to the writer or still filling.
+TEST(FileWriterThread, ARestartedFileHoldsOnlyWhatCameAfter) {
+  const std::string big = CompressibleBytes(3 * FileWriterThread::kPieceSize + 7);
+  const struct {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"nothing before", "", "after"},
+      {"part of a piece before", "abc", big},
+      {"several pieces before, nothing after", big, ""},
+  };
+  for (const bool threaded : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (threaded ? ", threaded" : ", on the producer's thread"));
+      TestFolder folder;
+      DirectOutput output(folder.path());
+      {
+        FileWriterThread writer(output, [](uint32_t, const std::string*) {}, nullptr, threaded);
+        writer.Begin(0, 0);
+        const EntryTarget target = TargetOf(0, {}, "sub/file.bin");
+        writer.MakeFolders(target);
+        Sink& file = writer.Open(target);
+        file.Append(c.before.data(), c.before.size());
+        file.Restart();
+        file.Append(c.after.data(), c.after.size());
+        writer.Commit();
+      }
+      EXPECT_TRUE(ReadFileBytes(folder / "sub/file.bin") == c.after);
+    }
+  }
+}
+
 TEST(FileWriterThread, PassesEveryEntryOnToItsOutput) {
   const std::string big = CompressibleBytes(3 * FileWriterThread::kPieceSize + 11);
   const MemorySource source("--" + big);

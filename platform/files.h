@@ -77,6 +77,8 @@ class AtomicOutputFile {
 
   // Fails with "Stream write error" when not every byte can be written (the disk is full).
   void Write(const void* data, size_t n);
+  // Empties the file and writes from its start again. Fails with "Stream write error".
+  void Rewind();
   // Closes the file and renames it over the final name. Fails with "Stream write error" when
   // the data cannot be flushed, "Cannot create file "%s". %s" when the rename fails.
   void Commit();

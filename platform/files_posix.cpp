@@ -180,6 +180,11 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
   }
 }
 
+void AtomicOutputFile::Rewind() {
+  const int fd = Descriptor(handle_);
+  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) throw Failure(kStreamWriteError);
+}
+
 void AtomicOutputFile::Commit() {
   const int fd = Descriptor(handle_);
   handle_ = -1;

@@ -171,6 +171,14 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
   }
 }
 
+void AtomicOutputFile::Rewind() {
+  const HANDLE handle = Handle(handle_);
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+    throw Failure(kStreamWriteError);
+  }
+}
+
 void AtomicOutputFile::Commit() {
   const HANDLE handle = Handle(handle_);
   handle_ = 0;
