@@ -27,3 +27,18 @@ else()
   endforeach()
   target_include_directories(zond_header_only SYSTEM INTERFACE ${ZOND_HEADER_ONLY_DIR})
 endif()
+
+# zond_fast_inflater: ISA-L (libisal-dev), the fast inflater of the native build. Debian ships
+# no CMake package or mingw build of it: found by header and library; the cross build goes
+# without (zlib alone, the same code with the fast path compiled out).
+add_library(zond_fast_inflater INTERFACE)
+if(NOT WIN32)
+  find_path(ZOND_ISAL_INCLUDE_DIR isa-l/igzip_lib.h)
+  find_library(ZOND_ISAL_LIBRARY isal)
+  if(NOT ZOND_ISAL_INCLUDE_DIR OR NOT ZOND_ISAL_LIBRARY)
+    message(FATAL_ERROR "ISA-L (libisal-dev) is missing: run scripts/install-deps")
+  endif()
+  target_include_directories(zond_fast_inflater SYSTEM INTERFACE ${ZOND_ISAL_INCLUDE_DIR})
+  target_link_libraries(zond_fast_inflater INTERFACE ${ZOND_ISAL_LIBRARY})
+  target_compile_definitions(zond_fast_inflater INTERFACE ZOND_FAST_INFLATER)
+endif()
