@@ -8,9 +8,9 @@
 #include "archive/direct_output.h"
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
+#include "platform/testing/test_folder.h"
 #ifndef _WIN32
 #include "platform/testing/file_size_limit.h"
-#include "platform/testing/test_folder.h"
 #endif
 
 namespace zond {
