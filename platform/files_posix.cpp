@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -185,10 +186,27 @@ void AtomicOutputFile::Rewind() {
   if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) throw Failure(kStreamWriteError);
 }
 
-void AtomicOutputFile::Commit() {
+void AtomicOutputFile::Close() {
+  if (handle_ < 0) return;
   const int fd = Descriptor(handle_);
   handle_ = -1;
   if (close(fd) != 0) throw Failure(kStreamWriteError);
+}
+
+bool AtomicOutputFile::CommitIfNew() {
+  Close();
+  CheckReplaceable(final_path_);
+  if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path_.c_str(), RENAME_NOREPLACE) == 0) {
+    committed_ = true;
+    return true;
+  }
+  // EEXIST: the name is taken; EINVAL or ENOSYS: the file system cannot rename without replacing.
+  if (errno == EEXIST || errno == EINVAL || errno == ENOSYS) return false;
+  FailCreate(final_path_, errno);
+}
+
+void AtomicOutputFile::Commit() {
+  Close();
   CheckReplaceable(final_path_);
   if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) FailCreate(final_path_, errno);
   committed_ = true;

@@ -179,10 +179,27 @@ void AtomicOutputFile::Rewind() {
   }
 }
 
-void AtomicOutputFile::Commit() {
+void AtomicOutputFile::Close() {
+  if (handle_ == 0) return;
   const HANDLE handle = Handle(handle_);
   handle_ = 0;
   if (!CloseHandle(handle)) throw Failure(kStreamWriteError);
+}
+
+bool AtomicOutputFile::CommitIfNew() {
+  Close();
+  CheckReplaceable(final_path_);
+  if (MoveFileExA(temp_path_.c_str(), final_path_.c_str(), 0)) {
+    committed_ = true;
+    return true;
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return false;
+  FailCreate(final_path_, code);
+}
+
+void AtomicOutputFile::Commit() {
+  Close();
   CheckReplaceable(final_path_);
   if (!MoveFileExA(temp_path_.c_str(), final_path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     FailCreate(final_path_, GetLastError());
