@@ -14,7 +14,7 @@
 
 namespace zond {
 
-#ifdef ZOND_FAST_INFLATER
+#ifdef ZOND_HAVE_FAST_INFLATER
 inline constexpr bool kHaveFastInflater = true;
 #else
 inline constexpr bool kHaveFastInflater = false;
