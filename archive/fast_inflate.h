@@ -26,8 +26,12 @@ using FastRead = std::function<size_t(unsigned char* buffer, size_t n)>;
 using FastWrite = std::function<void(const unsigned char* data, size_t n)>;
 
 // True when the stream read through `read` inflated, through `write`, to exactly `size` bytes
-// (size > 0) with its trailer checked. False: declined; `write` may have taken bytes that the
-// caller must drop. "Out of memory" when the inflater's state cannot be had.
+// (size > 0) with its trailer checked. False: declined (also when the inflater's memory
+// cannot be had); `write` may have taken bytes that the caller must drop.
+#ifdef ZOND_HAVE_FAST_INFLATER
 bool TryFastInflate(uint32_t size, const FastRead& read, const FastWrite& write);
+#else
+inline bool TryFastInflate(uint32_t, const FastRead&, const FastWrite&) { return false; }
+#endif
 
 }  // namespace zond
