@@ -193,7 +193,8 @@ bool TakenFromFastInflater(ReadStream& packed, uint32_t size, Sink& output) {
 Inflater InflateEntry(ReadStream& packed, int32_t /*packed_size*/, uint32_t size, Sink& output,
                       bool zlib_only) {
   if (size == 0) return Inflater::kZlib;  // nothing is asked for: the packed bytes are not read
-  if (kHaveFastInflater && !zlib_only && TakenFromFastInflater(packed, size, output)) {
+  if (kHaveFastInflater && !zlib_only && output.Restartable() &&
+      TakenFromFastInflater(packed, size, output)) {
     return Inflater::kFast;
   }
   // Data that inflates short is bad data.

@@ -69,9 +69,10 @@ enum class Inflater { kFast, kZlib };
 // checked; a stream still going after that is accepted, as packed bytes that end after the
 // data are, and bytes after the stream are ignored. `packed_size` is passed and not used: the
 // end of `packed` bounds the input.
-// The fast inflater goes first (unless zlib_only, or the build has none); when its result is
-// not the plain one it declines, output is restarted, and zlib inflates the entry again from
-// the start in chunks of kChunkSize and decides. Returns the inflater whose result was taken.
+// The fast inflater goes first (unless zlib_only, the build has none, or output is not
+// Restartable); when its result is not the plain one it declines, output is restarted, and
+// zlib inflates the entry again from the start in chunks of kChunkSize and decides. Returns
+// the inflater whose result was taken.
 // Fails with "Data error" when the data is not a valid zlib stream, when it yields fewer than
 // `size` bytes, or when the trailer is checked and does not match; "Need dictionary" for a
 // preset dictionary; "Out of memory" when zlib cannot get memory; as output fails.

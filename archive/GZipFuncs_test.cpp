@@ -215,6 +215,26 @@ TEST(InflateEntry, TrailerSearchIsBounded) {
   }
 }
 
+// A sink that cannot take bytes back (standard output) gets zlib alone: a stream cut in its
+// trailer, which the fast inflater would hand on whole and then decline, comes out once.
+TEST(InflateEntry, ASinkThatCannotRestartGetsZlibAlone) {
+  class StreamSink : public Sink {
+   public:
+    void Append(const char* data, size_t n) override { bytes.append(data, n); }
+    void Restart() override { ADD_FAILURE() << "restarted"; }
+    bool Restartable() const override { return false; }
+    std::string bytes;
+  };
+  const std::string text = CompressibleBytes(400000, 2);
+  for (const std::string& packed : {ZlibCompress(text), WithoutLast(ZlibCompress(text), 2)}) {
+    MemorySource source(packed);
+    ReadStream stream(source, 0, packed.size());
+    StreamSink sink;
+    EXPECT_EQ(InflateEntry(stream, 0, 400000, sink), Inflater::kZlib);
+    EXPECT_TRUE(sink.bytes == text);
+  }
+}
+
 TEST(InflateEntry, PackedSizeArgumentHasNoEffect) {
   const std::string text = CompressibleBytes(70000);
   const std::string packed = ZlibCompress(text);
