@@ -39,8 +39,14 @@ class FileWriterThread : public EntryOutput {
   using Done = std::function<void(uint32_t tag, const std::string* failure)>;
   using Skip = std::function<bool(uint32_t tag)>;
 
-  // REQUIRES: output outlives the writer and is used by nobody else meanwhile.
-  FileWriterThread(EntryOutput& output, Done done, Skip skip, bool threaded = true);
+  // A stored range is handed over in parts of at most this many bytes, so that `written`
+  // moves inside a large stored entry too.
+  static constexpr uint64_t kCopyPart = uint64_t{16} << 20;
+
+  // REQUIRES: output outlives the writer and is used by nobody else meanwhile. `written` (may
+  // be null) counts up every byte the writer has written, inside unfinished entries too.
+  FileWriterThread(EntryOutput& output, Done done, Skip skip, bool threaded = true,
+                   std::atomic<uint64_t>* written = nullptr);
   ~FileWriterThread() override;  // writes out everything handed over, then ends the thread
   FileWriterThread(const FileWriterThread&) = delete;
   FileWriterThread& operator=(const FileWriterThread&) = delete;
@@ -78,8 +84,10 @@ class FileWriterThread : public EntryOutput {
   void Loop();
   void Process(Item& item);
   void FailEntry(const std::string& message);
+  void Written(uint64_t n);  // counts bytes of the writer's entry as written
 
   EntryOutput& output_;
+  std::atomic<uint64_t>* const written_;
   const Done done_;
   const Skip skip_;
   uint32_t tag_ = 0;  // the producer's current entry
@@ -99,6 +107,7 @@ class FileWriterThread : public EntryOutput {
   Sink* sink_ = nullptr;         // of the entry the writer is at, once opened
   uint64_t entry_ = UINT64_MAX;  // tag of the entry the writer is at
   uint32_t entry_group_ = 0;
+  uint64_t entry_written_ = 0;  // bytes of the entry the writer is at, counted in written_
   bool entry_over_ = false;  // dropped, failed or committed
   std::optional<uint32_t> failed_group_;
   std::optional<platform::WorkerThreads> thread_;  // none: the producer's thread writes
