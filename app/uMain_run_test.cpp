@@ -230,13 +230,13 @@ TEST_F(UnpackInWindowTest, TheWindowAnswersWithin100MsDuringOneLargeEntry) {
   // The stored entry's data is a hole of the archive file (written sparse), so the test needs
   // no memory for it. Its copy is kept to 192 MiB: a disk that falls behind makes the system
   // hold a single write for longer than any pause can help (the window waits in that write).
-  const uint32_t kInflated = 128u << 20, kDiscarded = 512u << 20, kStored = 192u << 20;
+  // (The discarding after an entry's size is bounded by the trailer search, so it is short.)
+  const uint32_t kInflated = 128u << 20, kStored = 192u << 20;
   const struct {
     const char* kind;
     std::function<void(ArchiveBuilder&)> add;
   } kCases[] = {
       {"inflation", [&](ArchiveBuilder& b) { b.AddCompressed(HashName("text/readme.txt"), testing::ZlibCompressZeros(kInflated), kInflated); }},
-      {"discarding after the size", [&](ArchiveBuilder& b) { b.AddCompressed(HashName("text/readme.txt"), testing::ZlibCompressZeros(kDiscarded), 1000); }},
       {"stored copy", [&](ArchiveBuilder& b) {
          b.AddRecord({HashName("music/theme.ogg"), 4096, kStored, kStored}).PlaceData(4096 + kStored - 1, "s");
        }},

@@ -38,6 +38,7 @@ class ZeroSource : public ByteSource {
 class CountingSink : public Sink {
  public:
   void Append(const char*, size_t n) override { bytes += n; }
+  void Restart() override { bytes = 0; }
   uint64_t bytes = 0;
 };
 
@@ -60,11 +61,13 @@ TEST(WorkPauses, LongWorkInsideAnEntryPauses) {
          ReadStream packed(packed_bytes, 0, zeros.size());
          InflateEntry(packed, static_cast<int32_t>(zeros.size()), kInflated, sink);
        }, kInflated},
-      {"discarding after the size", [&](CountingSink& sink) {
+      // The run discards at most a bounded trailer search past the size; the verifier's count
+      // discards the whole stream.
+      {"discarding to the stream's end", [&](CountingSink&) {
          const MemorySource packed_bytes(zeros);
          ReadStream packed(packed_bytes, 0, zeros.size());
-         InflateEntry(packed, static_cast<int32_t>(zeros.size()), 1000, sink);
-       }, 1000},
+         EXPECT_EQ(CountInflatedBytes(packed).produced, kInflated);
+       }, 0},
   };
   for (const auto& c : kCases) {
     int pauses = 0;
