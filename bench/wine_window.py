@@ -82,6 +82,8 @@ def run(repo, work_root, zond, runs, scale, build_dir):
             i + 1, times["window"][-1], times["zond.exe -j1"][-1], times["wine start"][-1]))
     measure.remove(root)
     medians = {k: sorted(v)[len(v) // 2] for k, v in times.items()}
-    medians["zond.exe -j1 net"] = max(0.001, medians["zond.exe -j1"] - medians["wine start"])
+    # Less a Wine start only where that start is small next to the run (a tiny --scale).
+    zond_time, start = medians["zond.exe -j1"], medians["wine start"]
+    medians["zond.exe -j1 net"] = zond_time - start if zond_time > 2 * start else zond_time
     medians["entries"] = count
     return medians, times, checks
