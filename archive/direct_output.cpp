@@ -1,21 +1,58 @@
 #include "archive/direct_output.h"
 
-#include "platform/files.h"
+#include <algorithm>
+#include <atomic>
+
+#include "platform/failure.h"
 
 namespace zond {
+namespace {
+
+// Finished files that wait for their final name keep their open handle (an unnamed file needs
+// it) while fewer than this many do so in the process; the others take a temporary name.
+constexpr int kMaxHeldHandles = 128;
+std::atomic<int> held_handles{0};
+
+}  // namespace
 
 // One entry's file: platform::AtomicOutputFile, with its failures.
 class DirectOutput::FileSink : public Sink {
  public:
-  explicit FileSink(const std::string& path) : file_(path) {}
+  FileSink(std::shared_ptr<const platform::OutputFolder> folder, const std::string& name,
+           const std::optional<platform::FileIdentity>& keep)
+      : file_(std::move(folder), name, keep) {}
   void Append(const char* data, size_t n) override { file_.Write(data, n); }
-  void Commit() { file_.Commit(); }
+  platform::AtomicOutputFile& file() { return file_; }
 
  private:
   platform::AtomicOutputFile file_;
 };
 
-DirectOutput::DirectOutput(const std::string& root) : root_(RootWithSeparator(root)) {}
+class DirectOutput::HeldFile : public HeldEntry {
+ public:
+  explicit HeldFile(std::unique_ptr<FileSink> file) : file_(std::move(file)) {
+    has_handle_ = held_handles.fetch_add(1) < kMaxHeldHandles;
+    if (!has_handle_) held_handles.fetch_sub(1);
+    try {
+      file_->file().Finish(has_handle_);
+    } catch (...) {
+      if (has_handle_) held_handles.fetch_sub(1);
+      throw;
+    }
+  }
+  ~HeldFile() override {
+    file_.reset();
+    if (has_handle_) held_handles.fetch_sub(1);
+  }
+  void Place() override { file_->file().Place(); }
+
+ private:
+  std::unique_ptr<FileSink> file_;
+  bool has_handle_ = false;
+};
+
+DirectOutput::DirectOutput(const std::string& root, std::optional<platform::FileIdentity> keep)
+    : root_(RootWithSeparator(root)), keep_(keep) {}
 
 DirectOutput::~DirectOutput() = default;
 
@@ -23,20 +60,87 @@ std::string DirectOutput::PathOf(const EntryTarget& entry) const {
   return root_ + entry.output_name.folder_part + entry.output_name.file_part;
 }
 
+std::shared_ptr<const platform::OutputFolder> DirectOutput::Cached(const std::string& folder_part) {
+  for (CachedFolder& cached : cache_) {
+    if (cached.folder_part == folder_part) {
+      cached.used = ++uses_;
+      return cached.folder;
+    }
+  }
+  return nullptr;
+}
+
+void DirectOutput::Cache(const std::string& folder_part,
+                         std::shared_ptr<const platform::OutputFolder> folder) {
+  if (cache_.size() == kCachedFolders) {
+    // The least recently used one goes (its handle stays open while a held file needs it).
+    cache_.erase(std::min_element(cache_.begin(), cache_.end(),
+                                  [](const CachedFolder& a, const CachedFolder& b) {
+                                    return a.used < b.used;
+                                  }));
+  }
+  cache_.push_back({folder_part, std::move(folder), ++uses_});
+}
+
+std::shared_ptr<const platform::OutputFolder> DirectOutput::FolderOf(const std::string& folder_part) {
+  if (!root_folder_) {
+    if (root_failure_) throw Failure(*root_failure_);
+    try {
+      root_folder_ = platform::OutputFolder::OpenRoot(root_);
+    } catch (const Failure& failure) {
+      root_failure_ = failure.what();
+      throw;
+    }
+  }
+  if (folder_part.empty()) return root_folder_;
+  if (std::shared_ptr<const platform::OutputFolder> folder = Cached(folder_part)) return folder;
+  // From the deepest cached folder above, one name at a time.
+  std::shared_ptr<const platform::OutputFolder> folder = root_folder_;
+  size_t start = 0;
+  for (size_t end = folder_part.size() - 1; end > 0; --end) {
+    if (folder_part[end - 1] != platform::PathSeparator()) continue;
+    if (std::shared_ptr<const platform::OutputFolder> above = Cached(folder_part.substr(0, end))) {
+      folder = std::move(above), start = end;
+      break;
+    }
+  }
+  while (start < folder_part.size()) {
+    const size_t end = folder_part.find(platform::PathSeparator(), start);
+    folder = folder->Child(folder_part.substr(start, end - start));
+    start = end + 1;
+    Cache(folder_part.substr(0, start), folder);
+  }
+  return folder;
+}
+
 void DirectOutput::MakeFolders(const EntryTarget& entry) {
-  // Its result is not looked at: a folder that was not made shows up when the file is created.
-  EnsureFolderPath(root_ + entry.output_name.folder_part);
+  // A folder that cannot be made fails the entry when its file is opened.
+  try {
+    FolderOf(entry.output_name.folder_part);
+  } catch (const Failure&) {
+  }
 }
 
 Sink& DirectOutput::Open(const EntryTarget& entry) {
   file_.reset();
-  file_ = std::make_unique<FileSink>(PathOf(entry));
+  std::shared_ptr<const platform::OutputFolder> folder;
+  try {
+    folder = FolderOf(entry.output_name.folder_part);
+  } catch (const Failure& failure) {
+    throw Failure(CannotCreateFileMessage(platform::AbsolutePath(PathOf(entry)), failure.what()));
+  }
+  file_ = std::make_unique<FileSink>(std::move(folder), entry.output_name.file_part, keep_);
   return *file_;
 }
 
 void DirectOutput::Commit() {
-  if (file_) file_->Commit();
+  if (file_) file_->file().Commit();
   file_.reset();
+}
+
+std::unique_ptr<HeldEntry> DirectOutput::Hold() {
+  if (!file_) return std::make_unique<CommittedEntry>();
+  return std::make_unique<HeldFile>(std::move(file_));
 }
 
 void DirectOutput::Drop(const std::string& /*message*/) { file_.reset(); }

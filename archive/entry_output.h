@@ -5,12 +5,14 @@
 // keeps the contract below.
 //
 // Contract, per entry, on one thread: MakeFolders, Open, bytes to the returned sink (Append,
-// AppendRange), then Commit; or Drop at any point, also before MakeFolders (an unsafe name).
+// AppendRange), then Commit (or Hold); or Drop at any point, also before MakeFolders (an
+// unsafe name).
 // One entry is open at a time. Names are relative to the output's own root, which the output
 // got from its maker: the unpacker never builds an output path.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "archive/output_path.h"
@@ -26,6 +28,16 @@ struct EntryTarget {
   uint64_t size = 0;       // the bytes the entry will append
 };
 
+// A complete entry whose file has not taken its final name yet (EntryOutput::Hold). Destroyed
+// before Place, nothing of the entry stays (an existing file keeps its bytes). May be placed or
+// destroyed on any thread, after its output has gone on to other entries.
+class HeldEntry {
+ public:
+  virtual ~HeldEntry() = default;
+  // The file takes its final name. Fails as Commit does.
+  virtual void Place() = 0;
+};
+
 class EntryOutput {
  public:
   virtual ~EntryOutput() = default;
@@ -37,8 +49,23 @@ class EntryOutput {
   virtual Sink& Open(const EntryTarget& entry) = 0;
   // The entry is complete: its file takes its final name. Fails as the sink's writes do.
   virtual void Commit() = 0;
+  // Like Commit, but the file takes its final name only when the returned entry is placed, so
+  // that a caller can put files in place in an order of its own; the output goes on to the
+  // next entry meanwhile. The default commits now and returns an entry with nothing to do.
+  virtual std::unique_ptr<HeldEntry> Hold();
   // The entry failed with `message`: nothing of it stays (an existing file keeps its bytes).
   virtual void Drop(const std::string& message) = 0;
 };
+
+// What the default Hold returns: an entry that was committed already.
+class CommittedEntry : public HeldEntry {
+ public:
+  void Place() override {}
+};
+
+inline std::unique_ptr<HeldEntry> EntryOutput::Hold() {
+  Commit();
+  return std::make_unique<CommittedEntry>();
+}
 
 }  // namespace zond

@@ -104,10 +104,11 @@ TEST(WriteEntry, AFailedEntryLeavesAnExistingFileAsItWas) {
   }
 }
 
-TEST(WriteEntry, CannotCreateAFileInAMissingFolder) {
+TEST(WriteEntry, CannotCreateAFileBelowAFile) {
   TestFolder folder;
+  WriteFileBytes(folder / "plain.txt", "old");
   MemorySource archive("abc");
-  const std::string path = folder / "missing/x.txt";
+  const std::string path = folder / "plain.txt/x.txt";
   const std::string error = FailureOf([&] { WriteEntry(archive, {1, 0, 3, 3}, path); });
   EXPECT_EQ(error.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << error;
 }

@@ -56,8 +56,9 @@ class FileWriterThread::QueuedSink : public Sink {
   size_t used_ = 0;
 };
 
-FileWriterThread::FileWriterThread(EntryOutput& output, Done done, Skip skip, bool threaded)
-    : output_(output), done_(std::move(done)), skip_(std::move(skip)),
+FileWriterThread::FileWriterThread(EntryOutput& output, Done done, Skip skip, bool threaded,
+                                   Held held)
+    : output_(output), done_(std::move(done)), skip_(std::move(skip)), held_(std::move(held)),
       queued_(std::make_unique<QueuedSink>(*this)) {
   // Without a thread (none wanted, or none from the system) Push processes each item at once.
   if (threaded) thread_.emplace(1, [this](unsigned) { Loop(); });
@@ -75,13 +76,13 @@ FileWriterThread::~FileWriterThread() {
   thread_->Join();
 }
 
-void FileWriterThread::Begin(uint32_t tag, uint32_t group) {
-  tag_ = tag, group_ = group;
+void FileWriterThread::Begin(uint32_t tag) {
+  tag_ = tag;
   entry_target_.reset();
 }
 
 FileWriterThread::Item FileWriterThread::NewItem(Kind kind) const {
-  Item item{kind, tag_, group_, nullptr, {}, nullptr};
+  Item item{kind, tag_, nullptr, {}, nullptr};
   return item;
 }
 
@@ -164,9 +165,8 @@ void FileWriterThread::Loop() {
 void FileWriterThread::Process(Item& item) {
   if (item.tag != entry_) {
     entry_ = item.tag;
-    entry_group_ = item.group;
     sink_ = nullptr;
-    entry_over_ = failed_group_ == item.group || (skip_ && skip_(item.tag));
+    entry_over_ = skip_ && skip_(item.tag);
   }
   if (entry_over_) return;
   try {
@@ -176,6 +176,14 @@ void FileWriterThread::Process(Item& item) {
       case Kind::kData: sink_->Append(item.piece.get(), static_cast<size_t>(item.size)); break;
       case Kind::kCopy: sink_->AppendRange(*item.source, item.offset, item.size); break;
       case Kind::kCommit:
+        if (held_) {
+          std::unique_ptr<HeldEntry> held =
+              sink_ ? output_.Hold() : std::make_unique<CommittedEntry>();
+          sink_ = nullptr;
+          entry_over_ = true;
+          held_(item.tag, std::move(held));
+          break;
+        }
         if (sink_) output_.Commit();
         sink_ = nullptr;
         entry_over_ = true;
@@ -196,7 +204,6 @@ void FileWriterThread::FailEntry(const std::string& message) {
   }
   sink_ = nullptr;
   entry_over_ = true;
-  failed_group_ = entry_group_;
   failed_entry_ = entry_;
   done_(static_cast<uint32_t>(entry_), &message);
 }

@@ -3,16 +3,17 @@
 // an EntryOutput for the producer and passes every entry on to another EntryOutput (the one
 // that really writes, e.g. DirectOutput) on its own thread.
 //
-// The producer announces each entry with Begin (a tag and the group of entries it belongs to),
-// then uses it as an EntryOutput. At most kPieces pieces of kPieceSize bytes wait at a time.
+// The producer announces each entry with Begin (a tag), then uses it as an EntryOutput. At most kPieces pieces of kPieceSize bytes wait at a time.
 // An AppendRange is done by the writer, which reads the source itself (its ReadAt is safe on
 // several threads).
 //
 // The outcome of each entry reaches `done` on the writer thread, in order: no message when the
 // file was committed, else the entry's first failure (a failure of the writer comes before the
-// producer's later ones). An entry is dropped without an outcome when `skip` says so when the
-// writer reaches it, or when an earlier entry of its group failed. Made with threaded false,
-// or without a thread from the system, the writing happens on the producer's thread, alike.
+// producer's later ones). With `held` set, a complete entry is held instead of committed
+// (EntryOutput::Hold) and handed to `held`, which owns its placing; failures still reach
+// `done`. An entry is dropped without an outcome only when `skip` says so when the writer
+// reaches it. Made with threaded false, or without a thread from the system, the writing
+// happens on the producer's thread, alike.
 #pragma once
 
 #include <atomic>
@@ -38,14 +39,16 @@ class FileWriterThread : public EntryOutput {
   static constexpr size_t kPieces = 32;
   using Done = std::function<void(uint32_t tag, const std::string* failure)>;
   using Skip = std::function<bool(uint32_t tag)>;
+  using Held = std::function<void(uint32_t tag, std::unique_ptr<HeldEntry> entry)>;
 
   // REQUIRES: output outlives the writer and is used by nobody else meanwhile.
-  FileWriterThread(EntryOutput& output, Done done, Skip skip, bool threaded = true);
+  FileWriterThread(EntryOutput& output, Done done, Skip skip, bool threaded = true,
+                   Held held = nullptr);
   ~FileWriterThread() override;  // writes out everything handed over, then ends the thread
   FileWriterThread(const FileWriterThread&) = delete;
   FileWriterThread& operator=(const FileWriterThread&) = delete;
 
-  void Begin(uint32_t tag, uint32_t group);
+  void Begin(uint32_t tag);
   // Made by the writer.
   void MakeFolders(const EntryTarget& entry) override;
   // The entry's file, to be made by the writer. The sink's Append fails with "Stream write
@@ -62,7 +65,6 @@ class FileWriterThread : public EntryOutput {
   struct Item {
     Kind kind;
     uint32_t tag;
-    uint32_t group;
     std::shared_ptr<const EntryTarget> entry;  // kFolders, kCreate
     std::string message;                       // kFail
     std::unique_ptr<char[]> piece;             // kData
@@ -82,8 +84,8 @@ class FileWriterThread : public EntryOutput {
   EntryOutput& output_;
   const Done done_;
   const Skip skip_;
+  const Held held_;
   uint32_t tag_ = 0;  // the producer's current entry
-  uint32_t group_ = 0;
   std::shared_ptr<const EntryTarget> entry_target_;
   std::unique_ptr<QueuedSink> queued_;
 
@@ -98,9 +100,7 @@ class FileWriterThread : public EntryOutput {
   // The writer's own state.
   Sink* sink_ = nullptr;         // of the entry the writer is at, once opened
   uint64_t entry_ = UINT64_MAX;  // tag of the entry the writer is at
-  uint32_t entry_group_ = 0;
   bool entry_over_ = false;  // dropped, failed or committed
-  std::optional<uint32_t> failed_group_;
   std::optional<platform::WorkerThreads> thread_;  // none: the producer's thread writes
 };
 

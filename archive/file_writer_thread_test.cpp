@@ -25,7 +25,6 @@ using testing::WriteFileBytes;
 // pieces of 50000 bytes, then Commit, or Drop with `failure` after the data.
 struct FedEntry {
   const char* what;
-  uint32_t group;
   std::string name;
   std::string data;
   std::string failure;  // empty: committed
@@ -34,7 +33,7 @@ struct FedEntry {
 using Outcomes = std::vector<std::pair<uint32_t, std::string>>;
 
 void Feed(FileWriterThread& writer, uint32_t tag, const FedEntry& e) {
-  writer.Begin(tag, e.group);
+  writer.Begin(tag);
   const EntryTarget target = TargetOf(tag, {}, e.name);
   writer.MakeFolders(target);
   try {
@@ -54,19 +53,19 @@ void Feed(FileWriterThread& writer, uint32_t tag, const FedEntry& e) {
 TEST(FileWriterThread, WritesInOrderAndReportsEachOutcomeOnce) {
   const std::string big = CompressibleBytes(5 * FileWriterThread::kPieceSize + 3);  // all pieces
   const FedEntry entries[] = {
-      {"more than every piece at once", 0, "sub/big.bin", big, ""},
-      {"its file cannot be made: the writer's failure comes first", 1, "folder", "abc",
+      {"more than every piece at once", "sub/big.bin", big, ""},
+      {"its file cannot be made: the writer's failure comes first", "plain/x", "abc",
        "Data error"},
-      {"after a failure in its group: dropped", 1, "sub/dropped.txt", "x", ""},
-      {"failed by the producer: no file, the old one kept", 2, "sub/old.txt", big, "Data error"},
-      {"skipped when the writer reaches it", 3, "sub/skipped.txt", "x", ""},
-      {"empty", 4, "sub/empty.txt", "", ""},
+      {"after a failure: written and reported all the same", "sub/after.txt", "x", ""},
+      {"failed by the producer: no file, the old one kept", "sub/old.txt", big, "Data error"},
+      {"skipped when the writer reaches it", "sub/skipped.txt", "x", ""},
+      {"empty", "sub/empty.txt", "", ""},
   };
   for (const bool threaded : {true, false}) {
     SCOPED_TRACE(threaded ? "on its own thread" : "on the producer's thread");
     TestFolder folder;
     std::filesystem::create_directory(folder / "sub");
-    std::filesystem::create_directory(folder / "folder");
+    WriteFileBytes(folder / "plain", "a file where a folder would be");
     WriteFileBytes(folder / "sub/old.txt", "old content");
     Outcomes outcomes;
     DirectOutput output(folder.path());
@@ -78,16 +77,17 @@ TEST(FileWriterThread, WritesInOrderAndReportsEachOutcomeOnce) {
           [](uint32_t tag) { return tag == 4; }, threaded);
       for (uint32_t tag = 0; tag < std::size(entries); ++tag) Feed(writer, tag, entries[tag]);
     }
-    ASSERT_EQ(outcomes.size(), 4u);
+    ASSERT_EQ(outcomes.size(), 5u);
     EXPECT_EQ(outcomes[0], (std::pair<uint32_t, std::string>(0, "")));
     EXPECT_EQ(outcomes[1].first, 1u);
-    EXPECT_EQ(outcomes[1].second.rfind("Cannot create file \"" + folder / "folder" + "\". ", 0), 0u)
+    EXPECT_EQ(outcomes[1].second.rfind("Cannot create file \"" + folder / "plain/x" + "\". ", 0), 0u)
         << outcomes[1].second;
-    EXPECT_EQ(outcomes[2], (std::pair<uint32_t, std::string>(3, "Data error")));
-    EXPECT_EQ(outcomes[3], (std::pair<uint32_t, std::string>(5, "")));
+    EXPECT_EQ(outcomes[2], (std::pair<uint32_t, std::string>(2, "")));
+    EXPECT_EQ(outcomes[3], (std::pair<uint32_t, std::string>(3, "Data error")));
+    EXPECT_EQ(outcomes[4], (std::pair<uint32_t, std::string>(5, "")));
     EXPECT_TRUE(ReadFileBytes(folder / "sub/big.bin") == big);
     EXPECT_EQ(ReadFileBytes(folder / "sub/old.txt"), "old content");
-    EXPECT_EQ(folder.ListFiles(), "sub/big.bin\nsub/empty.txt\nsub/old.txt\n");
+    EXPECT_EQ(folder.ListFiles(), "plain\nsub/after.txt\nsub/big.bin\nsub/empty.txt\nsub/old.txt\n");
   }
 }
 
@@ -106,20 +106,58 @@ TEST(FileWriterThread, PassesEveryEntryOnToItsOutput) {
             if (!failure) committed.push_back(tag);
           },
           nullptr, threaded);
-      writer.Begin(0, 0);
+      writer.Begin(0);
       const EntryTarget copied = TargetOf(0, {}, "d/copied.bin");
       writer.MakeFolders(copied);
       Sink& sink = writer.Open(copied);
       sink.Append("head", 4);
       sink.AppendRange(source, 2, big.size());
       writer.Commit();
-      writer.Begin(1, 1);
+      writer.Begin(1);
       writer.Drop("Data error");
     }
     EXPECT_EQ(output.events, (std::vector<std::string>{"folders d/", "open d/copied.bin",
                                                        "commit d/copied.bin", "drop Data error"}));
     EXPECT_TRUE(output.files.at("d/copied.bin") == "head" + big);
     EXPECT_EQ(committed, std::vector<uint32_t>{0});
+  }
+}
+
+// With a `held` callback complete entries are handed over instead of committed: their files
+// take their final names only when placed, in the order the caller chooses, and a held entry
+// that is never placed leaves nothing (an existing file keeps its bytes).
+TEST(FileWriterThread, HandsOverCompleteEntriesToBePlacedLater) {
+  for (const bool threaded : {true, false}) {
+    SCOPED_TRACE(threaded ? "on its own thread" : "on the producer's thread");
+    TestFolder folder;
+    WriteFileBytes(folder / "kept.txt", "old content");
+    DirectOutput output(folder.path());
+    Outcomes outcomes;
+    std::vector<std::pair<uint32_t, std::unique_ptr<HeldEntry>>> held;
+    {
+      FileWriterThread writer(
+          output, [&outcomes](uint32_t tag, const std::string* failure) {
+            outcomes.emplace_back(tag, failure ? *failure : "");
+          },
+          nullptr, threaded,
+          [&held](uint32_t tag, std::unique_ptr<HeldEntry> entry) {
+            held.emplace_back(tag, std::move(entry));
+          });
+      Feed(writer, 0, {"placed", "d/first.txt", "one", ""});
+      Feed(writer, 1, {"failed", "d/second.txt", "two", "Data error"});
+      Feed(writer, 2, {"never placed", "kept.txt", "new", ""});
+    }
+    EXPECT_EQ(outcomes, (Outcomes{{1, "Data error"}}));
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "d/first.txt"));  // nothing in place yet
+    EXPECT_EQ(ReadFileBytes(folder / "kept.txt"), "old content");
+    EXPECT_EQ(held[0].first, 0u);
+    held[0].second->Place();
+    EXPECT_EQ(held[1].first, 2u);
+    held.clear();
+    EXPECT_EQ(ReadFileBytes(folder / "d/first.txt"), "one");
+    EXPECT_EQ(ReadFileBytes(folder / "kept.txt"), "old content");
+    EXPECT_EQ(folder.ListFiles(), "d/first.txt\nkept.txt\n");
   }
 }
 

@@ -4,8 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <numeric>
 #include <climits>
+#include <numeric>
+#include <optional>
 #include <thread>
 
 #include "archive/collision_groups.h"
@@ -16,6 +17,9 @@
 
 namespace zond {
 namespace {
+
+// Groups of at least this many bytes go first also while files are held for their turn.
+constexpr uint64_t kLargeGroup = uint64_t{1} << 20;
 
 struct Job {
   uint32_t index;
@@ -30,9 +34,11 @@ std::vector<std::vector<uint32_t>> JobGroups(const std::vector<Job>& jobs) {
   return CollisionGroups(names);
 }
 
-// The shared state of one parallel run: workers take whole groups, largest first; without
-// keep_going none starts an entry after the lowest failure seen so far, so every entry before
-// the reported failure is done, as in a run on one worker.
+// The shared state of one parallel run: workers take whole groups. Without keep_going none
+// starts an entry after the lowest failure seen so far, and with several workers the files
+// take their final names in table order only (each complete entry is held until every entry
+// before it is settled), so the tree is the one a run on one worker leaves: exactly the
+// entries before the first failing one.
 class Run {
  public:
   Run(const ByteSource& archive, const RecordTable& table, const ParallelUnpackOptions& options,
@@ -43,6 +49,10 @@ class Run {
   }
 
   ParallelUnpackResult Execute() {
+    if (Holding()) {
+      held_.resize(jobs_.size());
+      settled_.assign(jobs_.size(), false);
+    }
     // Workers that the system gives no thread leave their groups to the others (or this
     // thread does all the work).
     platform::WorkerThreads threads(Workers(), [this](unsigned) { Work(); });
@@ -64,9 +74,14 @@ class Run {
   void Work() {
     {
       const std::unique_ptr<EntryOutput> output = options_.make_output();
+      FileWriterThread::Held held;
+      if (Holding()) {
+        held = [this](uint32_t j, std::unique_ptr<HeldEntry> entry) { Held(j, std::move(entry)); };
+      }
       FileWriterThread writer(
           *output, [this](uint32_t j, const std::string* failure) { Outcome(j, failure); },
-          [this](uint32_t j) { return Stopped(jobs_[j].index); }, WritersHaveCores());
+          [this](uint32_t j) { return Stopped(jobs_[j].index); }, WritersHaveCores(),
+          std::move(held));
       while (true) {
         const size_t k = next_group_++;
         if (k >= order_.size()) break;
@@ -75,8 +90,9 @@ class Run {
         if (Stopped(jobs_[group.front()].index)) continue;
         for (uint32_t j : group) {
           if (Stopped(jobs_[j].index)) break;
-          writer.Begin(j, g);
-          if (!Unpack(jobs_[j], writer)) break;
+          writer.Begin(j);
+          // With keep_going the group goes on: every entry is written or reported.
+          if (!Unpack(jobs_[j], writer) && !options_.keep_going) break;
         }
       }
     }
@@ -85,8 +101,10 @@ class Run {
   }
 
   // With several workers the groups by falling size, so the largest entries do not start last
-  // and leave the other workers idle at the end (ties in table order); one worker keeps table
-  // order, so its run stops exactly at the first failing entry.
+  // and leave the other workers idle at the end (ties in table order). While files are held
+  // for their turn, only the large groups go first and the others keep table order, so that
+  // few complete files wait at a time. One worker keeps table order, so its run stops exactly
+  // at the first failing entry.
   std::vector<uint32_t> TakingOrder() const {
     std::vector<uint64_t> bytes(groups_.size());
     for (size_t g = 0; g < groups_.size(); ++g) {
@@ -95,10 +113,16 @@ class Run {
     std::vector<uint32_t> order(groups_.size());
     std::iota(order.begin(), order.end(), 0u);
     if (Workers() == 1) return order;
-    std::stable_sort(order.begin(), order.end(),
-                     [&bytes](uint32_t a, uint32_t b) { return bytes[a] > bytes[b]; });
+    const bool holding = Holding();
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      if (holding && bytes[a] < kLargeGroup && bytes[b] < kLargeGroup) return false;
+      return bytes[a] > bytes[b];
+    });
     return order;
   }
+
+  // Complete files wait for their turn (HeldEntry) in a run that stops at its first failure.
+  bool Holding() const { return !options_.keep_going && Workers() > 1; }
 
   unsigned Workers() const {
     return static_cast<unsigned>(
@@ -127,15 +151,65 @@ class Run {
   // On the writer thread of job j's worker.
   void Outcome(uint32_t j, const std::string* failure) {
     const Job& job = jobs_[j];
+    entries_done_++;
+    std::unique_lock<std::mutex> lock(mutex_);
     if (failure) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      failures_.push_back({job.index, job.name, *failure});
-      if (job.index < lowest_failure_) lowest_failure_ = job.index;
+      Failed(job, *failure);
     } else {
       ++written_;
       bytes_done_ += table_.records[job.index].size;
+      bytes_written_ += table_.records[job.index].size;
     }
+    if (Holding()) {
+      settled_[j] = true;
+      PlaceInOrder(lock);
+    }
+  }
+
+  // REQUIRES: mutex_ held.
+  void Failed(const Job& job, const std::string& message) {
+    failures_.push_back({job.index, job.name, message});
+    if (job.index < lowest_failure_) lowest_failure_ = job.index;
+  }
+
+  // Job j is complete and waits for its turn to take its final name.
+  void Held(uint32_t j, std::unique_ptr<HeldEntry> entry) {
     entries_done_++;
+    bytes_done_ += table_.records[jobs_[j].index].size;
+    std::unique_lock<std::mutex> lock(mutex_);
+    held_[j] = std::move(entry);
+    settled_[j] = true;
+    PlaceInOrder(lock);
+  }
+
+  // Places the held entries whose turn has come, in table order, on one thread at a time (the
+  // others only add to what is settled). An entry after the lowest failure is not placed: it
+  // goes when the run ends.
+  void PlaceInOrder(std::unique_lock<std::mutex>& lock) {
+    if (placing_) return;
+    placing_ = true;
+    while (next_to_place_ < jobs_.size() && settled_[next_to_place_] &&
+           jobs_[next_to_place_].index < lowest_failure_) {
+      const Job& job = jobs_[next_to_place_];
+      std::unique_ptr<HeldEntry> entry = std::move(held_[next_to_place_++]);
+      if (!entry) continue;  // failed, and reported
+      lock.unlock();
+      std::optional<std::string> failure;
+      try {
+        entry->Place();
+      } catch (const std::exception&) {
+        failure = FailureText(std::current_exception());
+      }
+      entry.reset();
+      lock.lock();
+      if (failure) {
+        Failed(job, *failure);
+      } else {
+        ++written_;
+        bytes_written_ += table_.records[job.index].size;
+      }
+    }
+    placing_ = false;
   }
 
   void ReportProgressUntilDone() {
@@ -160,7 +234,8 @@ class Run {
     std::sort(failures_.begin(), failures_.end(),
               [](const EntryFailure& a, const EntryFailure& b) { return a.index < b.index; });
     if (!options_.keep_going && failures_.size() > 1) failures_.resize(1);
-    return {written_.load(), bytes_done_.load(), std::move(failures_)};
+    held_.clear();  // entries after the first failure: nothing of them stays
+    return {written_.load(), bytes_written_.load(), std::move(failures_)};
   }
 
   const ByteSource& archive_;
@@ -174,12 +249,19 @@ class Run {
   std::atomic<uint32_t> lowest_failure_{UINT32_MAX};
   std::atomic<uint32_t> written_{0};
   std::atomic<uint32_t> entries_done_{0};
-  std::atomic<uint64_t> bytes_done_{0};
+  std::atomic<uint64_t> bytes_done_{0};     // complete, for the progress
+  std::atomic<uint64_t> bytes_written_{0};  // in place
   std::mutex mutex_;
   std::condition_variable done_;
   unsigned running_ = UINT_MAX;  // workers that run, known once they are started
   unsigned finished_ = 0;
   std::vector<EntryFailure> failures_;
+  // While holding, per job: its complete file waiting for its turn, and whether it is settled
+  // (held or failed); the jobs before next_to_place_ are placed or failed.
+  std::vector<std::unique_ptr<HeldEntry>> held_;
+  std::vector<bool> settled_;
+  size_t next_to_place_ = 0;
+  bool placing_ = false;
 };
 
 }  // namespace

@@ -41,7 +41,11 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
   const std::string output_root = options.output.empty() ? OutputRoot(options.archive)
                                                          : RootWithSeparator(options.output);
   ParallelUnpackOptions run;
-  run.make_output = [&output_root] { return std::make_unique<DirectOutput>(output_root); };
+  // No entry may replace the archive being read, whatever its name there.
+  const std::optional<platform::FileIdentity> archive_file = platform::IdentityOf(options.archive);
+  run.make_output = [&output_root, &archive_file] {
+    return std::make_unique<DirectOutput>(output_root, archive_file);
+  };
   run.workers = options.jobs;
   run.keep_going = options.keep_going;
   if (!options.includes.empty() || !options.excludes.empty())

@@ -6,9 +6,11 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,13 +59,56 @@ std::string Normalize(const std::string& absolute) {
   throw Failure(CannotCreateFileMessage(AbsolutePath(final_path), SystemErrorText(code)));
 }
 
-// An existing final file without any write permission bit must not be replaced (the check
-// does not depend on who we are, so it holds for root as well). A folder is no file.
-void CheckReplaceable(const std::string& final_path) {
-  struct stat info;
-  if (stat(final_path.c_str(), &info) != 0) return;
-  if (S_ISDIR(info.st_mode)) FailCreate(final_path, EISDIR);
-  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) FailCreate(final_path, EACCES);
+// A folder whose open failed with `code`: a link where a folder was expected reads ELOOP.
+[[noreturn]] void FailFolder(const std::string& path, int code) {
+  if (code == ELOOP) throw Failure("\"" + path + "\" is a symbolic link");
+  throw Failure(SystemErrorText(code));
+}
+
+int OpenFolderNoFollow(int parent, const char* name) {
+  return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Makes path and the folders above it (links followed: the path is the user's).
+void MakeFolderPath(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return;
+  if (errno != ENOENT) return;  // the open that follows reports it
+  std::string parent = path;
+  while (!parent.empty() && parent.back() == '/') parent.pop_back();
+  const size_t slash = parent.rfind('/');
+  if (slash == std::string::npos || slash == 0) return;
+  MakeFolderPath(parent.substr(0, slash));
+  mkdir(path.c_str(), 0777);
+}
+
+// Unnamed files are linked into place through /proc/self/fd, which needs no privilege
+// (linkat with AT_EMPTY_PATH does).
+bool CanLinkUnnamedFiles() {
+  static const bool can = access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+std::atomic<bool> unnamed_files_refused{false};  // a file system here had no O_TMPFILE
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The temporary name of this process's n-th output file.
+std::string TemporaryName(unsigned n) {
+  static const pid_t pid = getpid();
+  return ".~zond" + std::to_string(pid) + "-" + std::to_string(n) + ".tmp";
+}
+std::atomic<unsigned> temporary_counter{0};
+
+// Links the unnamed file fd to name in dir; false with errno set when it cannot.
+bool LinkUnnamed(int fd, int dir, const std::string& name) {
+  return linkat(AT_FDCWD, DescriptorPath(fd).c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Renames without replacing; false with errno EEXIST when the final name exists (also where
+// the file system cannot rename without replacing: then the caller checks first).
+bool RenameNoReplace(int dir, const std::string& from, const std::string& to) {
+  if (renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS) errno = EEXIST;
+  return false;
 }
 
 }  // namespace
@@ -148,25 +193,82 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
   return done;
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& path) {
+  const std::string named = path.empty() ? std::string(".") : path;
+  int fd = open(named.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    MakeFolderPath(named);
+    fd = open(named.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (fd < 0) throw Failure(SystemErrorText(errno));
+  std::string shown = path;
+  if (!shown.empty() && shown.back() != '/') shown += '/';
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(shown, fd));
+}
+
+OutputFolder::~OutputFolder() { close(Descriptor(handle_)); }
+
+std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name) const {
+  const int parent = Descriptor(handle_);
+  int fd = OpenFolderNoFollow(parent, name.c_str());
+  if (fd < 0 && errno == ENOENT) {
+    // Made here or by another thread in between: either way it is opened without following.
+    if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) FailFolder(path_ + name, errno);
+    fd = OpenFolderNoFollow(parent, name.c_str());
+  }
+  if (fd < 0) FailFolder(path_ + name, errno);
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(path_ + name + "/", fd));
+}
+
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
-    : final_path_(final_path), handle_(-1) {
-  CheckReplaceable(final_path);
-  static std::atomic<unsigned> counter{0};
-  for (;;) {
-    temp_path_ = FolderOf(final_path) + ".~zond" + std::to_string(getpid()) + "-" +
-                 std::to_string(counter.fetch_add(1)) + ".tmp";
-    const int fd = open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    : name_(final_path), handle_(-1) {
+  Open();
+}
+
+AtomicOutputFile::AtomicOutputFile(std::shared_ptr<const OutputFolder> folder,
+                                   const std::string& name, std::optional<FileIdentity> keep)
+    : folder_(std::move(folder)), name_(name), keep_(keep), handle_(-1) {
+  Open();
+}
+
+int AtomicOutputFile::Folder() const { return folder_ ? Descriptor(folder_->handle_) : AT_FDCWD; }
+
+std::string AtomicOutputFile::FinalPath() const { return folder_ ? folder_->path() + name_ : name_; }
+
+void AtomicOutputFile::FailCreate(int code) const { platform::FailCreate(FinalPath(), code); }
+
+void AtomicOutputFile::Open() {
+  if (folder_ && CanLinkUnnamedFiles() && !unnamed_files_refused.load()) {
+    const int fd = openat(Folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      handle_ = fd;
+      handle_ = fd, open_ = true;
       return;
     }
-    if (errno != EEXIST) FailCreate(final_path, errno);  // a leftover of an earlier process
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) FailCreate(errno);
+    unnamed_files_refused = true;
+  }
+  const std::string prefix = folder_ ? std::string() : FolderOf(name_);
+  for (;;) {
+    std::string name = prefix + TemporaryName(temporary_counter.fetch_add(1));
+    const int fd = openat(Folder(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      temp_name_ = std::move(name);
+      handle_ = fd, open_ = true;
+      return;
+    }
+    if (errno != EEXIST) FailCreate(errno);  // EEXIST: a leftover of an earlier process
   }
 }
 
 AtomicOutputFile::~AtomicOutputFile() {
-  if (handle_ >= 0) close(Descriptor(handle_));
-  if (!committed_) unlink(temp_path_.c_str());
+  if (open_) close(Descriptor(handle_));
+  if (!placed_ && !temp_name_.empty()) unlinkat(Folder(), temp_name_.c_str(), 0);
 }
 
 void AtomicOutputFile::Write(const void* data, size_t n) {
@@ -180,13 +282,60 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
   }
 }
 
+void AtomicOutputFile::Finish(bool keep_handle) {
+  if (temp_name_.empty() && keep_handle) return;  // unnamed: Place links it into place
+  if (temp_name_.empty()) {
+    for (;;) {
+      std::string name = TemporaryName(temporary_counter.fetch_add(1));
+      if (LinkUnnamed(Descriptor(handle_), Folder(), name)) {
+        temp_name_ = std::move(name);
+        break;
+      }
+      if (errno != EEXIST) FailCreate(errno);
+    }
+  }
+  CloseFile();
+}
+
+void AtomicOutputFile::CloseFile() {
+  if (!open_) return;
+  open_ = false;
+  if (close(Descriptor(handle_)) != 0) throw Failure(kStreamWriteError);
+}
+
+void AtomicOutputFile::Place() {
+  const std::string& from = temp_name_;
+  if (from.empty() ? LinkUnnamed(Descriptor(handle_), Folder(), name_)
+                   : RenameNoReplace(Folder(), from, name_)) {
+    placed_ = true;
+  } else if (errno != EEXIST) {
+    FailCreate(errno);
+  } else {
+    CheckReplaceable();
+    if (temp_name_.empty()) Finish(false);  // linkat never replaces: renamed over instead
+    if (renameat(Folder(), temp_name_.c_str(), Folder(), name_.c_str()) != 0) FailCreate(errno);
+    placed_ = true;
+  }
+  CloseFile();
+}
+
+// The existing final name may be replaced: no folder, a file with a write permission bit
+// (whoever we are, root included), not the file to keep. A link is replaced itself.
+void AtomicOutputFile::CheckReplaceable() const {
+  struct stat info;
+  if (fstatat(Folder(), name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (S_ISDIR(info.st_mode)) FailCreate(EISDIR);
+  if (S_ISLNK(info.st_mode)) return;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) FailCreate(EACCES);
+  const FileIdentity existing{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  if (keep_ && *keep_ == existing) {
+    throw Failure(CannotCreateFileMessage(AbsolutePath(FinalPath()), kIsTheArchiveReason));
+  }
+}
+
 void AtomicOutputFile::Commit() {
-  const int fd = Descriptor(handle_);
-  handle_ = -1;
-  if (close(fd) != 0) throw Failure(kStreamWriteError);
-  CheckReplaceable(final_path_);
-  if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) FailCreate(final_path_, errno);
-  committed_ = true;
+  Finish(true);
+  Place();
 }
 
 ScratchFile::ScratchFile(const std::string& path) : path_(path), handle_(-1) {

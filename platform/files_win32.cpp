@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 #include "platform/failure.h"
@@ -36,14 +37,43 @@ std::string FolderOf(const std::string& path) {
                                         SystemErrorText(static_cast<int>(code))));
 }
 
-// An existing read-only final file must not be replaced; a folder is no file.
-void CheckReplaceable(const std::string& final_path) {
-  const DWORD attributes = GetFileAttributesA(final_path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
-    FailCreate(final_path, ERROR_ACCESS_DENIED);
-  }
+// The identity of the file that handle is open on.
+std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
+
+// The identity of the file at path, opened for no access at all (so that a file held without
+// sharing, such as the open archive, can be asked too). `flags`: FILE_FLAG_OPEN_REPARSE_POINT
+// to ask a link itself.
+std::optional<FileIdentity> IdentityAt(const std::string& path, DWORD flags) {
+  const HANDLE handle =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<FileIdentity> identity = IdentityOfHandle(handle);
+  CloseHandle(handle);
+  return identity;
+}
+
+// Makes path and the folders above it (links followed: the path is the user's).
+void MakeFolderPath(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr) || GetLastError() != ERROR_PATH_NOT_FOUND) return;
+  std::string parent = path;
+  while (!parent.empty() && (parent.back() == '\\' || parent.back() == '/')) parent.pop_back();
+  const size_t slash = parent.find_last_of("\\/");
+  if (slash == std::string::npos || slash == 0) return;
+  MakeFolderPath(parent.substr(0, slash));
+  CreateDirectoryA(path.c_str(), nullptr);
+}
+
+// The temporary name of this process's n-th output file.
+std::string TemporaryName(unsigned n) {
+  return "~zond" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n) + ".tmp";
+}
+std::atomic<unsigned> temporary_counter{0};
 
 }  // namespace
 
@@ -135,27 +165,79 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
   return done;
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) { return IdentityAt(path, 0); }
+
+std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& path) {
+  std::string shown = path;
+  if (!shown.empty() && !IsPathSeparator(shown.back())) shown += '\\';
+  if (!path.empty()) {
+    if (!FolderExists(path)) MakeFolderPath(path);
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) throw Failure(LastSystemErrorText());
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_DIRECTORY));
+  }
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(shown, 0));
+}
+
+OutputFolder::~OutputFolder() = default;
+
+// Windows has no folder handles to make files relative to: each step checks the folder's
+// attributes, and a reparse point (a junction or a symbolic link) is refused.
+std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name) const {
+  const std::string path = path_ + name;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      throw Failure(LastSystemErrorText());
+    }
+    attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) throw Failure(LastSystemErrorText());
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    throw Failure("\"" + path + "\" is a junction or symbolic link");
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_DIRECTORY));
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(path + "\\", 0));
+}
+
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
-    : final_path_(final_path), handle_(0) {
-  CheckReplaceable(final_path);
-  static std::atomic<unsigned> counter{0};
+    : name_(final_path), handle_(0) {
+  Open();
+}
+
+AtomicOutputFile::AtomicOutputFile(std::shared_ptr<const OutputFolder> folder,
+                                   const std::string& name, std::optional<FileIdentity> keep)
+    : folder_(std::move(folder)), name_(name), keep_(keep), handle_(0) {
+  Open();
+}
+
+std::string AtomicOutputFile::FinalPath() const { return folder_ ? folder_->path() + name_ : name_; }
+
+void AtomicOutputFile::FailCreate(int code) const {
+  platform::FailCreate(FinalPath(), static_cast<DWORD>(code));
+}
+
+void AtomicOutputFile::Open() {
+  const std::string folder = folder_ ? folder_->path() : FolderOf(name_);
   for (;;) {
-    temp_path_ = FolderOf(final_path) + "~zond" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(counter.fetch_add(1)) + ".tmp";
-    const HANDLE handle = CreateFileA(temp_path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    temp_name_ = folder + TemporaryName(temporary_counter.fetch_add(1));
+    const HANDLE handle = CreateFileA(temp_name_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
-      handle_ = Stored(handle);
+      handle_ = Stored(handle), open_ = true;
       return;
     }
     const DWORD code = GetLastError();
-    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) FailCreate(final_path, code);
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+      temp_name_.clear();
+      FailCreate(static_cast<int>(code));
+    }
   }
 }
 
 AtomicOutputFile::~AtomicOutputFile() {
-  if (handle_ != 0) CloseHandle(Handle(handle_));
-  if (!committed_) DeleteFileA(temp_path_.c_str());
+  if (open_) CloseHandle(Handle(handle_));
+  if (!placed_ && !temp_name_.empty()) DeleteFileA(temp_name_.c_str());
 }
 
 void AtomicOutputFile::Write(const void* data, size_t n) {
@@ -171,15 +253,41 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
   }
 }
 
-void AtomicOutputFile::Commit() {
-  const HANDLE handle = Handle(handle_);
-  handle_ = 0;
-  if (!CloseHandle(handle)) throw Failure(kStreamWriteError);
-  CheckReplaceable(final_path_);
-  if (!MoveFileExA(temp_path_.c_str(), final_path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    FailCreate(final_path_, GetLastError());
+void AtomicOutputFile::CloseFile() {
+  if (!open_) return;
+  open_ = false;
+  if (!CloseHandle(Handle(handle_))) throw Failure(kStreamWriteError);
+}
+
+// Every file here has a temporary name: finishing closes it.
+void AtomicOutputFile::Finish(bool /*keep_handle*/) { CloseFile(); }
+
+// An existing final name may be replaced: no folder, not read-only, not the file to keep.
+// A link is replaced itself.
+void AtomicOutputFile::CheckReplaceable() const {
+  const std::string path = FinalPath();
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+    FailCreate(ERROR_ACCESS_DENIED);
   }
-  committed_ = true;
+  if (keep_ && IdentityAt(path, FILE_FLAG_OPEN_REPARSE_POINT) == keep_) {
+    throw Failure(CannotCreateFileMessage(AbsolutePath(path), kIsTheArchiveReason));
+  }
+}
+
+void AtomicOutputFile::Place() {
+  CloseFile();
+  CheckReplaceable();
+  if (!MoveFileExA(temp_name_.c_str(), FinalPath().c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    FailCreate(static_cast<int>(GetLastError()));
+  }
+  placed_ = true;
+}
+
+void AtomicOutputFile::Commit() {
+  Finish(true);
+  Place();
 }
 
 ScratchFile::ScratchFile(const std::string& path) : path_(path), handle_(0) {
