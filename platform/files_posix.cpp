@@ -59,9 +59,15 @@ std::string Normalize(const std::string& absolute) {
   throw Failure(CannotCreateFileMessage(AbsolutePath(final_path), SystemErrorText(code)));
 }
 
-// A folder whose open failed with `code`: a link where a folder was expected reads ELOOP.
-[[noreturn]] void FailFolder(const std::string& path, int code) {
-  if (code == ELOOP) throw Failure("\"" + path + "\" is a symbolic link");
+// The folder `name` in parent could not be opened (error `code`): a link where a folder was
+// expected reads ELOOP or ENOTDIR, and is named as a link.
+[[noreturn]] void FailFolder(int parent, const std::string& name, const std::string& path,
+                             int code) {
+  struct stat info;
+  if ((code == ELOOP || code == ENOTDIR) &&
+      fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+    throw Failure("\"" + path + "\" is a symbolic link");
+  }
   throw Failure(SystemErrorText(code));
 }
 
@@ -219,10 +225,12 @@ std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name)
   int fd = OpenFolderNoFollow(parent, name.c_str());
   if (fd < 0 && errno == ENOENT) {
     // Made here or by another thread in between: either way it is opened without following.
-    if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) FailFolder(path_ + name, errno);
+    if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) {
+      FailFolder(parent, name, path_ + name, errno);
+    }
     fd = OpenFolderNoFollow(parent, name.c_str());
   }
-  if (fd < 0) FailFolder(path_ + name, errno);
+  if (fd < 0) FailFolder(parent, name, path_ + name, errno);
   return std::shared_ptr<const OutputFolder>(new OutputFolder(path_ + name + "/", fd));
 }
 
