@@ -28,16 +28,18 @@ class DirectOutput::FileSink : public Sink {
   platform::AtomicOutputFile file_;
 };
 
+// A complete file: placed at once where no file has its name (to be withdrawn if the caller
+// says so), else waiting for Place with its handle or, past the budget, a temporary name.
 class DirectOutput::HeldFile : public HeldEntry {
  public:
   explicit HeldFile(std::unique_ptr<FileSink> file) : file_(std::move(file)) {
+    platform::AtomicOutputFile& out = file_->file();
+    out.Finish(true);
+    if (out.PlaceIfNew()) return;
     has_handle_ = held_handles.fetch_add(1) < kMaxHeldHandles;
-    if (!has_handle_) held_handles.fetch_sub(1);
-    try {
-      file_->file().Finish(has_handle_);
-    } catch (...) {
-      if (has_handle_) held_handles.fetch_sub(1);
-      throw;
+    if (!has_handle_) {
+      held_handles.fetch_sub(1);
+      out.Finish(false);
     }
   }
   ~HeldFile() override {
@@ -45,6 +47,7 @@ class DirectOutput::HeldFile : public HeldEntry {
     if (has_handle_) held_handles.fetch_sub(1);
   }
   void Place() override { file_->file().Place(); }
+  void Withdraw() override { file_->file().Remove(); }
 
  private:
   std::unique_ptr<FileSink> file_;

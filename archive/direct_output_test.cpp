@@ -15,6 +15,7 @@
 namespace zond {
 namespace {
 
+using testing::FailureOf;
 using testing::ReadFileBytes;
 using testing::TestFolder;
 using testing::WriteFileBytes;
@@ -81,14 +82,6 @@ TEST(DirectOutput, ADroppedEntryLeavesTheOldFileAndNoTemporary) {
     if (made) GTEST_SKIP() << "no symbolic links here: " << made.message();  \
   } while (false)
 
-std::string FailureOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "";
-}
 
 // Writes `name` with "new" through a DirectOutput of root; the failure's text, or "".
 std::string WriteNew(const std::string& root, const std::string& name) {

@@ -28,14 +28,18 @@ struct EntryTarget {
   uint64_t size = 0;       // the bytes the entry will append
 };
 
-// A complete entry whose file has not taken its final name yet (EntryOutput::Hold). Destroyed
-// before Place, nothing of the entry stays (an existing file keeps its bytes). May be placed or
+// A complete entry whose file may not have its final name yet (EntryOutput::Hold). An output
+// may place it at once where that replaces nothing (no file had the name); such an entry can
+// be withdrawn, which removes its file again. Destroyed before Place, an entry that was not
+// placed leaves nothing (an existing file keeps its bytes). May be placed, withdrawn or
 // destroyed on any thread, after its output has gone on to other entries.
 class HeldEntry {
  public:
   virtual ~HeldEntry() = default;
-  // The file takes its final name. Fails as Commit does.
+  // The file takes its final name (nothing to do when it has it). Fails as Commit does.
   virtual void Place() = 0;
+  // Undoes a placing that replaced nothing: the file goes again. Nothing to do otherwise.
+  virtual void Withdraw() {}
 };
 
 class EntryOutput {
@@ -49,9 +53,10 @@ class EntryOutput {
   virtual Sink& Open(const EntryTarget& entry) = 0;
   // The entry is complete: its file takes its final name. Fails as the sink's writes do.
   virtual void Commit() = 0;
-  // Like Commit, but the file takes its final name only when the returned entry is placed, so
-  // that a caller can put files in place in an order of its own; the output goes on to the
-  // next entry meanwhile. The default commits now and returns an entry with nothing to do.
+  // Like Commit, but the file takes its final name only when the returned entry is placed (or
+  // at once where it replaces nothing, undone by Withdraw), so that a caller can settle files
+  // in an order of its own; the output goes on to the next entry meanwhile. The default
+  // commits now and returns an entry with nothing to do.
   virtual std::unique_ptr<HeldEntry> Hold();
   // The entry failed with `message`: nothing of it stays (an existing file keeps its bytes).
   virtual void Drop(const std::string& message) = 0;

@@ -18,19 +18,12 @@ namespace {
 
 using testing::CompressibleBytes;
 using testing::PathExists;
+using testing::FailureOf;
 using testing::ReadFileBytes;
 using testing::TestFolder;
 using testing::WriteFileBytes;
 using testing::ZlibCompress;
 
-std::string FailureOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // An archive source: 100 bytes of filler, then the given data at offset 100.
 struct Archive {

@@ -123,41 +123,53 @@ TEST(FileWriterThread, PassesEveryEntryOnToItsOutput) {
   }
 }
 
-// With a `held` callback complete entries are handed over instead of committed: their files
-// take their final names only when placed, in the order the caller chooses, and a held entry
-// that is never placed leaves nothing (an existing file keeps its bytes).
-TEST(FileWriterThread, HandsOverCompleteEntriesToBePlacedLater) {
-  for (const bool threaded : {true, false}) {
-    SCOPED_TRACE(threaded ? "on its own thread" : "on the producer's thread");
-    TestFolder folder;
-    WriteFileBytes(folder / "kept.txt", "old content");
-    DirectOutput output(folder.path());
-    Outcomes outcomes;
-    std::vector<std::pair<uint32_t, std::unique_ptr<HeldEntry>>> held;
-    {
-      FileWriterThread writer(
-          output, [&outcomes](uint32_t tag, const std::string* failure) {
-            outcomes.emplace_back(tag, failure ? *failure : "");
-          },
-          nullptr, threaded,
-          [&held](uint32_t tag, std::unique_ptr<HeldEntry> entry) {
-            held.emplace_back(tag, std::move(entry));
-          });
-      Feed(writer, 0, {"placed", "d/first.txt", "one", ""});
-      Feed(writer, 1, {"failed", "d/second.txt", "two", "Data error"});
-      Feed(writer, 2, {"never placed", "kept.txt", "new", ""});
+// With a `held` callback complete entries are handed over instead of committed. A file whose
+// name is free is in place at once and can be withdrawn; one that would replace a file waits
+// for Place, and leaves the old file as it was when it is never placed.
+TEST(FileWriterThread, HandsOverCompleteEntriesToBeSettledLater) {
+  for (const bool place_waiting : {true, false}) {
+    for (const bool threaded : {true, false}) {
+      SCOPED_TRACE(std::string(threaded ? "on its own thread" : "on the producer's thread") +
+                   (place_waiting ? ", placed" : ", never placed"));
+      TestFolder folder;
+      WriteFileBytes(folder / "kept.txt", "old content");
+      DirectOutput output(folder.path());
+      Outcomes outcomes;
+      std::vector<std::pair<uint32_t, std::unique_ptr<HeldEntry>>> held;
+      {
+        FileWriterThread writer(
+            output, [&outcomes](uint32_t tag, const std::string* failure) {
+              outcomes.emplace_back(tag, failure ? *failure : "");
+            },
+            nullptr, threaded,
+            [&held](uint32_t tag, std::unique_ptr<HeldEntry> entry) {
+              held.emplace_back(tag, std::move(entry));
+            });
+        Feed(writer, 0, {"a free name", "d/first.txt", "one", ""});
+        Feed(writer, 1, {"failed", "d/second.txt", "two", "Data error"});
+        Feed(writer, 2, {"an existing file", "kept.txt", "new", ""});
+      }
+      EXPECT_EQ(outcomes, (Outcomes{{1, "Data error"}}));
+      ASSERT_EQ(held.size(), 2u);
+      EXPECT_EQ(held[0].first, 0u);
+      EXPECT_EQ(held[1].first, 2u);
+      EXPECT_EQ(ReadFileBytes(folder / "d/first.txt"), "one");
+      EXPECT_EQ(ReadFileBytes(folder / "kept.txt"), "old content");
+      if (place_waiting) {
+        held[0].second->Place();
+        held[1].second->Place();
+        held.clear();
+        EXPECT_EQ(ReadFileBytes(folder / "d/first.txt"), "one");
+        EXPECT_EQ(ReadFileBytes(folder / "kept.txt"), "new");
+      } else {
+        held[0].second->Withdraw();
+        held[1].second->Withdraw();
+        held.clear();
+        EXPECT_FALSE(std::filesystem::exists(folder / "d/first.txt"));
+        EXPECT_EQ(ReadFileBytes(folder / "kept.txt"), "old content");
+      }
+      EXPECT_EQ(folder.ListFiles(), place_waiting ? "d/first.txt\nkept.txt\n" : "kept.txt\n");
     }
-    EXPECT_EQ(outcomes, (Outcomes{{1, "Data error"}}));
-    ASSERT_EQ(held.size(), 2u);
-    EXPECT_FALSE(std::filesystem::exists(folder / "d/first.txt"));  // nothing in place yet
-    EXPECT_EQ(ReadFileBytes(folder / "kept.txt"), "old content");
-    EXPECT_EQ(held[0].first, 0u);
-    held[0].second->Place();
-    EXPECT_EQ(held[1].first, 2u);
-    held.clear();
-    EXPECT_EQ(ReadFileBytes(folder / "d/first.txt"), "one");
-    EXPECT_EQ(ReadFileBytes(folder / "kept.txt"), "old content");
-    EXPECT_EQ(folder.ListFiles(), "d/first.txt\nkept.txt\n");
   }
 }
 

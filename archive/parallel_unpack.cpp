@@ -234,7 +234,12 @@ class Run {
     std::sort(failures_.begin(), failures_.end(),
               [](const EntryFailure& a, const EntryFailure& b) { return a.index < b.index; });
     if (!options_.keep_going && failures_.size() > 1) failures_.resize(1);
-    held_.clear();  // entries after the first failure: nothing of them stays
+    // Entries after the first failure: nothing of them stays (those placed where no file was
+    // are removed again).
+    for (size_t j = next_to_place_; j < held_.size(); ++j) {
+      if (held_[j]) held_[j]->Withdraw();
+    }
+    held_.clear();
     return {written_.load(), bytes_written_.load(), std::move(failures_)};
   }
 

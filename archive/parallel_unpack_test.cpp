@@ -208,7 +208,9 @@ TEST(ParallelUnpack, KeepGoingWritesOrReportsEveryEntry) {
       const std::vector<uint32_t> expected_failed =
           c.cut ? std::vector<uint32_t>{30, 31} : std::vector<uint32_t>{30};
       EXPECT_EQ(failed, expected_failed);
-      if (!c.cut) EXPECT_EQ(testing::ReadFileBytes(root / "html/Index.html"), "second twin");
+      if (!c.cut) {
+        EXPECT_EQ(testing::ReadFileBytes(root / "html/Index.html"), "second twin");
+      }
     }
   }
 }

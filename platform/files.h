@@ -132,6 +132,12 @@ class AtomicOutputFile {
   void Finish(bool keep_handle = true);
   // Gives the finished file its final name. Fails with "Cannot create file "%s". %s".
   void Place();
+  // Gives the finished file its final name only when nothing has that name; false when
+  // something has (the file stays finished, for Place). Fails as Place does.
+  bool PlaceIfNew();
+  // Removes the file again when it was placed where nothing had its name (by PlaceIfNew, also
+  // within Place); nothing to do otherwise.
+  void Remove();
   // Finish, then Place.
   void Commit();
 
@@ -150,6 +156,7 @@ class AtomicOutputFile {
   intptr_t handle_;
   bool open_ = false;
   bool placed_ = false;
+  bool placed_new_ = false;  // where nothing had its name
 };
 
 // A new file for reading and writing at any position (data gathered before its place is

@@ -87,13 +87,14 @@ void MakeFolderPath(const std::string& path) {
   mkdir(path.c_str(), 0777);
 }
 
-// Unnamed files are linked into place through /proc/self/fd, which needs no privilege
-// (linkat with AT_EMPTY_PATH does).
+// Unnamed files are linked into place by their descriptor (AT_EMPTY_PATH: one look-up less,
+// where the process may) or through /proc/self/fd, which needs no privilege.
 bool CanLinkUnnamedFiles() {
   static const bool can = access("/proc/self/fd", X_OK) == 0;
   return can;
 }
 std::atomic<bool> unnamed_files_refused{false};  // a file system here had no O_TMPFILE
+std::atomic<bool> empty_path_refused{false};     // linkat with AT_EMPTY_PATH needs a privilege
 
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -106,6 +107,16 @@ std::atomic<unsigned> temporary_counter{0};
 
 // Links the unnamed file fd to name in dir; false with errno set when it cannot.
 bool LinkUnnamed(int fd, int dir, const std::string& name) {
+  if (!empty_path_refused.load()) {
+    if (linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    // ENOENT also means no privilege: the /proc form decides.
+    if (linkat(AT_FDCWD, DescriptorPath(fd).c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      empty_path_refused = true;
+      return true;
+    }
+    return false;
+  }
   return linkat(AT_FDCWD, DescriptorPath(fd).c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
@@ -221,6 +232,7 @@ std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& pa
 OutputFolder::~OutputFolder() { close(Descriptor(handle_)); }
 
 std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name) const {
+  if (name.empty()) throw Failure(SystemErrorText(ENOENT));  // a doubled separator
   const int parent = Descriptor(handle_);
   int fd = OpenFolderNoFollow(parent, name.c_str());
   if (fd < 0 && errno == ENOENT) {
@@ -312,19 +324,27 @@ void AtomicOutputFile::CloseFile() {
 }
 
 void AtomicOutputFile::Place() {
-  const std::string& from = temp_name_;
-  if (from.empty() ? LinkUnnamed(Descriptor(handle_), Folder(), name_)
-                   : RenameNoReplace(Folder(), from, name_)) {
-    placed_ = true;
-  } else if (errno != EEXIST) {
-    FailCreate(errno);
-  } else {
-    CheckReplaceable();
-    if (temp_name_.empty()) Finish(false);  // linkat never replaces: renamed over instead
-    if (renameat(Folder(), temp_name_.c_str(), Folder(), name_.c_str()) != 0) FailCreate(errno);
-    placed_ = true;
-  }
+  if (placed_ || PlaceIfNew()) return;
+  CheckReplaceable();
+  if (temp_name_.empty()) Finish(false);  // linkat never replaces: renamed over instead
+  if (renameat(Folder(), temp_name_.c_str(), Folder(), name_.c_str()) != 0) FailCreate(errno);
+  placed_ = true;
   CloseFile();
+}
+
+bool AtomicOutputFile::PlaceIfNew() {
+  if (temp_name_.empty() ? LinkUnnamed(Descriptor(handle_), Folder(), name_)
+                         : RenameNoReplace(Folder(), temp_name_, name_)) {
+    placed_ = placed_new_ = true;
+    CloseFile();
+    return true;
+  }
+  if (errno != EEXIST) FailCreate(errno);
+  return false;
+}
+
+void AtomicOutputFile::Remove() {
+  if (placed_new_) unlinkat(Folder(), name_.c_str(), 0);
 }
 
 // The existing final name may be replaced: no folder, a file with a write permission bit

@@ -184,6 +184,9 @@ OutputFolder::~OutputFolder() = default;
 // Windows has no folder handles to make files relative to: each step checks the folder's
 // attributes, and a reparse point (a junction or a symbolic link) is refused.
 std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name) const {
+  // An empty name (a doubled separator) is no folder; a file in the way is what Windows
+  // reports for a path through it.
+  if (name.empty()) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
   const std::string path = path_ + name;
   DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -196,7 +199,7 @@ std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name)
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     throw Failure("\"" + path + "\" is a junction or symbolic link");
   }
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_DIRECTORY));
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
   return std::shared_ptr<const OutputFolder>(new OutputFolder(path + "\\", 0));
 }
 
@@ -276,7 +279,23 @@ void AtomicOutputFile::CheckReplaceable() const {
   }
 }
 
+bool AtomicOutputFile::PlaceIfNew() {
+  CloseFile();
+  if (MoveFileExA(temp_name_.c_str(), FinalPath().c_str(), 0)) {
+    placed_ = placed_new_ = true;
+    return true;
+  }
+  const DWORD code = GetLastError();
+  if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) FailCreate(static_cast<int>(code));
+  return false;
+}
+
+void AtomicOutputFile::Remove() {
+  if (placed_new_) DeleteFileA(FinalPath().c_str());
+}
+
 void AtomicOutputFile::Place() {
+  if (placed_) return;
   CloseFile();
   CheckReplaceable();
   if (!MoveFileExA(temp_name_.c_str(), FinalPath().c_str(), MOVEFILE_REPLACE_EXISTING)) {
