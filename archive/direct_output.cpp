@@ -13,6 +13,11 @@ namespace {
 constexpr int kMaxHeldHandles = 128;
 std::atomic<int> held_handles{0};
 
+// Open folders kept in the caches of all outputs of the process (one per worker); past this
+// an output replaces its own least used ones.
+constexpr int kCachedHandleBudget = 512;
+std::atomic<int> cached_handles{0};
+
 }  // namespace
 
 // One entry's file: platform::AtomicOutputFile, with its failures.
@@ -57,7 +62,7 @@ class DirectOutput::HeldFile : public HeldEntry {
 DirectOutput::DirectOutput(const std::string& root, std::optional<platform::FileIdentity> keep)
     : root_(RootWithSeparator(root)), keep_(keep) {}
 
-DirectOutput::~DirectOutput() = default;
+DirectOutput::~DirectOutput() { cached_handles.fetch_sub(static_cast<int>(cache_.size())); }
 
 std::string DirectOutput::PathOf(const EntryTarget& entry) const {
   return root_ + entry.output_name.folder_part + entry.output_name.file_part;
@@ -75,14 +80,17 @@ std::shared_ptr<const platform::OutputFolder> DirectOutput::Cached(const std::st
 
 void DirectOutput::Cache(const std::string& folder_part,
                          std::shared_ptr<const platform::OutputFolder> folder) {
-  if (cache_.size() == kCachedFolders) {
+  if (cache_.size() == kCachedFolders ||
+      (!cache_.empty() && cached_handles.load() >= kCachedHandleBudget)) {
     // The least recently used one goes (its handle stays open while a held file needs it).
     cache_.erase(std::min_element(cache_.begin(), cache_.end(),
                                   [](const CachedFolder& a, const CachedFolder& b) {
                                     return a.used < b.used;
                                   }));
+    cached_handles.fetch_sub(1);
   }
   cache_.push_back({folder_part, std::move(folder), ++uses_});
+  cached_handles.fetch_add(1);
 }
 
 std::shared_ptr<const platform::OutputFolder> DirectOutput::FolderOf(const std::string& folder_part) {

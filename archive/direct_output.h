@@ -47,7 +47,7 @@ class DirectOutput : public EntryOutput {
     std::shared_ptr<const platform::OutputFolder> folder;
     uint64_t used = 0;
   };
-  static constexpr size_t kCachedFolders = 16;
+  static constexpr size_t kCachedFolders = 64;
 
   // The open folder of a folder part, stepped into from the deepest one in the cache. Fails
   // with the reason alone.

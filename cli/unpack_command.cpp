@@ -62,9 +62,13 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
 
   ReportFailures(result, console);
   if (!result.failures.empty()) {
+    // A short table's one failure stands for every entry it has no record of, so that the
+    // counts add up to the table's.
+    const RecordTable& table = archive.table;
+    const uint64_t unread = table.short_at ? table.count - *table.short_at - 1 : 0;
     if (options.keep_going)
-      ReportError(console, Counted(result.failures.size(), "entry", "entries") + " failed, " +
-                               std::to_string(result.written) + " written");
+      ReportError(console, Counted(result.failures.size() + unread, "entry", "entries") +
+                               " failed, " + std::to_string(result.written) + " written");
     return kExitFailure;
   }
   console.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("

@@ -187,6 +187,32 @@ TEST(UnpackCommand, NeverReplacesTheArchiveItReads) {
   }
 }
 
+// With --keep-going the summary's counts add up to the table's count, also when the table
+// itself is cut short (one failure for the entries it has no record of).
+TEST(UnpackCommand, KeepGoingCountsAddUpToTheTable) {
+  ArchiveBuilder builder;
+  std::string names;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    builder.AddRecord({HashName(name), 0, 0, 0});
+    names += std::string(name) + "\n";
+  }
+  builder.SetCount(6);
+  TestFolder folder;
+  const std::string bytes = builder.Bytes().substr(0, kHeaderSize + kRecordSize * 3 + 5);
+  zond::testing::WriteFileBytes(folder / "short.zond", bytes);
+  zond::testing::WriteFileBytes(folder / "names.list", names);
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    TestFolder out;
+    const ZondResult r = ZondRunner()({"unpack", folder / "short.zond", "--names",
+                                       folder / "names.list", "-o", out.path(), "--keep-going",
+                                       "-j", jobs});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zond: Stream read error\nzond: 3 entries failed, 3 written\n");
+    EXPECT_EQ(out.ListFiles(), "a.txt\nb.txt\nc.txt\n");
+  }
+}
+
 TEST(UnpackCommand, BadDataKeepsAnExistingFile) {
   const NamedArchive archive({"good"});
   ArchiveBuilder builder;  // the same name, now over data that is not zlib
