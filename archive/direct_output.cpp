@@ -24,8 +24,8 @@ std::atomic<int> cached_handles{0};
 class DirectOutput::FileSink : public Sink {
  public:
   FileSink(std::shared_ptr<const platform::OutputFolder> folder, const std::string& name,
-           const std::optional<platform::FileIdentity>& keep)
-      : file_(std::move(folder), name, keep) {}
+           platform::ReadOnlyFiles read_only, const std::optional<platform::FileIdentity>& keep)
+      : file_(std::move(folder), name, read_only, keep) {}
   void Append(const char* data, size_t n) override { file_.Write(data, n); }
   platform::AtomicOutputFile& file() { return file_; }
 
@@ -59,8 +59,9 @@ class DirectOutput::HeldFile : public HeldEntry {
   bool has_handle_ = false;
 };
 
-DirectOutput::DirectOutput(const std::string& root, std::optional<platform::FileIdentity> keep)
-    : root_(RootWithSeparator(root)), keep_(keep) {}
+DirectOutput::DirectOutput(const std::string& root, platform::ReadOnlyFiles read_only,
+                           std::optional<platform::FileIdentity> keep)
+    : root_(RootWithSeparator(root)), read_only_(read_only), keep_(keep) {}
 
 DirectOutput::~DirectOutput() { cached_handles.fetch_sub(static_cast<int>(cache_.size())); }
 
@@ -140,7 +141,8 @@ Sink& DirectOutput::Open(const EntryTarget& entry) {
   } catch (const Failure& failure) {
     throw Failure(CannotCreateFileMessage(platform::AbsolutePath(PathOf(entry)), failure.what()));
   }
-  file_ = std::make_unique<FileSink>(std::move(folder), entry.output_name.file_part, keep_);
+  file_ = std::make_unique<FileSink>(std::move(folder), entry.output_name.file_part,
+                                      read_only_, keep_);
   return *file_;
 }
 

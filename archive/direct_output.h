@@ -4,7 +4,8 @@
 // itself, as the caller names it, may be a link. Each file is written unnamed or under a
 // temporary name in its final folder and takes its final name at Commit, so a dropped entry
 // leaves no partial file and an existing file as it was. A file that is the archive being read
-// (same identity, whatever the spelling) is never replaced.
+// (same identity, whatever the spelling) is never replaced, nor a read-only file unless the
+// output was made to replace it.
 //
 // The folders in use are kept open in a small cache, so the entries of one folder cost no
 // folder look-ups after the first.
@@ -23,8 +24,10 @@ namespace zond {
 class DirectOutput : public EntryOutput {
  public:
   // root: the output folder; a separator is added when missing. Empty: the current folder.
-  // keep: the file that no entry may replace (the archive being read).
+  // read_only: whether a read-only file in the way is replaced. keep: the file that no entry
+  // may replace (the archive being read).
   explicit DirectOutput(const std::string& root,
+                        platform::ReadOnlyFiles read_only = platform::ReadOnlyFiles::kKept,
                         std::optional<platform::FileIdentity> keep = std::nullopt);
   ~DirectOutput() override;
 
@@ -56,6 +59,7 @@ class DirectOutput : public EntryOutput {
   void Cache(const std::string& folder_part, std::shared_ptr<const platform::OutputFolder> folder);
 
   std::string root_;
+  platform::ReadOnlyFiles read_only_;
   std::optional<platform::FileIdentity> keep_;
   std::shared_ptr<const platform::OutputFolder> root_folder_;
   std::optional<std::string> root_failure_;  // the reason the root could not be opened

@@ -187,7 +187,7 @@ TEST(DirectOutput, NeverReplacesTheArchiveBeingRead) {
       std::filesystem::create_hard_link(archive, folder / c.link, made);
       if (made) GTEST_SKIP() << "no hard links here: " << made.message();
     }
-    DirectOutput output(folder / "out", platform::IdentityOf(archive));
+    DirectOutput output(folder / "out", platform::ReadOnlyFiles::kKept, platform::IdentityOf(archive));
     const EntryTarget target = TargetOf(0, {1, 0, 3, 3}, c.entry);
     output.MakeFolders(target);
     output.Open(target).Append("new", 3);
@@ -201,6 +201,31 @@ TEST(DirectOutput, NeverReplacesTheArchiveBeingRead) {
       output.Commit();
       EXPECT_EQ(ReadFileBytes(folder / "out/game.zond"), "new");
     }
+  }
+}
+
+TEST(DirectOutput, AReadOnlyFileIsReplacedOnlyWhenTheOutputSaysSo) {
+  const struct {
+    platform::ReadOnlyFiles read_only;
+    bool replaced;
+  } cases[] = {{platform::ReadOnlyFiles::kKept, false}, {platform::ReadOnlyFiles::kReplaced, true}};
+  for (const auto& c : cases) {
+    TestFolder folder;
+    WriteFileBytes(folder / "locked.txt", "old");
+    std::filesystem::permissions(folder / "locked.txt", std::filesystem::perms::owner_read);
+    DirectOutput output(folder.path(), c.read_only);
+    const EntryTarget target = TargetOf(0, {1, 0, 4, 4}, "locked.txt");
+    bool failed = false;
+    try {
+      output.MakeFolders(target);
+      output.Open(target).Append("new!", 4);
+      output.Commit();
+    } catch (const Failure&) {
+      failed = true;
+    }
+    EXPECT_EQ(failed, !c.replaced);
+    EXPECT_EQ(ReadFileBytes(folder / "locked.txt"), c.replaced ? "new!" : "old");
+    EXPECT_EQ(folder.ListFiles(), "locked.txt\n");
   }
 }
 

@@ -31,6 +31,23 @@ const GlobCase kGlobCases[] = {
     {"", "a", false},
     {"a*b*c", "axxbyyc", true},
     {"a*b*c", "axxbyy", false},
+    {"[abc].txt", "b.txt", true},              // classes
+    {"[abc].txt", "d.txt", false},
+    {"[a-c]x", "cx", true},
+    {"[a-c]x", "Cx", false},
+    {"[!a-c]x", "dx", true},
+    {"[!a-c]x", "ax", false},
+    {"[^a]x", "bx", true},
+    {"[]]x", "]x", true},                      // ']' first is listed
+    {"[!]]x", "]x", false},
+    {"[a-]x", "-x", true},                     // '-' last is listed
+    {"a[/]b", "a/b", false},                   // a class never matches the separator
+    {"a[!x]b", "a/b", false},
+    {"[ab", "[ab", true},                      // no ']': an ordinary '['
+    {"[ab", "a", false},
+    {"**/[0-9][0-9].ogg", "music/07.ogg", true},
+    {"\xE9[\xE0-\xEF]", "\xE9\xE9", true},     // byte values above 127
+    {"theme.zon[d]", "theme.zond", true},
 };
 
 TEST(GlobMatches, Table) {
@@ -57,7 +74,29 @@ TEST(EntryFilter, IncludesThenExcludes) {
       {{"**"}, {"secret/**"}, "public/key", true},
   };
   for (const FilterCase& c : cases) {
-    EXPECT_EQ(EntryFilter(c.includes, c.excludes).Selects(c.name), c.selected) << c.name;
+    const EntryFilter filter(c.includes, c.excludes);
+    EXPECT_EQ(filter.Selects(c.name), c.selected) << c.name;
+    std::vector<bool> matched(c.includes.size());
+    EXPECT_EQ(filter.Selects(c.name, matched), c.selected) << c.name;
+  }
+}
+
+// Every include that the name matches is flagged, also one whose entry an exclude drops.
+TEST(EntryFilter, FlagsTheIncludesThatMatch) {
+  const EntryFilter filter({"*.txt", "a.*", "b/**"}, {"a.txt"});
+  const struct {
+    const char* name;
+    std::vector<bool> matched;
+  } cases[] = {
+      {"a.txt", {true, true, false}},
+      {"a.ogg", {false, true, false}},
+      {"b/c.txt", {false, false, true}},
+      {"c.ogg", {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    std::vector<bool> matched(3);
+    filter.Selects(c.name, matched);
+    EXPECT_EQ(matched, c.matched) << c.name;
   }
 }
 

@@ -90,10 +90,15 @@ std::string DefaultNameBasePath() {
   return platform::ExecutableFolder() + "Projects" + separator + "FileNames.list";
 }
 
-NameBase LoadNameBaseFile(const std::string& path, const std::function<void()>& pause) {
-  // The file's bytes are dropped once split, before the build starts.
-  std::vector<std::string> lines = SplitLines(platform::ReadWholeFile(path));
+NameBase ParseNameBase(std::string bytes, const std::function<void()>& pause) {
+  std::vector<std::string> lines = SplitLines(bytes);
+  // The bytes are dropped once split, before the build starts.
+  std::string().swap(bytes);
   return NameBase(std::move(lines), pause);
+}
+
+NameBase LoadNameBaseFile(const std::string& path, const std::function<void()>& pause) {
+  return ParseNameBase(platform::ReadWholeFile(path), pause);
 }
 
 }  // namespace zond

@@ -50,6 +50,10 @@ class NameBase {
 // the running executable, whatever the current folder is.
 std::string DefaultNameBasePath();
 
+// The NameBase of a name base's bytes, as a file holds them (LoadNameBaseFile and a name base
+// read from standard input share it).
+NameBase ParseNameBase(std::string bytes, const std::function<void()>& pause = {});
+
 // Reads the file in one piece (others may read it, not write it) and builds its NameBase.
 // Fails with "Cannot open file "%s". %s".
 NameBase LoadNameBaseFile(const std::string& path, const std::function<void()>& pause = {});

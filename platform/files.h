@@ -37,6 +37,18 @@ bool MakeFolder(const std::string& path);
 // Removes a file; true when it is gone.
 bool RemoveFile(const std::string& path);
 
+// What a new output file at `path` would find there now (a link is followed). A read-only
+// file has no write permission bit (POSIX) or the read-only attribute (Windows).
+enum class PathKind { kNothing, kFile, kReadOnlyFile, kFolder };
+PathKind KindOfPath(const std::string& path);
+
+// Whether an output file may take the name of an existing read-only file. Replaced: the
+// rename gives the name to the new file; the old file's bytes are not written to.
+enum class ReadOnlyFiles { kKept, kReplaced };
+// Fails with "Cannot create file "%s". %s" when a folder or a kept read-only file has that
+// name, as AtomicOutputFile does.
+void CheckReplaceable(const std::string& path, ReadOnlyFiles read_only);
+
 // A file opened for reading with positioned reads and 64-bit positions.
 class InputFile {
  public:
@@ -50,11 +62,15 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // The file's size now (it may change while the file is open).
+  // The file's size now (it may change while the file is open); 0 for a pipe or a device.
   uint64_t Size() const;
   // Reads up to n bytes at position pos; returns the number read, less than n only at the
-  // end of the file. Fails with "Stream read error" on an I/O error.
+  // end of the file. Fails with "Stream read error" on an I/O error (and on a pipe).
   size_t ReadAt(uint64_t pos, void* buffer, size_t n) const;
+  // Reads up to n bytes from the file's own position on, which it moves: works on pipes too.
+  // Returns the number read, less than n only at the end. One thread at a time, and not
+  // mixed with ReadAt. Fails with "Stream read error" on an I/O error.
+  size_t ReadNext(void* buffer, size_t n);
   const std::string& path() const { return path_; }
 
  private:
@@ -62,8 +78,9 @@ class InputFile {
   intptr_t handle_;
 };
 
-// Reads the whole file in one piece, opened so that others may read but not write it.
-// Fails with "Cannot open file "%s". %s".
+// Reads the whole file in one piece, opened so that others may read but not write it; a
+// pipe (a FIFO, /dev/stdin, a shell's <(...)) is read to its end like a file.
+// Fails with "Cannot open file "%s". %s", or "Stream read error".
 std::string ReadWholeFile(const std::string& path);
 
 // The reason given when an entry's file would replace the archive that is being read.
@@ -111,13 +128,16 @@ class OutputFolder {
 // file system can: O_TMPFILE) or under a temporary name in its final folder, then linked or
 // renamed to the final name. Destroyed before it is placed (a failure), it leaves nothing, so
 // the final name keeps what it held before. An existing file of that name is replaced, unless
-// it is a folder, has no write permission, or is the file `keep` (the archive being read);
-// a link of that name is replaced itself, never written through.
+// it is a folder, a read-only file (replaced only when `read_only` says kReplaced), or the
+// file `keep` (the archive being read); a link of that name is replaced itself, never written
+// through.
 class AtomicOutputFile {
  public:
   // Fails with "Cannot create file "%s". %s" naming the final path.
-  explicit AtomicOutputFile(const std::string& final_path);
+  explicit AtomicOutputFile(const std::string& final_path,
+                            ReadOnlyFiles read_only = ReadOnlyFiles::kKept);
   AtomicOutputFile(std::shared_ptr<const OutputFolder> folder, const std::string& name,
+                   ReadOnlyFiles read_only = ReadOnlyFiles::kKept,
                    std::optional<FileIdentity> keep = std::nullopt);
   ~AtomicOutputFile();
   AtomicOutputFile(const AtomicOutputFile&) = delete;
@@ -144,7 +164,7 @@ class AtomicOutputFile {
  private:
   void Open();
   void CloseFile();
-  void CheckReplaceable() const;
+  void CheckExistingName() const;
   int Folder() const;  // POSIX: the descriptor that names are relative to
   [[noreturn]] void FailCreate(int code) const;
   std::string FinalPath() const;
@@ -154,6 +174,7 @@ class AtomicOutputFile {
   std::optional<FileIdentity> keep_;
   std::string temp_name_;  // empty while the file is unnamed
   intptr_t handle_;
+  ReadOnlyFiles read_only_;
   bool open_ = false;
   bool placed_ = false;
   bool placed_new_ = false;  // where nothing had its name

@@ -173,6 +173,23 @@ bool MakeFolder(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 
+PathKind KindOfPath(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return PathKind::kNothing;
+  if (S_ISDIR(info.st_mode)) return PathKind::kFolder;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return PathKind::kReadOnlyFile;
+  return PathKind::kFile;
+}
+
+// An existing final file without any write permission bit is replaced only when asked (the
+// check does not depend on who we are, so it holds for root as well). A folder is no file.
+void CheckReplaceable(const std::string& final_path, ReadOnlyFiles read_only) {
+  const PathKind kind = KindOfPath(final_path);
+  if (kind == PathKind::kFolder) FailCreate(final_path, EISDIR);
+  if (kind == PathKind::kReadOnlyFile && read_only == ReadOnlyFiles::kKept)
+    FailCreate(final_path, EACCES);
+}
+
 InputFile::InputFile(const std::string& path, Sharing) : path_(path), handle_(-1) {
   // POSIX has no sharing modes; both kinds are plain read-only opens.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -203,6 +220,18 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
     if (at > static_cast<uint64_t>(INT64_MAX)) break;  // beyond any file's end
     const ssize_t got = pread(Descriptor(handle_), static_cast<char*>(buffer) + done,
                               n - done, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Failure(kStreamReadError);
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+size_t InputFile::ReadNext(void* buffer, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = read(Descriptor(handle_), static_cast<char*>(buffer) + done, n - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw Failure(kStreamReadError);
     if (got == 0) break;
@@ -260,14 +289,15 @@ std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name)
   return std::shared_ptr<const OutputFolder>(new OutputFolder(path_ + name + "/", fd));
 }
 
-AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
-    : name_(final_path), handle_(-1) {
+AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles read_only)
+    : name_(final_path), handle_(-1), read_only_(read_only) {
   Open();
 }
 
 AtomicOutputFile::AtomicOutputFile(std::shared_ptr<const OutputFolder> folder,
-                                   const std::string& name, std::optional<FileIdentity> keep)
-    : folder_(std::move(folder)), name_(name), keep_(keep), handle_(-1) {
+                                   const std::string& name, ReadOnlyFiles read_only,
+                                   std::optional<FileIdentity> keep)
+    : folder_(std::move(folder)), name_(name), keep_(keep), handle_(-1), read_only_(read_only) {
   Open();
 }
 
@@ -339,7 +369,7 @@ void AtomicOutputFile::CloseFile() {
 
 void AtomicOutputFile::Place() {
   if (placed_ || PlaceIfNew()) return;
-  CheckReplaceable();
+  CheckExistingName();
   if (temp_name_.empty()) Finish(false);  // linkat never replaces: renamed over instead
   if (renameat(Folder(), temp_name_.c_str(), Folder(), name_.c_str()) != 0) FailCreate(errno);
   placed_ = true;
@@ -362,13 +392,16 @@ void AtomicOutputFile::Remove() {
 }
 
 // The existing final name may be replaced: no folder, a file with a write permission bit
-// (whoever we are, root included), not the file to keep. A link is replaced itself.
-void AtomicOutputFile::CheckReplaceable() const {
+// (whoever we are, root included) unless read-only files are to be replaced, not the file to
+// keep. A link is replaced itself.
+void AtomicOutputFile::CheckExistingName() const {
   struct stat info;
   if (fstatat(Folder(), name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
   if (S_ISDIR(info.st_mode)) FailCreate(EISDIR);
   if (S_ISLNK(info.st_mode)) return;
-  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) FailCreate(EACCES);
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 && read_only_ == ReadOnlyFiles::kKept) {
+    FailCreate(EACCES);
+  }
   const FileIdentity existing{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
   if (keep_ && *keep_ == existing) {
     throw Failure(CannotCreateFileMessage(AbsolutePath(FinalPath()), kIsTheArchiveReason));

@@ -37,6 +37,20 @@ std::string FolderOf(const std::string& path) {
                                         SystemErrorText(static_cast<int>(code))));
 }
 
+// MoveFileEx does not replace a read-only file: the attribute goes first, and comes back
+// when the move fails after all.
+bool MoveOver(const std::string& from, const std::string& to) {
+  const DWORD attributes = GetFileAttributesA(to.c_str());
+  const bool read_only =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+  if (read_only) SetFileAttributesA(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  const DWORD code = GetLastError();
+  if (read_only) SetFileAttributesA(to.c_str(), attributes);
+  SetLastError(code);
+  return false;
+}
+
 // The identity of the file that handle is open on.
 std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
@@ -122,6 +136,22 @@ bool MakeFolder(const std::string& path) {
   return FolderExists(path);
 }
 
+PathKind KindOfPath(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kFolder;
+  return attributes & FILE_ATTRIBUTE_READONLY ? PathKind::kReadOnlyFile : PathKind::kFile;
+}
+
+// An existing read-only final file is replaced only when asked; a folder is no file.
+void CheckReplaceable(const std::string& final_path, ReadOnlyFiles read_only) {
+  const PathKind kind = KindOfPath(final_path);
+  if (kind == PathKind::kFolder ||
+      (kind == PathKind::kReadOnlyFile && read_only == ReadOnlyFiles::kKept)) {
+    FailCreate(final_path, ERROR_ACCESS_DENIED);
+  }
+}
+
 bool RemoveFile(const std::string& path) {
   if (DeleteFileA(path.c_str())) return true;
   const DWORD code = GetLastError();
@@ -142,6 +172,8 @@ InputFile::InputFile(const std::string& path, Sharing sharing) : path_(path), ha
 InputFile::~InputFile() { CloseHandle(Handle(handle_)); }
 
 uint64_t InputFile::Size() const {
+  // A pipe or a console has no size to ask for: GetFileSizeEx would fail on it.
+  if (GetFileType(Handle(handle_)) != FILE_TYPE_DISK) return 0;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(Handle(handle_), &size)) throw Failure(kStreamReadError);
   return static_cast<uint64_t>(size.QuadPart);
@@ -157,6 +189,23 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
     DWORD got = 0;
     if (!ReadFile(Handle(handle_), static_cast<char*>(buffer) + done, want, &got, &where)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
+      throw Failure(kStreamReadError);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+size_t InputFile::ReadNext(void* buffer, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const DWORD want = n - done < kMaxChunk ? static_cast<DWORD>(n - done) : kMaxChunk;
+    DWORD got = 0;
+    if (!ReadFile(Handle(handle_), static_cast<char*>(buffer) + done, want, &got, nullptr)) {
+      // The writer of a pipe closing its end is the pipe's end of file.
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) break;
       throw Failure(kStreamReadError);
     }
     if (got == 0) break;
@@ -203,14 +252,15 @@ std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name)
   return std::shared_ptr<const OutputFolder>(new OutputFolder(path + "\\", 0));
 }
 
-AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
-    : name_(final_path), handle_(0) {
+AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles read_only)
+    : name_(final_path), handle_(0), read_only_(read_only) {
   Open();
 }
 
 AtomicOutputFile::AtomicOutputFile(std::shared_ptr<const OutputFolder> folder,
-                                   const std::string& name, std::optional<FileIdentity> keep)
-    : folder_(std::move(folder)), name_(name), keep_(keep), handle_(0) {
+                                   const std::string& name, ReadOnlyFiles read_only,
+                                   std::optional<FileIdentity> keep)
+    : folder_(std::move(folder)), name_(name), keep_(keep), handle_(0), read_only_(read_only) {
   Open();
 }
 
@@ -265,13 +315,14 @@ void AtomicOutputFile::CloseFile() {
 // Every file here has a temporary name: finishing closes it.
 void AtomicOutputFile::Finish(bool /*keep_handle*/) { CloseFile(); }
 
-// An existing final name may be replaced: no folder, not read-only, not the file to keep.
-// A link is replaced itself.
-void AtomicOutputFile::CheckReplaceable() const {
+// An existing final name may be replaced: no folder, not read-only unless read-only files
+// are to be replaced, not the file to keep. A link is replaced itself.
+void AtomicOutputFile::CheckExistingName() const {
   const std::string path = FinalPath();
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      ((attributes & FILE_ATTRIBUTE_READONLY) && read_only_ == ReadOnlyFiles::kKept)) {
     FailCreate(ERROR_ACCESS_DENIED);
   }
   if (keep_ && IdentityAt(path, FILE_FLAG_OPEN_REPARSE_POINT) == keep_) {
@@ -297,10 +348,8 @@ void AtomicOutputFile::Remove() {
 void AtomicOutputFile::Place() {
   if (placed_) return;
   CloseFile();
-  CheckReplaceable();
-  if (!MoveFileExA(temp_name_.c_str(), FinalPath().c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    FailCreate(static_cast<int>(GetLastError()));
-  }
+  CheckExistingName();
+  if (!MoveOver(temp_name_, FinalPath())) FailCreate(static_cast<int>(GetLastError()));
   placed_ = true;
 }
 
