@@ -147,8 +147,9 @@ Sink& DirectOutput::Open(const EntryTarget& entry) {
 }
 
 void DirectOutput::Commit() {
-  if (file_) file_->file().Commit();
-  file_.reset();
+  // The entry is over either way: a file that cannot take its name goes at once.
+  const std::unique_ptr<FileSink> file = std::move(file_);
+  if (file) file->file().Commit();
 }
 
 std::unique_ptr<HeldEntry> DirectOutput::Hold() {
