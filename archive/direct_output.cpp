@@ -27,14 +27,16 @@ class DirectOutput::FileSink : public Sink {
            platform::ReadOnlyFiles read_only, const std::optional<platform::FileIdentity>& keep)
       : file_(std::move(folder), name, read_only, keep) {}
   void Append(const char* data, size_t n) override { file_.Write(data, n); }
+  void Restart() override { file_.Rewind(); }
   platform::AtomicOutputFile& file() { return file_; }
 
  private:
   platform::AtomicOutputFile file_;
 };
 
-// A complete file: placed at once where no file has its name (to be withdrawn if the caller
-// says so), else waiting for Place with its handle or, past the budget, a temporary name.
+// A complete file held back: in place at once where no file has its name (and removed again
+// when it is never published), else waiting for Publish with its handle or, past the budget,
+// under a temporary name.
 class DirectOutput::HeldFile : public HeldEntry {
  public:
   explicit HeldFile(std::unique_ptr<FileSink> file) : file_(std::move(file)) {
@@ -48,15 +50,19 @@ class DirectOutput::HeldFile : public HeldEntry {
     }
   }
   ~HeldFile() override {
+    if (!published_) file_->file().Remove();  // the name is free again, as before
     file_.reset();
     if (has_handle_) held_handles.fetch_sub(1);
   }
-  void Place() override { file_->file().Place(); }
-  void Withdraw() override { file_->file().Remove(); }
+  void Publish() override {
+    file_->file().Place();
+    published_ = true;
+  }
 
  private:
   std::unique_ptr<FileSink> file_;
   bool has_handle_ = false;
+  bool published_ = false;
 };
 
 DirectOutput::DirectOutput(const std::string& root, platform::ReadOnlyFiles read_only,
@@ -152,8 +158,8 @@ void DirectOutput::Commit() {
   if (file) file->file().Commit();
 }
 
-std::unique_ptr<HeldEntry> DirectOutput::Hold() {
-  if (!file_) return std::make_unique<CommittedEntry>();
+std::unique_ptr<HeldEntry> DirectOutput::CommitLater() {
+  if (!file_) return EntryOutput::CommitLater();
   return std::make_unique<HeldFile>(std::move(file_));
 }
 

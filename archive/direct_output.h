@@ -38,9 +38,9 @@ class DirectOutput : public EntryOutput {
   void MakeFolders(const EntryTarget& entry) override;
   Sink& Open(const EntryTarget& entry) override;
   void Commit() override;
-  // The file is complete; it takes its final name when the returned entry is placed.
-  std::unique_ptr<HeldEntry> Hold() override;
   void Drop(const std::string& message) override;
+  // The file is complete; it keeps its final name when the returned entry is published.
+  std::unique_ptr<HeldEntry> CommitLater() override;
 
  private:
   class FileSink;

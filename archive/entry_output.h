@@ -5,8 +5,7 @@
 // keeps the contract below.
 //
 // Contract, per entry, on one thread: MakeFolders, Open, bytes to the returned sink (Append,
-// AppendRange), then Commit (or Hold); or Drop at any point, also before MakeFolders (an
-// unsafe name).
+// AppendRange), then Commit; or Drop at any point, also before MakeFolders (an unsafe name).
 // One entry is open at a time. Names are relative to the output's own root, which the output
 // got from its maker: the unpacker never builds an output path.
 #pragma once
@@ -28,18 +27,12 @@ struct EntryTarget {
   uint64_t size = 0;       // the bytes the entry will append
 };
 
-// A complete entry whose file may not have its final name yet (EntryOutput::Hold). An output
-// may place it at once where that replaces nothing (no file had the name); such an entry can
-// be withdrawn, which removes its file again. Destroyed before Place, an entry that was not
-// placed leaves nothing (an existing file keeps its bytes). May be placed, withdrawn or
-// destroyed on any thread, after its output has gone on to other entries.
+// An entry complete but not yet kept (EntryOutput::CommitLater). Publish keeps it under its
+// final name, with Commit's failures; destroyed unpublished, nothing of it stays.
 class HeldEntry {
  public:
   virtual ~HeldEntry() = default;
-  // The file takes its final name (nothing to do when it has it). Fails as Commit does.
-  virtual void Place() = 0;
-  // Undoes a placing that replaced nothing: the file goes again. Nothing to do otherwise.
-  virtual void Withdraw() {}
+  virtual void Publish() = 0;
 };
 
 class EntryOutput {
@@ -53,24 +46,22 @@ class EntryOutput {
   virtual Sink& Open(const EntryTarget& entry) = 0;
   // The entry is complete: its file takes its final name. Fails as the sink's writes do.
   virtual void Commit() = 0;
-  // Like Commit, but the file takes its final name only when the returned entry is placed (or
-  // at once where it replaces nothing, undone by Withdraw), so that a caller can settle files
-  // in an order of its own; the output goes on to the next entry meanwhile. The default
-  // commits now and returns an entry with nothing to do.
-  virtual std::unique_ptr<HeldEntry> Hold();
   // The entry failed with `message`: nothing of it stays (an existing file keeps its bytes).
   virtual void Drop(const std::string& message) = 0;
+  // Instead of Commit: the entry is complete (its data flushed, with Commit's write failures)
+  // and is kept only when the result is published, so that a run can keep entries in table
+  // order. Until then it may already stand under its name where that replaces nothing (its
+  // withdrawal then leaves the name free again). An output that cannot hold an entry back
+  // commits it now.
+  virtual std::unique_ptr<HeldEntry> CommitLater();
 };
 
-// What the default Hold returns: an entry that was committed already.
-class CommittedEntry : public HeldEntry {
- public:
-  void Place() override {}
-};
-
-inline std::unique_ptr<HeldEntry> EntryOutput::Hold() {
+inline std::unique_ptr<HeldEntry> EntryOutput::CommitLater() {
+  struct Committed : HeldEntry {
+    void Publish() override {}
+  };
   Commit();
-  return std::make_unique<CommittedEntry>();
+  return std::make_unique<Committed>();
 }
 
 }  // namespace zond

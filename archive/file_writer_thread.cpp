@@ -27,9 +27,19 @@ class FileWriterThread::QueuedSink : public Sink {
 
   void AppendRange(const ByteSource& source, uint64_t offset, uint64_t count) override {
     if (used_ > 0) HandOver();
-    Item item = writer_.NewItem(Kind::kCopy);
-    item.source = &source, item.offset = offset, item.size = count;
-    writer_.Push(std::move(item));
+    do {
+      const uint64_t part = std::min(count, kCopyPart);
+      Item item = writer_.NewItem(Kind::kCopy);
+      item.source = &source, item.offset = offset, item.size = part;
+      writer_.Push(std::move(item));
+      offset += part, count -= part;
+    } while (count > 0);
+  }
+
+  // What is filled and not handed over goes; the writer empties the file in its turn.
+  void Restart() override {
+    Discard();
+    writer_.Push(writer_.NewItem(Kind::kRestart));
   }
 
   // Hands over what is filled.
@@ -57,8 +67,8 @@ class FileWriterThread::QueuedSink : public Sink {
 };
 
 FileWriterThread::FileWriterThread(EntryOutput& output, Done done, Skip skip, bool threaded,
-                                   Held held)
-    : output_(output), done_(std::move(done)), skip_(std::move(skip)), held_(std::move(held)),
+                                   std::atomic<uint64_t>* written)
+    : output_(output), written_(written), done_(std::move(done)), skip_(std::move(skip)),
       queued_(std::make_unique<QueuedSink>(*this)) {
   // Without a thread (none wanted, or none from the system) Push processes each item at once.
   if (threaded) thread_.emplace(1, [this](unsigned) { Loop(); });
@@ -76,13 +86,13 @@ FileWriterThread::~FileWriterThread() {
   thread_->Join();
 }
 
-void FileWriterThread::Begin(uint32_t tag) {
-  tag_ = tag;
+void FileWriterThread::Begin(uint32_t tag, uint32_t group) {
+  tag_ = tag, group_ = group;
   entry_target_.reset();
 }
 
 FileWriterThread::Item FileWriterThread::NewItem(Kind kind) const {
-  Item item{kind, tag_, nullptr, {}, nullptr};
+  Item item{kind, tag_, group_, nullptr, {}, nullptr};
   return item;
 }
 
@@ -165,6 +175,7 @@ void FileWriterThread::Loop() {
 void FileWriterThread::Process(Item& item) {
   if (item.tag != entry_) {
     entry_ = item.tag;
+    entry_written_ = 0;
     sink_ = nullptr;
     entry_over_ = skip_ && skip_(item.tag);
   }
@@ -173,17 +184,21 @@ void FileWriterThread::Process(Item& item) {
     switch (item.kind) {
       case Kind::kFolders: output_.MakeFolders(*item.entry); break;
       case Kind::kCreate: sink_ = &output_.Open(*item.entry); break;
-      case Kind::kData: sink_->Append(item.piece.get(), static_cast<size_t>(item.size)); break;
-      case Kind::kCopy: sink_->AppendRange(*item.source, item.offset, item.size); break;
+      case Kind::kData:
+        sink_->Append(item.piece.get(), static_cast<size_t>(item.size));
+        Written(item.size);
+        break;
+      case Kind::kCopy:
+        sink_->AppendRange(*item.source, item.offset, item.size);
+        Written(item.size);
+        break;
+      case Kind::kRestart:
+        sink_->Restart();
+        // The bytes counted for the entry are written again.
+        if (written_) *written_ -= entry_written_;
+        entry_written_ = 0;
+        break;
       case Kind::kCommit:
-        if (held_) {
-          std::unique_ptr<HeldEntry> held =
-              sink_ ? output_.Hold() : std::make_unique<CommittedEntry>();
-          sink_ = nullptr;
-          entry_over_ = true;
-          held_(item.tag, std::move(held));
-          break;
-        }
         if (sink_) output_.Commit();
         sink_ = nullptr;
         entry_over_ = true;
@@ -192,8 +207,13 @@ void FileWriterThread::Process(Item& item) {
       case Kind::kFail: FailEntry(item.message); break;
     }
   } catch (const std::exception&) {
-    FailEntry(FailureText(std::current_exception()));
+    FailEntry(FailureTextWithReason(std::current_exception()));
   }
+}
+
+void FileWriterThread::Written(uint64_t n) {
+  entry_written_ += n;
+  if (written_) *written_ += n;
 }
 
 void FileWriterThread::FailEntry(const std::string& message) {

@@ -3,17 +3,17 @@
 // an EntryOutput for the producer and passes every entry on to another EntryOutput (the one
 // that really writes, e.g. DirectOutput) on its own thread.
 //
-// The producer announces each entry with Begin (a tag), then uses it as an EntryOutput. At most kPieces pieces of kPieceSize bytes wait at a time.
+// The producer announces each entry with Begin (a tag and the group of entries it belongs to),
+// then uses it as an EntryOutput. At most kPieces pieces of kPieceSize bytes wait at a time.
 // An AppendRange is done by the writer, which reads the source itself (its ReadAt is safe on
 // several threads).
 //
 // The outcome of each entry reaches `done` on the writer thread, in order: no message when the
 // file was committed, else the entry's first failure (a failure of the writer comes before the
-// producer's later ones). With `held` set, a complete entry is held instead of committed
-// (EntryOutput::Hold) and handed to `held`, which owns its placing; failures still reach
-// `done`. An entry is dropped without an outcome only when `skip` says so when the writer
-// reaches it. Made with threaded false, or without a thread from the system, the writing
-// happens on the producer's thread, alike.
+// producer's later ones). An entry is dropped without an outcome only when `skip` says so when
+// the writer reaches it (an entry after a failure of its group gets its outcome like any
+// other). Made with threaded false, or without a thread from the system, the writing happens
+// on the producer's thread, alike.
 #pragma once
 
 #include <atomic>
@@ -39,16 +39,20 @@ class FileWriterThread : public EntryOutput {
   static constexpr size_t kPieces = 32;
   using Done = std::function<void(uint32_t tag, const std::string* failure)>;
   using Skip = std::function<bool(uint32_t tag)>;
-  using Held = std::function<void(uint32_t tag, std::unique_ptr<HeldEntry> entry)>;
 
-  // REQUIRES: output outlives the writer and is used by nobody else meanwhile.
+  // A stored range is handed over in parts of at most this many bytes, so that `written`
+  // moves inside a large stored entry too.
+  static constexpr uint64_t kCopyPart = uint64_t{16} << 20;
+
+  // REQUIRES: output outlives the writer and is used by nobody else meanwhile. `written` (may
+  // be null) counts up every byte the writer has written, inside unfinished entries too.
   FileWriterThread(EntryOutput& output, Done done, Skip skip, bool threaded = true,
-                   Held held = nullptr);
+                   std::atomic<uint64_t>* written = nullptr);
   ~FileWriterThread() override;  // writes out everything handed over, then ends the thread
   FileWriterThread(const FileWriterThread&) = delete;
   FileWriterThread& operator=(const FileWriterThread&) = delete;
 
-  void Begin(uint32_t tag);
+  void Begin(uint32_t tag, uint32_t group);
   // Made by the writer.
   void MakeFolders(const EntryTarget& entry) override;
   // The entry's file, to be made by the writer. The sink's Append fails with "Stream write
@@ -61,10 +65,11 @@ class FileWriterThread : public EntryOutput {
 
  private:
   class QueuedSink;
-  enum class Kind { kFolders, kCreate, kData, kCopy, kCommit, kFail };
+  enum class Kind { kFolders, kCreate, kData, kCopy, kRestart, kCommit, kFail };
   struct Item {
     Kind kind;
     uint32_t tag;
+    uint32_t group;
     std::shared_ptr<const EntryTarget> entry;  // kFolders, kCreate
     std::string message;                       // kFail
     std::unique_ptr<char[]> piece;             // kData
@@ -80,12 +85,14 @@ class FileWriterThread : public EntryOutput {
   void Loop();
   void Process(Item& item);
   void FailEntry(const std::string& message);
+  void Written(uint64_t n);  // counts bytes of the writer's entry as written
 
   EntryOutput& output_;
+  std::atomic<uint64_t>* const written_;
   const Done done_;
   const Skip skip_;
-  const Held held_;
   uint32_t tag_ = 0;  // the producer's current entry
+  uint32_t group_ = 0;
   std::shared_ptr<const EntryTarget> entry_target_;
   std::unique_ptr<QueuedSink> queued_;
 
@@ -100,6 +107,7 @@ class FileWriterThread : public EntryOutput {
   // The writer's own state.
   Sink* sink_ = nullptr;         // of the entry the writer is at, once opened
   uint64_t entry_ = UINT64_MAX;  // tag of the entry the writer is at
+  uint64_t entry_written_ = 0;  // bytes of the entry the writer is at, counted in written_
   bool entry_over_ = false;  // dropped, failed or committed
   std::optional<platform::WorkerThreads> thread_;  // none: the producer's thread writes
 };

@@ -25,6 +25,7 @@ using testing::WriteFileBytes;
 // pieces of 50000 bytes, then Commit, or Drop with `failure` after the data.
 struct FedEntry {
   const char* what;
+  uint32_t group;
   std::string name;
   std::string data;
   std::string failure;  // empty: committed
@@ -33,7 +34,7 @@ struct FedEntry {
 using Outcomes = std::vector<std::pair<uint32_t, std::string>>;
 
 void Feed(FileWriterThread& writer, uint32_t tag, const FedEntry& e) {
-  writer.Begin(tag);
+  writer.Begin(tag, e.group);
   const EntryTarget target = TargetOf(tag, {}, e.name);
   writer.MakeFolders(target);
   try {
@@ -53,13 +54,14 @@ void Feed(FileWriterThread& writer, uint32_t tag, const FedEntry& e) {
 TEST(FileWriterThread, WritesInOrderAndReportsEachOutcomeOnce) {
   const std::string big = CompressibleBytes(5 * FileWriterThread::kPieceSize + 3);  // all pieces
   const FedEntry entries[] = {
-      {"more than every piece at once", "sub/big.bin", big, ""},
-      {"its file cannot be made: the writer's failure comes first", "plain/x", "abc",
+      {"more than every piece at once", 0, "sub/big.bin", big, ""},
+      {"its file cannot be made: the writer's failure comes first", 1, "plain/x", "abc",
        "Data error"},
-      {"after a failure: written and reported all the same", "sub/after.txt", "x", ""},
-      {"failed by the producer: no file, the old one kept", "sub/old.txt", big, "Data error"},
-      {"skipped when the writer reaches it", "sub/skipped.txt", "x", ""},
-      {"empty", "sub/empty.txt", "", ""},
+      {"after a failure in its group: written and reported all the same", 1, "sub/after.txt",
+       "x", ""},
+      {"failed by the producer: no file, the old one kept", 2, "sub/old.txt", big, "Data error"},
+      {"skipped when the writer reaches it", 3, "sub/skipped.txt", "x", ""},
+      {"empty", 4, "sub/empty.txt", "", ""},
   };
   for (const bool threaded : {true, false}) {
     SCOPED_TRACE(threaded ? "on its own thread" : "on the producer's thread");
@@ -93,6 +95,39 @@ TEST(FileWriterThread, WritesInOrderAndReportsEachOutcomeOnce) {
 
 // The writer passes every call on to its output, in order, and a stored range is copied by the
 // writer from the source itself.
+// An inflater whose result is not taken restarts the sink: the file then holds only what
+// came after the restart, whatever was already handed to the writer or still filling.
+TEST(FileWriterThread, ARestartedFileHoldsOnlyWhatCameAfter) {
+  const std::string big = CompressibleBytes(3 * FileWriterThread::kPieceSize + 7);
+  const struct {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"nothing before", "", "after"},
+      {"part of a piece before", "abc", big},
+      {"several pieces before, nothing after", big, ""},
+  };
+  for (const bool threaded : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (threaded ? ", threaded" : ", on the producer's thread"));
+      TestFolder folder;
+      DirectOutput output(folder.path());
+      {
+        FileWriterThread writer(output, [](uint32_t, const std::string*) {}, nullptr, threaded);
+        writer.Begin(0, 0);
+        const EntryTarget target = TargetOf(0, {}, "sub/file.bin");
+        writer.MakeFolders(target);
+        Sink& file = writer.Open(target);
+        file.Append(c.before.data(), c.before.size());
+        file.Restart();
+        file.Append(c.after.data(), c.after.size());
+        writer.Commit();
+      }
+      EXPECT_TRUE(ReadFileBytes(folder / "sub/file.bin") == c.after);
+    }
+  }
+}
+
 TEST(FileWriterThread, PassesEveryEntryOnToItsOutput) {
   const std::string big = CompressibleBytes(3 * FileWriterThread::kPieceSize + 11);
   const MemorySource source("--" + big);
@@ -106,14 +141,14 @@ TEST(FileWriterThread, PassesEveryEntryOnToItsOutput) {
             if (!failure) committed.push_back(tag);
           },
           nullptr, threaded);
-      writer.Begin(0);
+      writer.Begin(0, 0);
       const EntryTarget copied = TargetOf(0, {}, "d/copied.bin");
       writer.MakeFolders(copied);
       Sink& sink = writer.Open(copied);
       sink.Append("head", 4);
       sink.AppendRange(source, 2, big.size());
       writer.Commit();
-      writer.Begin(1);
+      writer.Begin(1, 1);
       writer.Drop("Data error");
     }
     EXPECT_EQ(output.events, (std::vector<std::string>{"folders d/", "open d/copied.bin",
@@ -123,54 +158,63 @@ TEST(FileWriterThread, PassesEveryEntryOnToItsOutput) {
   }
 }
 
-// With a `held` callback complete entries are handed over instead of committed. A file whose
-// name is free is in place at once and can be withdrawn; one that would replace a file waits
-// for Place, and leaves the old file as it was when it is never placed.
-TEST(FileWriterThread, HandsOverCompleteEntriesToBeSettledLater) {
-  for (const bool place_waiting : {true, false}) {
-    for (const bool threaded : {true, false}) {
-      SCOPED_TRACE(std::string(threaded ? "on its own thread" : "on the producer's thread") +
-                   (place_waiting ? ", placed" : ", never placed"));
-      TestFolder folder;
-      WriteFileBytes(folder / "kept.txt", "old content");
-      DirectOutput output(folder.path());
-      Outcomes outcomes;
-      std::vector<std::pair<uint32_t, std::unique_ptr<HeldEntry>>> held;
-      {
-        FileWriterThread writer(
-            output, [&outcomes](uint32_t tag, const std::string* failure) {
-              outcomes.emplace_back(tag, failure ? *failure : "");
-            },
-            nullptr, threaded,
-            [&held](uint32_t tag, std::unique_ptr<HeldEntry> entry) {
-              held.emplace_back(tag, std::move(entry));
-            });
-        Feed(writer, 0, {"a free name", "d/first.txt", "one", ""});
-        Feed(writer, 1, {"failed", "d/second.txt", "two", "Data error"});
-        Feed(writer, 2, {"an existing file", "kept.txt", "new", ""});
-      }
-      EXPECT_EQ(outcomes, (Outcomes{{1, "Data error"}}));
-      ASSERT_EQ(held.size(), 2u);
-      EXPECT_EQ(held[0].first, 0u);
-      EXPECT_EQ(held[1].first, 2u);
-      EXPECT_EQ(ReadFileBytes(folder / "d/first.txt"), "one");
-      EXPECT_EQ(ReadFileBytes(folder / "kept.txt"), "old content");
-      if (place_waiting) {
-        held[0].second->Place();
-        held[1].second->Place();
-        held.clear();
-        EXPECT_EQ(ReadFileBytes(folder / "d/first.txt"), "one");
-        EXPECT_EQ(ReadFileBytes(folder / "kept.txt"), "new");
-      } else {
-        held[0].second->Withdraw();
-        held[1].second->Withdraw();
-        held.clear();
-        EXPECT_FALSE(std::filesystem::exists(folder / "d/first.txt"));
-        EXPECT_EQ(ReadFileBytes(folder / "kept.txt"), "old content");
-      }
-      EXPECT_EQ(folder.ListFiles(), place_waiting ? "d/first.txt\nkept.txt\n" : "kept.txt\n");
-    }
+// An output whose sink notes, at every call, how many bytes the writer has counted so far.
+class CountWatchingOutput : public EntryOutput, public Sink {
+ public:
+  explicit CountWatchingOutput(const std::atomic<uint64_t>& written) : written_(written) {}
+  void MakeFolders(const EntryTarget&) override {}
+  Sink& Open(const EntryTarget&) override { return *this; }
+  void Commit() override {}
+  void Drop(const std::string&) override {}
+  void Append(const char*, size_t n) override { seen.push_back({written_.load(), n}); }
+  void AppendRange(const ByteSource&, uint64_t, uint64_t n) override { seen.push_back({written_.load(), n}); }
+  void Restart() override { seen.push_back({written_.load(), 0}); }
+
+  std::vector<std::pair<uint64_t, uint64_t>> seen;  // counted before the call, the call's bytes
+
+ private:
+  const std::atomic<uint64_t>& written_;
+};
+
+// The count of written bytes moves inside an entry, piece by piece, and through a large stored
+// range in parts: the progress bar shows a large entry going, not only finished entries.
+TEST(FileWriterThread, CountsTheBytesWrittenInsideAnEntry) {
+  constexpr uint64_t kPiece = FileWriterThread::kPieceSize;
+  constexpr uint64_t kPart = FileWriterThread::kCopyPart;
+  const std::string data(2 * kPiece + kPiece / 2, 'x');
+  const MemorySource source("unread");
+  std::atomic<uint64_t> written{0};
+  CountWatchingOutput output(written);
+  {
+    FileWriterThread writer(output, [](uint32_t, const std::string*) {}, nullptr,
+                            /*threaded=*/false, &written);
+    writer.Begin(0, 0);
+    const EntryTarget target = TargetOf(0, {}, "big.bin");
+    writer.MakeFolders(target);
+    Sink& sink = writer.Open(target);
+    sink.Append(data.data(), data.size());
+    sink.AppendRange(source, 0, 2 * kPart + 5);
+    writer.Commit();
   }
+  const std::vector<std::pair<uint64_t, uint64_t>> expected = {
+      {0, kPiece}, {kPiece, kPiece}, {2 * kPiece, kPiece / 2},  // the rest, before the range
+      {data.size(), kPart}, {data.size() + kPart, kPart}, {data.size() + 2 * kPart, 5}};
+  EXPECT_EQ(output.seen, expected);
+  EXPECT_EQ(written.load(), data.size() + 2 * kPart + 5);
+  // A restarted entry's bytes are counted again from nothing: the count never runs ahead.
+  std::atomic<uint64_t> rewritten{0};
+  CountWatchingOutput again(rewritten);
+  {
+    FileWriterThread writer(again, [](uint32_t, const std::string*) {}, nullptr,
+                            /*threaded=*/false, &rewritten);
+    writer.Begin(0, 0);
+    Sink& sink = writer.Open(TargetOf(0, {}, "again.bin"));
+    sink.Append(data.data(), data.size());
+    sink.Restart();
+    sink.Append("ab", 2);
+    writer.Commit();
+  }
+  EXPECT_EQ(rewritten.load(), 2u);
 }
 
 }  // namespace

@@ -4,9 +4,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <climits>
 #include <numeric>
-#include <optional>
+#include <climits>
 #include <thread>
 
 #include "archive/collision_groups.h"
@@ -17,9 +16,6 @@
 
 namespace zond {
 namespace {
-
-// Groups of at least this many bytes go first also while files are held for their turn.
-constexpr uint64_t kLargeGroup = uint64_t{1} << 20;
 
 struct Job {
   uint32_t index;
@@ -34,25 +30,48 @@ std::vector<std::vector<uint32_t>> JobGroups(const std::vector<Job>& jobs) {
   return CollisionGroups(names);
 }
 
-// The shared state of one parallel run: workers take whole groups. Without keep_going none
-// starts an entry after the lowest failure seen so far, and with several workers the files
-// take their final names in table order only (each complete entry is held until every entry
-// before it is settled), so the tree is the one a run on one worker leaves: exactly the
-// entries before the first failing one.
+// Groups of at least this many bytes are taken first, largest first, so that they do not start
+// last and leave the other workers idle at the end; the rest follow in table order.
+constexpr uint64_t kLargeGroup = uint64_t{4} << 20;
+
+// One worker's output when names are given in table order: every entry goes on to the real
+// output, but a complete one is held back (CommitLater) and handed to the run.
+class OrderedOutput : public EntryOutput {
+ public:
+  using Completed = std::function<void(uint32_t index, std::unique_ptr<HeldEntry> held)>;
+  OrderedOutput(std::unique_ptr<EntryOutput> output, Completed completed)
+      : output_(std::move(output)), completed_(std::move(completed)) {}
+  void MakeFolders(const EntryTarget& entry) override { output_->MakeFolders(entry); }
+  Sink& Open(const EntryTarget& entry) override {
+    index_ = entry.index;
+    return output_->Open(entry);
+  }
+  void Commit() override { completed_(index_, output_->CommitLater()); }
+  void Drop(const std::string& message) override { output_->Drop(message); }
+
+ private:
+  std::unique_ptr<EntryOutput> output_;
+  Completed completed_;
+  uint32_t index_ = 0;
+};
+
+// The shared state of one parallel run: workers take whole groups, the large ones first;
+// without keep_going none starts an entry after the lowest failure seen so far, so every entry
+// before the reported failure is done, as in a run on one worker. With several workers and
+// without keep_going the files get their names in table order (OrderedOutput, Completed):
+// an entry is named only once every entry before it is, none after the first failure, so the
+// tree is the one a run on one worker leaves, whatever was under way when the failure came.
 class Run {
  public:
   Run(const ByteSource& archive, const RecordTable& table, const ParallelUnpackOptions& options,
       std::vector<Job> jobs)
       : archive_(archive), table_(table), options_(options), jobs_(std::move(jobs)),
-        groups_(JobGroups(jobs_)), order_(TakingOrder()) {
+        groups_(JobGroups(jobs_)), order_(TakingOrder()),
+        in_order_(Workers() > 1 && !options_.keep_going), held_(in_order_ ? jobs_.size() : 0) {
     for (const Job& job : jobs_) bytes_total_ += table_.records[job.index].size;
   }
 
   ParallelUnpackResult Execute() {
-    if (Holding()) {
-      held_.resize(jobs_.size());
-      settled_.assign(jobs_.size(), false);
-    }
     // Workers that the system gives no thread leave their groups to the others (or this
     // thread does all the work).
     platform::WorkerThreads threads(Workers(), [this](unsigned) { Work(); });
@@ -63,6 +82,7 @@ class Run {
     }
     ReportProgressUntilDone();
     threads.Join();
+    held_.clear();  // the entries after a failure: their temporary files go
     return Result();
   }
 
@@ -73,15 +93,17 @@ class Run {
   // entry done.
   void Work() {
     {
-      const std::unique_ptr<EntryOutput> output = options_.make_output();
-      FileWriterThread::Held held;
-      if (Holding()) {
-        held = [this](uint32_t j, std::unique_ptr<HeldEntry> entry) { Held(j, std::move(entry)); };
+      std::unique_ptr<EntryOutput> output = options_.make_output();
+      if (in_order_) {
+        output = std::make_unique<OrderedOutput>(
+            std::move(output), [this](uint32_t index, std::unique_ptr<HeldEntry> held) {
+              Completed(index, std::move(held));
+            });
       }
       FileWriterThread writer(
           *output, [this](uint32_t j, const std::string* failure) { Outcome(j, failure); },
           [this](uint32_t j) { return Stopped(jobs_[j].index); }, WritersHaveCores(),
-          std::move(held));
+          &bytes_written_);
       while (true) {
         const size_t k = next_group_++;
         if (k >= order_.size()) break;
@@ -90,7 +112,7 @@ class Run {
         if (Stopped(jobs_[group.front()].index)) continue;
         for (uint32_t j : group) {
           if (Stopped(jobs_[j].index)) break;
-          writer.Begin(j);
+          writer.Begin(j, g);
           // With keep_going the group goes on: every entry is written or reported.
           if (!Unpack(jobs_[j], writer) && !options_.keep_going) break;
         }
@@ -100,11 +122,10 @@ class Run {
     if (++finished_ == running_) done_.notify_all();
   }
 
-  // With several workers the groups by falling size, so the largest entries do not start last
-  // and leave the other workers idle at the end (ties in table order). While files are held
-  // for their turn, only the large groups go first and the others keep table order, so that
-  // few complete files wait at a time. One worker keeps table order, so its run stops exactly
-  // at the first failing entry.
+  // With several workers the large groups first by falling size, then the others in table
+  // order (groups are numbered by their first job), so names given in table order follow the
+  // work closely; one worker keeps table order, so its run stops exactly at the first failing
+  // entry.
   std::vector<uint32_t> TakingOrder() const {
     std::vector<uint64_t> bytes(groups_.size());
     for (size_t g = 0; g < groups_.size(); ++g) {
@@ -113,16 +134,61 @@ class Run {
     std::vector<uint32_t> order(groups_.size());
     std::iota(order.begin(), order.end(), 0u);
     if (Workers() == 1) return order;
-    const bool holding = Holding();
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      if (holding && bytes[a] < kLargeGroup && bytes[b] < kLargeGroup) return false;
-      return bytes[a] > bytes[b];
-    });
+    const auto large = [&bytes](uint32_t g) { return bytes[g] >= kLargeGroup ? bytes[g] : 0; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&large](uint32_t a, uint32_t b) { return large(a) > large(b); });
     return order;
   }
 
-  // Complete files wait for their turn (HeldEntry) in a run that stops at its first failure.
-  bool Holding() const { return !options_.keep_going && Workers() > 1; }
+  // An entry complete and held back (on its worker's writer thread). The entries whose
+  // predecessors are all named are named in table order by one thread at a time, outside the
+  // lock, so the other workers go on; a name that cannot be given fails its entry, and no
+  // name follows it.
+  void Completed(uint32_t index, std::unique_ptr<HeldEntry> held) {
+    std::unique_lock<std::mutex> lock(order_mutex_);
+    const auto job = std::lower_bound(jobs_.begin(), jobs_.end(), index,
+                                      [](const Job& a, uint32_t i) { return a.index < i; });
+    held_[static_cast<size_t>(job - jobs_.begin())] = std::move(held);
+    if (naming_) return;  // the thread that names sees this one when it gets to it
+    naming_ = true;
+    for (;;) {
+      const size_t first = named_;
+      std::vector<std::unique_ptr<HeldEntry>> ready;
+      while (first + ready.size() < held_.size() && held_[first + ready.size()])
+        ready.push_back(std::move(held_[first + ready.size()]));
+      if (ready.empty()) break;
+      lock.unlock();
+      const size_t done = Publish(first, ready);
+      ready.clear();  // those after a failed one: their temporary files go
+      lock.lock();
+      // After a failure the failed entry's place stays empty, so the naming stops there.
+      named_ = first + done;
+    }
+    naming_ = false;
+  }
+
+  // Publishes ready[0], ready[1], ... (jobs first, first + 1, ...) until one fails; returns
+  // how many were named.
+  size_t Publish(size_t first, std::vector<std::unique_ptr<HeldEntry>>& ready) {
+    for (size_t k = 0; k < ready.size(); ++k) {
+      const Job& job = jobs_[first + k];
+      try {
+        ready[k]->Publish();
+      } catch (const std::exception&) {
+        RecordFailure(job, FailureText(std::current_exception()));
+        return k;
+      }
+      ++published_;
+      published_bytes_ += table_.records[job.index].size;
+    }
+    return ready.size();
+  }
+
+  void RecordFailure(const Job& job, const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failures_.push_back({job.index, job.name, message});
+    if (job.index < lowest_failure_) lowest_failure_ = job.index;
+  }
 
   unsigned Workers() const {
     return static_cast<unsigned>(
@@ -151,65 +217,13 @@ class Run {
   // On the writer thread of job j's worker.
   void Outcome(uint32_t j, const std::string* failure) {
     const Job& job = jobs_[j];
-    entries_done_++;
-    std::unique_lock<std::mutex> lock(mutex_);
     if (failure) {
-      Failed(job, *failure);
+      RecordFailure(job, *failure);
     } else {
       ++written_;
       bytes_done_ += table_.records[job.index].size;
-      bytes_written_ += table_.records[job.index].size;
     }
-    if (Holding()) {
-      settled_[j] = true;
-      PlaceInOrder(lock);
-    }
-  }
-
-  // REQUIRES: mutex_ held.
-  void Failed(const Job& job, const std::string& message) {
-    failures_.push_back({job.index, job.name, message});
-    if (job.index < lowest_failure_) lowest_failure_ = job.index;
-  }
-
-  // Job j is complete and waits for its turn to take its final name.
-  void Held(uint32_t j, std::unique_ptr<HeldEntry> entry) {
     entries_done_++;
-    bytes_done_ += table_.records[jobs_[j].index].size;
-    std::unique_lock<std::mutex> lock(mutex_);
-    held_[j] = std::move(entry);
-    settled_[j] = true;
-    PlaceInOrder(lock);
-  }
-
-  // Places the held entries whose turn has come, in table order, on one thread at a time (the
-  // others only add to what is settled). An entry after the lowest failure is not placed: it
-  // goes when the run ends.
-  void PlaceInOrder(std::unique_lock<std::mutex>& lock) {
-    if (placing_) return;
-    placing_ = true;
-    while (next_to_place_ < jobs_.size() && settled_[next_to_place_] &&
-           jobs_[next_to_place_].index < lowest_failure_) {
-      const Job& job = jobs_[next_to_place_];
-      std::unique_ptr<HeldEntry> entry = std::move(held_[next_to_place_++]);
-      if (!entry) continue;  // failed, and reported
-      lock.unlock();
-      std::optional<std::string> failure;
-      try {
-        entry->Place();
-      } catch (const std::exception&) {
-        failure = FailureText(std::current_exception());
-      }
-      entry.reset();
-      lock.lock();
-      if (failure) {
-        Failed(job, *failure);
-      } else {
-        ++written_;
-        bytes_written_ += table_.records[job.index].size;
-      }
-    }
-    placing_ = false;
   }
 
   void ReportProgressUntilDone() {
@@ -225,8 +239,8 @@ class Run {
 
   void Progress() {
     if (!options_.progress) return;
-    options_.progress({entries_done_.load(), static_cast<uint32_t>(jobs_.size()), bytes_done_.load(),
-                       bytes_total_});
+    options_.progress({entries_done_.load(), static_cast<uint32_t>(jobs_.size()),
+                       std::min(bytes_written_.load(), bytes_total_), bytes_total_});
   }
 
   ParallelUnpackResult Result() {
@@ -234,13 +248,8 @@ class Run {
     std::sort(failures_.begin(), failures_.end(),
               [](const EntryFailure& a, const EntryFailure& b) { return a.index < b.index; });
     if (!options_.keep_going && failures_.size() > 1) failures_.resize(1);
-    // Entries after the first failure: nothing of them stays (those placed where no file was
-    // are removed again).
-    for (size_t j = next_to_place_; j < held_.size(); ++j) {
-      if (held_[j]) held_[j]->Withdraw();
-    }
-    held_.clear();
-    return {written_.load(), bytes_written_.load(), std::move(failures_)};
+    if (in_order_) return {published_, published_bytes_, std::move(failures_)};
+    return {written_.load(), bytes_done_.load(), std::move(failures_)};
   }
 
   const ByteSource& archive_;
@@ -249,24 +258,25 @@ class Run {
   std::vector<Job> jobs_;
   std::vector<std::vector<uint32_t>> groups_;
   std::vector<uint32_t> order_;  // of groups_, as workers take them
+  const bool in_order_;          // names given in table order
   uint64_t bytes_total_ = 0;
+  std::mutex order_mutex_;       // guards held_ and the counts of the named entries
+  std::vector<std::unique_ptr<HeldEntry>> held_;  // by job: complete, not yet named
+  size_t named_ = 0;             // every job before it is named
+  bool naming_ = false;          // a thread is naming ready entries
+  uint32_t published_ = 0;
+  uint64_t published_bytes_ = 0;
   std::atomic<size_t> next_group_{0};
   std::atomic<uint32_t> lowest_failure_{UINT32_MAX};
   std::atomic<uint32_t> written_{0};
   std::atomic<uint32_t> entries_done_{0};
-  std::atomic<uint64_t> bytes_done_{0};     // complete, for the progress
-  std::atomic<uint64_t> bytes_written_{0};  // in place
+  std::atomic<uint64_t> bytes_done_{0};     // of the entries written
+  std::atomic<uint64_t> bytes_written_{0};  // every byte written, inside entries too
   std::mutex mutex_;
   std::condition_variable done_;
   unsigned running_ = UINT_MAX;  // workers that run, known once they are started
   unsigned finished_ = 0;
   std::vector<EntryFailure> failures_;
-  // While holding, per job: its complete file waiting for its turn, and whether it is settled
-  // (held or failed); the jobs before next_to_place_ are placed or failed.
-  std::vector<std::unique_ptr<HeldEntry>> held_;
-  std::vector<bool> settled_;
-  size_t next_to_place_ = 0;
-  bool placing_ = false;
 };
 
 }  // namespace

@@ -69,8 +69,13 @@ class ListRun {
  private:
   bool Several() const { return targets_.archives.size() > 1; }
 
+  // With the system's reason; a failure that names its file says so itself, any other gets
+  // the archive's path when there are several.
   void FailArchive(const std::string& path, const Failure& failure) {
-    Fail(Several() ? path + ": " + failure.what() : std::string(failure.what()));
+    const std::exception_ptr caught = std::make_exception_ptr(failure);
+    if (!failure.path().empty()) return Fail(DetailedFailureText(caught));
+    const std::string text = FailureTextWithReason(caught);
+    Fail(Several() ? path + ": " + text : text);
   }
 
   void Fail(const std::string& message) {
@@ -104,7 +109,7 @@ class ListRun {
     } else {
       PrintLines(listed, Several() ? path + '\t' : std::string(), console_.out);
     }
-    if (archive.table.short_at) throw Failure(kStreamReadError);
+    if (archive.table.short_at) throw archive.ShortTableFailure();
   }
 
   const ListOptions& options_;
@@ -128,7 +133,9 @@ CommandRunner SetupListCommand(CLI::App& command) {
       ->required();
   AddNamesOption(command, options->names);
   CLI::Option* json = command.add_flag(
-      "--json", options->json, "Print one JSON object (several archives: a JSON array of them)");
+      "--json", options->json,
+      "Print one JSON object (several archives: a JSON array of them); \"count\" is the "
+      "archive's entries, \"listed\" those in \"entries\"");
   command.add_flag("-l,--long", options->long_format,
                    "A table for people: header, sizes in KiB/MiB, totals")
       ->excludes(json);

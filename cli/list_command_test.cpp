@@ -78,13 +78,17 @@ TEST(ListCommand, JsonObject) {
     EXPECT_EQ(j["entries"][1]["resolved"], false);
     std::vector<std::string> top_keys, keys;
     for (const auto& item : j.items()) top_keys.push_back(item.key());
-    EXPECT_EQ(top_keys, (std::vector<std::string>{"archive", "byte_order", "count", "entries"}));
+    EXPECT_EQ(top_keys,
+              (std::vector<std::string>{"archive", "byte_order", "count", "listed", "entries"}));
+    EXPECT_EQ(j["listed"], 3);
     for (const auto& item : e.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"index", "hash", "name", "resolved", "offset",
                                               "zsize", "size", "compressed"}));
 
     const nlohmann::json unknown = nlohmann::json::parse(f.List({"--json", "--unknown"}).out);
     ASSERT_EQ(unknown["entries"].size(), 1u);
+    EXPECT_EQ(unknown["count"], 3) << "the archive's";
+    EXPECT_EQ(unknown["listed"], 1) << "the entries that follow";
     EXPECT_EQ(unknown["entries"][0]["index"], 2);
   }
 }
@@ -98,7 +102,8 @@ TEST(ListCommand, ShortRecordTable) {
   const ZondResult text = ZondRunner()({"list", folder / "short.zond", "--names", folder / "none.list"});
   EXPECT_EQ(text.status, 1);
   EXPECT_EQ(text.out, "__Unknown/00000011\t00000000\t0\t0\n") << "the records read so far";
-  EXPECT_EQ(text.err, "zond: Stream read error\n");
+  EXPECT_EQ(text.err, "zond: " + folder / "short.zond" +
+                          ": Stream read error (the file of 36 bytes ends inside record 2 of 2)\n");
   const ZondResult json =
       ZondRunner()({"list", "--json", folder / "short.zond", "--names", folder / "none.list"});
   EXPECT_EQ(json.status, 1);

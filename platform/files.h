@@ -34,6 +34,9 @@ bool FolderExists(const std::string& path);
 // Makes one folder (one level, default attributes). True when it was made or a folder of
 // that name exists now (another thread may have made it first).
 bool MakeFolder(const std::string& path);
+// MakeFolder, saying why not: "" when a folder of that name exists afterwards, else the
+// system's reason (for a file of that name, the system's "not a folder" text).
+std::string MakeFolderOrReason(const std::string& path);
 // Removes a file; true when it is gone.
 bool RemoveFile(const std::string& path);
 
@@ -145,6 +148,8 @@ class AtomicOutputFile {
 
   // Fails with "Stream write error" when not every byte can be written (the disk is full).
   void Write(const void* data, size_t n);
+  // Empties the file and writes from its start again. Fails with "Stream write error".
+  void Rewind();
   // Finishes the writing: the file is complete but not yet in place. keep_handle false: the
   // file gives up its open handle (an unnamed one gets its temporary name now), so that many
   // finished files can wait for Place. Fails with "Stream write error" when the data cannot be
@@ -168,6 +173,7 @@ class AtomicOutputFile {
   int Folder() const;  // POSIX: the descriptor that names are relative to
   [[noreturn]] void FailCreate(int code) const;
   std::string FinalPath() const;
+  std::string TemporaryPath() const;
 
   std::shared_ptr<const OutputFolder> folder_;
   std::string name_;  // in folder_, or the whole path without a folder

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/failure.h"
+#include "platform/temporary_files.h"
 
 namespace zond::platform {
 namespace {
@@ -99,12 +100,6 @@ std::atomic<bool> empty_path_refused{false};     // linkat with AT_EMPTY_PATH ne
 
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// The temporary name of this process's n-th output file.
-std::string TemporaryName(unsigned n) {
-  static const pid_t pid = getpid();
-  return ".~zond" + std::to_string(pid) + "-" + std::to_string(n) + ".tmp";
-}
-std::atomic<unsigned> temporary_counter{0};
 
 // Links the unnamed file fd to name in dir; false with errno set when it cannot.
 bool LinkUnnamed(int fd, int dir, const std::string& name) {
@@ -171,6 +166,15 @@ bool MakeFolder(const std::string& path) {
   return FolderExists(path);
 }
 
+std::string MakeFolderOrReason(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return {};
+  const int code = errno;
+  struct stat info;
+  if (code == EEXIST && stat(path.c_str(), &info) == 0)
+    return S_ISDIR(info.st_mode) ? std::string() : SystemErrorText(ENOTDIR);
+  return SystemErrorText(code);
+}
+
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 PathKind KindOfPath(const std::string& path) {
@@ -209,7 +213,8 @@ InputFile::~InputFile() { close(Descriptor(handle_)); }
 
 uint64_t InputFile::Size() const {
   struct stat info;
-  if (fstat(Descriptor(handle_), &info) != 0) throw Failure(kStreamReadError);
+  if (fstat(Descriptor(handle_), &info) != 0)
+    throw Failure(kStreamReadError, path_, SystemErrorText(errno));
   return static_cast<uint64_t>(info.st_size);
 }
 
@@ -221,7 +226,7 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
     const ssize_t got = pread(Descriptor(handle_), static_cast<char*>(buffer) + done,
                               n - done, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw Failure(kStreamReadError);
+    if (got < 0) throw Failure(kStreamReadError, path_, SystemErrorText(errno));
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
@@ -233,7 +238,7 @@ size_t InputFile::ReadNext(void* buffer, size_t n) {
   while (done < n) {
     const ssize_t got = read(Descriptor(handle_), static_cast<char*>(buffer) + done, n - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw Failure(kStreamReadError);
+    if (got < 0) throw Failure(kStreamReadError, path_, SystemErrorText(errno));
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
@@ -305,10 +310,18 @@ int AtomicOutputFile::Folder() const { return folder_ ? Descriptor(folder_->hand
 
 std::string AtomicOutputFile::FinalPath() const { return folder_ ? folder_->path() + name_ : name_; }
 
+// The temporary name relative to Folder() as a path for the registry of temporary files.
+std::string AtomicOutputFile::TemporaryPath() const {
+  return folder_ ? folder_->path() + temp_name_ : temp_name_;
+}
+
 void AtomicOutputFile::FailCreate(int code) const { platform::FailCreate(FinalPath(), code); }
 
 void AtomicOutputFile::Open() {
+  const std::string prefix = folder_ ? std::string() : FolderOf(name_);
+  RemoveStaleTemporaryFiles(folder_ ? folder_->path() : prefix);
   if (folder_ && CanLinkUnnamedFiles() && !unnamed_files_refused.load()) {
+    // Unnamed: nothing of it is left whenever the process ends.
     const int fd = openat(Folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       handle_ = fd, open_ = true;
@@ -317,12 +330,14 @@ void AtomicOutputFile::Open() {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) FailCreate(errno);
     unnamed_files_refused = true;
   }
-  const std::string prefix = folder_ ? std::string() : FolderOf(name_);
   for (;;) {
-    std::string name = prefix + TemporaryName(temporary_counter.fetch_add(1));
+    // Made and registered in one step, so an interrupt finds it whatever the moment.
+    const TemporaryFileStep step;
+    std::string name = NewTemporaryPath(prefix);
     const int fd = openat(Folder(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       temp_name_ = std::move(name);
+      RegisterTemporaryFile(TemporaryPath());
       handle_ = fd, open_ = true;
       return;
     }
@@ -332,7 +347,10 @@ void AtomicOutputFile::Open() {
 
 AtomicOutputFile::~AtomicOutputFile() {
   if (open_) close(Descriptor(handle_));
-  if (!placed_ && !temp_name_.empty()) unlinkat(Folder(), temp_name_.c_str(), 0);
+  if (placed_ || temp_name_.empty()) return;
+  const TemporaryFileStep step;
+  unlinkat(Folder(), temp_name_.c_str(), 0);
+  UnregisterTemporaryFile(TemporaryPath());
 }
 
 void AtomicOutputFile::Write(const void* data, size_t n) {
@@ -340,9 +358,18 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
   while (n > 0) {
     const ssize_t put = write(Descriptor(handle_), bytes, n);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw Failure(kStreamWriteError);  // ENOSPC and every other error
+    // ENOSPC and every other error; a write of nothing is a full disk too.
+    if (put <= 0) {
+      throw Failure(kStreamWriteError, FinalPath(), SystemErrorText(put < 0 ? errno : ENOSPC));
+    }
     bytes += put;
     n -= static_cast<size_t>(put);
+  }
+}
+
+void AtomicOutputFile::Rewind() {
+  if (ftruncate(Descriptor(handle_), 0) != 0 || lseek(Descriptor(handle_), 0, SEEK_SET) != 0) {
+    throw Failure(kStreamWriteError, FinalPath(), SystemErrorText(errno));
   }
 }
 
@@ -350,9 +377,11 @@ void AtomicOutputFile::Finish(bool keep_handle) {
   if (temp_name_.empty() && keep_handle) return;  // unnamed: Place links it into place
   if (temp_name_.empty()) {
     for (;;) {
-      std::string name = TemporaryName(temporary_counter.fetch_add(1));
+      const TemporaryFileStep step;
+      std::string name = NewTemporaryPath("");
       if (LinkUnnamed(Descriptor(handle_), Folder(), name)) {
         temp_name_ = std::move(name);
+        RegisterTemporaryFile(TemporaryPath());
         break;
       }
       if (errno != EEXIST) FailCreate(errno);
@@ -364,27 +393,41 @@ void AtomicOutputFile::Finish(bool keep_handle) {
 void AtomicOutputFile::CloseFile() {
   if (!open_) return;
   open_ = false;
-  if (close(Descriptor(handle_)) != 0) throw Failure(kStreamWriteError);
+  if (close(Descriptor(handle_)) != 0) {
+    throw Failure(kStreamWriteError, FinalPath(), SystemErrorText(errno));
+  }
 }
 
 void AtomicOutputFile::Place() {
   if (placed_ || PlaceIfNew()) return;
   CheckExistingName();
   if (temp_name_.empty()) Finish(false);  // linkat never replaces: renamed over instead
-  if (renameat(Folder(), temp_name_.c_str(), Folder(), name_.c_str()) != 0) FailCreate(errno);
-  placed_ = true;
+  {
+    const TemporaryFileStep step;
+    if (renameat(Folder(), temp_name_.c_str(), Folder(), name_.c_str()) != 0) FailCreate(errno);
+    UnregisterTemporaryFile(TemporaryPath());
+    placed_ = true;
+  }
   CloseFile();
 }
 
 bool AtomicOutputFile::PlaceIfNew() {
-  if (temp_name_.empty() ? LinkUnnamed(Descriptor(handle_), Folder(), name_)
-                         : RenameNoReplace(Folder(), temp_name_, name_)) {
-    placed_ = placed_new_ = true;
-    CloseFile();
-    return true;
+  if (temp_name_.empty()) {
+    if (!LinkUnnamed(Descriptor(handle_), Folder(), name_)) {
+      if (errno != EEXIST) FailCreate(errno);
+      return false;
+    }
+  } else {
+    const TemporaryFileStep step;
+    if (!RenameNoReplace(Folder(), temp_name_, name_)) {
+      if (errno != EEXIST) FailCreate(errno);
+      return false;
+    }
+    UnregisterTemporaryFile(TemporaryPath());
   }
-  if (errno != EEXIST) FailCreate(errno);
-  return false;
+  placed_ = placed_new_ = true;
+  CloseFile();
+  return true;
 }
 
 void AtomicOutputFile::Remove() {
@@ -414,14 +457,19 @@ void AtomicOutputFile::Commit() {
 }
 
 ScratchFile::ScratchFile(const std::string& path) : path_(path), handle_(-1) {
+  // Made and registered in one step: an interrupt removes it whatever the moment.
+  const TemporaryFileStep step;
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) FailCreate(path, errno);
+  RegisterTemporaryFile(path_);
   handle_ = fd;
 }
 
 ScratchFile::~ScratchFile() {
   close(Descriptor(handle_));
+  const TemporaryFileStep step;
   unlink(path_.c_str());
+  UnregisterTemporaryFile(path_);
 }
 
 void ScratchFile::WriteAt(uint64_t pos, const void* data, size_t n) {
@@ -429,7 +477,7 @@ void ScratchFile::WriteAt(uint64_t pos, const void* data, size_t n) {
   while (n > 0) {
     const ssize_t put = pwrite(Descriptor(handle_), bytes, n, static_cast<off_t>(pos));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw Failure(kStreamWriteError);
+    if (put <= 0) throw Failure(kStreamWriteError, path_, SystemErrorText(put < 0 ? errno : ENOSPC));
     bytes += put, pos += static_cast<uint64_t>(put), n -= static_cast<size_t>(put);
   }
 }
@@ -439,7 +487,8 @@ void ScratchFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
   while (n > 0) {
     const ssize_t got = pread(Descriptor(handle_), bytes, n, static_cast<off_t>(pos));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw Failure(kStreamReadError);
+    if (got < 0) throw Failure(kStreamReadError, path_, SystemErrorText(errno));
+    if (got == 0) throw Failure(kStreamReadError, path_, "the file ends first");
     bytes += got, pos += static_cast<uint64_t>(got), n -= static_cast<size_t>(got);
   }
 }

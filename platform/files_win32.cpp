@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/temporary_files.h"
 
 namespace zond::platform {
 namespace {
@@ -83,11 +84,6 @@ void MakeFolderPath(const std::string& path) {
   CreateDirectoryA(path.c_str(), nullptr);
 }
 
-// The temporary name of this process's n-th output file.
-std::string TemporaryName(unsigned n) {
-  return "~zond" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n) + ".tmp";
-}
-std::atomic<unsigned> temporary_counter{0};
 
 }  // namespace
 
@@ -136,6 +132,14 @@ bool MakeFolder(const std::string& path) {
   return FolderExists(path);
 }
 
+std::string MakeFolderOrReason(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return {};
+  const DWORD code = GetLastError();
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+    return FolderExists(path) ? std::string() : SystemErrorText(ERROR_DIRECTORY);
+  return SystemErrorText(static_cast<int>(code));
+}
+
 PathKind KindOfPath(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
@@ -175,7 +179,8 @@ uint64_t InputFile::Size() const {
   // A pipe or a console has no size to ask for: GetFileSizeEx would fail on it.
   if (GetFileType(Handle(handle_)) != FILE_TYPE_DISK) return 0;
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(Handle(handle_), &size)) throw Failure(kStreamReadError);
+  if (!GetFileSizeEx(Handle(handle_), &size))
+    throw Failure(kStreamReadError, path_, LastSystemErrorText());
   return static_cast<uint64_t>(size.QuadPart);
 }
 
@@ -188,8 +193,9 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
     const DWORD want = n - done < kMaxChunk ? static_cast<DWORD>(n - done) : kMaxChunk;
     DWORD got = 0;
     if (!ReadFile(Handle(handle_), static_cast<char*>(buffer) + done, want, &got, &where)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
-      throw Failure(kStreamReadError);
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      throw Failure(kStreamReadError, path_, SystemErrorText(static_cast<int>(code)));
     }
     if (got == 0) break;
     done += got;
@@ -206,7 +212,7 @@ size_t InputFile::ReadNext(void* buffer, size_t n) {
       // The writer of a pipe closing its end is the pipe's end of file.
       const DWORD code = GetLastError();
       if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) break;
-      throw Failure(kStreamReadError);
+      throw Failure(kStreamReadError, path_, SystemErrorText(static_cast<int>(code)));
     }
     if (got == 0) break;
     done += got;
@@ -266,31 +272,40 @@ AtomicOutputFile::AtomicOutputFile(std::shared_ptr<const OutputFolder> folder,
 
 std::string AtomicOutputFile::FinalPath() const { return folder_ ? folder_->path() + name_ : name_; }
 
+// Here the temporary name is a whole path already.
+std::string AtomicOutputFile::TemporaryPath() const { return temp_name_; }
+
 void AtomicOutputFile::FailCreate(int code) const {
   platform::FailCreate(FinalPath(), static_cast<DWORD>(code));
 }
 
 void AtomicOutputFile::Open() {
   const std::string folder = folder_ ? folder_->path() : FolderOf(name_);
+  RemoveStaleTemporaryFiles(folder);
   for (;;) {
-    temp_name_ = folder + TemporaryName(temporary_counter.fetch_add(1));
-    const HANDLE handle = CreateFileA(temp_name_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Made and registered in one step, so an interrupt finds it whatever the moment; shared
+    // for deletion, so that its removal then takes effect once the process has closed it.
+    const TemporaryFileStep step;
+    std::string path = NewTemporaryPath(folder);
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
+      temp_name_ = std::move(path);
+      RegisterTemporaryFile(temp_name_);
       handle_ = Stored(handle), open_ = true;
       return;
     }
     const DWORD code = GetLastError();
-    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
-      temp_name_.clear();
-      FailCreate(static_cast<int>(code));
-    }
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) FailCreate(static_cast<int>(code));
   }
 }
 
 AtomicOutputFile::~AtomicOutputFile() {
   if (open_) CloseHandle(Handle(handle_));
-  if (!placed_ && !temp_name_.empty()) DeleteFileA(temp_name_.c_str());
+  if (placed_ || temp_name_.empty()) return;
+  const TemporaryFileStep step;
+  DeleteFileA(temp_name_.c_str());
+  UnregisterTemporaryFile(temp_name_);
 }
 
 void AtomicOutputFile::Write(const void* data, size_t n) {
@@ -298,18 +313,31 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
   while (n > 0) {
     const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
     DWORD put = 0;
-    if (!WriteFile(Handle(handle_), bytes, want, &put, nullptr) || put == 0) {
-      throw Failure(kStreamWriteError);  // ERROR_DISK_FULL and every other error
+    const BOOL wrote = WriteFile(Handle(handle_), bytes, want, &put, nullptr);
+    if (!wrote || put == 0) {
+      // ERROR_DISK_FULL and every other error; a write of nothing is a full disk too.
+      const DWORD code = wrote ? ERROR_DISK_FULL : GetLastError();
+      throw Failure(kStreamWriteError, FinalPath(), SystemErrorText(static_cast<int>(code)));
     }
     bytes += put;
     n -= put;
   }
 }
 
+void AtomicOutputFile::Rewind() {
+  const HANDLE handle = Handle(handle_);
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+    throw Failure(kStreamWriteError, FinalPath(), LastSystemErrorText());
+  }
+}
+
 void AtomicOutputFile::CloseFile() {
   if (!open_) return;
   open_ = false;
-  if (!CloseHandle(Handle(handle_))) throw Failure(kStreamWriteError);
+  if (!CloseHandle(Handle(handle_))) {
+    throw Failure(kStreamWriteError, FinalPath(), LastSystemErrorText());
+  }
 }
 
 // Every file here has a temporary name: finishing closes it.
@@ -332,7 +360,9 @@ void AtomicOutputFile::CheckExistingName() const {
 
 bool AtomicOutputFile::PlaceIfNew() {
   CloseFile();
+  const TemporaryFileStep step;
   if (MoveFileExA(temp_name_.c_str(), FinalPath().c_str(), 0)) {
+    UnregisterTemporaryFile(temp_name_);
     placed_ = placed_new_ = true;
     return true;
   }
@@ -349,7 +379,9 @@ void AtomicOutputFile::Place() {
   if (placed_) return;
   CloseFile();
   CheckExistingName();
+  const TemporaryFileStep step;
   if (!MoveOver(temp_name_, FinalPath())) FailCreate(static_cast<int>(GetLastError()));
+  UnregisterTemporaryFile(temp_name_);
   placed_ = true;
 }
 
@@ -359,15 +391,21 @@ void AtomicOutputFile::Commit() {
 }
 
 ScratchFile::ScratchFile(const std::string& path) : path_(path), handle_(0) {
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  // Made and registered in one step: an interrupt removes it whatever the moment (shared for
+  // deletion, so that the removal takes effect once the ending process has closed it).
+  const TemporaryFileStep step;
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
   if (handle == INVALID_HANDLE_VALUE) FailCreate(path, GetLastError());
+  RegisterTemporaryFile(path_);
   handle_ = Stored(handle);
 }
 
 ScratchFile::~ScratchFile() {
   CloseHandle(Handle(handle_));
+  const TemporaryFileStep step;
   DeleteFileA(path_.c_str());
+  UnregisterTemporaryFile(path_);
 }
 
 void ScratchFile::WriteAt(uint64_t pos, const void* data, size_t n) {
@@ -376,8 +414,10 @@ void ScratchFile::WriteAt(uint64_t pos, const void* data, size_t n) {
     OVERLAPPED where = At(pos);
     const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
     DWORD put = 0;
-    if (!WriteFile(Handle(handle_), bytes, want, &put, &where) || put == 0) {
-      throw Failure(kStreamWriteError);
+    const BOOL wrote = WriteFile(Handle(handle_), bytes, want, &put, &where);
+    if (!wrote || put == 0) {
+      const DWORD code = wrote ? ERROR_DISK_FULL : GetLastError();
+      throw Failure(kStreamWriteError, path_, SystemErrorText(static_cast<int>(code)));
     }
     bytes += put, pos += put, n -= put;
   }
@@ -390,7 +430,7 @@ void ScratchFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
     const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
     DWORD got = 0;
     if (!ReadFile(Handle(handle_), bytes, want, &got, &where) || got == 0) {
-      throw Failure(kStreamReadError);
+      throw Failure(kStreamReadError, path_, LastSystemErrorText());
     }
     bytes += got, pos += got, n -= got;
   }

@@ -45,7 +45,7 @@ _zond() {
     list) opts='--names --json -l --long --unknown -h --help' ;;
     unpack) opts='-o --output --names -j --jobs --include --exclude --keep-going -q --quiet --overwrite --skip-existing --dry-run -O --to-stdout -h --help' ;;
     hash) opts='-h --help' ;;
-    pack) opts='-o --output --big-endian --level --names-out --dry-run -h --help' ;;
+    pack) opts='-o --output --big-endian --level --names-out --dry-run --skip-unsafe -q --quiet -h --help' ;;
     verify) opts='--names -h --help' ;;
     '')
       if [[ $cur == -* ]]; then opts='-h --help -V --version'; else opts='list unpack hash pack verify'; fi
