@@ -183,7 +183,8 @@ TEST(UnpackCommand, KeepGoingCountsAddUpToTheTable) {
                                        folder / "names.list", "-o", out.path(), "--keep-going",
                                        "-j", jobs});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zond: Stream read error\nzond: 3 entries failed, 3 written\n");
+    EXPECT_NE(r.err.find(": Stream read error ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nzond: 3 entries failed, 3 written\n"), std::string::npos) << r.err;
     EXPECT_EQ(out.ListFiles(), "a.txt\nb.txt\nc.txt\n");
   }
 }

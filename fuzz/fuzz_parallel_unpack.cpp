@@ -1,8 +1,8 @@
 // Fuzz target: the command line's parallel unpacker against the unpack run, on an archive of
 // arbitrary bytes, names from the fixed name base. Both unpack into folders of their own: the
-// parallel unpacker must fail exactly when the run fails, with the same first failure, and
-// leave the same tree byte for byte either way. A third unpack with keep_going must write or
-// report every entry: the counts add up to the table's.
+// parallel unpacker must succeed exactly when the run does, report the same first failure,
+// and leave the same files byte for byte, also after a failure (the entries before it). A third unpack with keep_going must
+// write or report every entry: the counts add up to the table's.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (Tree(run_root) != Tree(parallel_root)) {
-    ScratchFolder::Abort("the parallel unpacker left another tree");
+    ScratchFolder::Abort("the parallel unpacker wrote other files");
   }
 
   const std::string keep_going_root = scratch.Path("keep-going/");
