@@ -86,9 +86,10 @@ void TpMain::Open1Click(ui::MenuItem& /*sender*/) {
   if (!OD.Execute(hwnd())) return;
   ui::DisabledWhile no_second_run(Open1);
   const RunDisplay::Session showing(display_);  // shows everything before a failure's box
-  // Into a folder beside the archive, named after it.
+  // Into a folder beside the archive, named after it; no entry may replace the archive itself.
   const std::string archive = OD.file_name();
-  DirectOutput output(OutputRoot(archive));
+  DirectOutput output(OutputRoot(archive), platform::ReadOnlyFiles::kKept,
+                      platform::IdentityOf(archive));
   RunUnpack(FileToUnpack(archive), *this, [this](uint32_t hash) { return ResolveEntryName(hash); },
             output);
 }

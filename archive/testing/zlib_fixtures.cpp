@@ -1,5 +1,7 @@
 #include "archive/testing/zlib_fixtures.h"
 
+#include "platform/failure.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -133,6 +135,15 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 bool PathExists(const std::string& path) {
   std::error_code ec;
   return fs::exists(platform::FsPath(path), ec);
+}
+
+std::string FailureOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  return "";
 }
 
 }  // namespace zond::testing
