@@ -11,6 +11,7 @@
 #include "archive/output_path.h"
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/recording_output.h"
+#include "archive/testing/recording_view.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "platform/failure.h"
 #include "platform/testing/test_folder.h"
@@ -19,26 +20,12 @@ namespace zond {
 namespace {
 
 using testing::ArchiveBuilder;
+using testing::RecordingView;
 using testing::ReadFileBytes;
 using testing::TestFolder;
 using testing::ZlibCompress;
 
 // Writes down every call of the run, in order.
-class RecordingView : public UnpackView {
- public:
-  void ClearRows() override { events.push_back("ClearRows"); }
-  void SetCaption(const std::string& text) override { events.push_back("Caption " + text); }
-  void SetStatus(const std::string& text) override { events.push_back("Status " + text); }
-  void AppendRow(const EntryRow& r) override {
-    events.push_back("Row " + r.name + "|" + r.offset + "|" + r.zsize + "|" + r.size);
-  }
-  void ShowMessage(const std::string& text, const std::string& title, BoxIcon icon) override {
-    events.push_back("Box " + text + "|" + title + (icon == BoxIcon::kError ? "|error" : "|information"));
-  }
-  void ProcessMessages() override { events.push_back("Process"); }
-  std::vector<std::string> events;
-};
-
 const std::map<uint32_t, std::string> kNames = {
     {1, "music/theme.ogg"}, {2, "readme.txt"}, {3, "music/deep/other.ogg"}, {4, "readme.txt"}};
 

@@ -12,7 +12,7 @@
 #include "archive/unpack_run.h"
 #include "platform/testing/test_folder.h"
 #include "tests/hardening/folder_snapshot.h"
-#include "tests/hardening/recording_view.h"
+#include "archive/testing/recording_view.h"
 
 namespace zond::testing {
 

@@ -1,4 +1,5 @@
-// An UnpackView for tests: records every call of a run in order, and lets a test act between
+// An UnpackView for tests: records every call of a run in order (`events`, one line a call) and
+// keeps what a window would show (caption, status, rows, boxes), and lets a test act between
 // two entries (the run's ProcessMessages pause) the way a user's nested command would.
 #pragma once
 
@@ -18,14 +19,29 @@ class RecordingView : public UnpackView {
     BoxIcon icon;
   };
 
-  void ClearRows() override { rows.clear(); }
-  void SetCaption(const std::string& text) override { caption = text; }
-  void SetStatus(const std::string& text) override { status = text; }
-  void AppendRow(const EntryRow& row) override { rows.push_back(row); }
+  void ClearRows() override {
+    events.push_back("ClearRows");
+    rows.clear();
+  }
+  void SetCaption(const std::string& text) override {
+    events.push_back("Caption " + text);
+    caption = text;
+  }
+  void SetStatus(const std::string& text) override {
+    events.push_back("Status " + text);
+    status = text;
+  }
+  void AppendRow(const EntryRow& row) override {
+    events.push_back("Row " + row.name + "|" + row.offset + "|" + row.zsize + "|" + row.size);
+    rows.push_back(row);
+  }
   void ShowMessage(const std::string& text, const std::string& title, BoxIcon icon) override {
+    events.push_back("Box " + text + "|" + title +
+                     (icon == BoxIcon::kError ? "|error" : "|information"));
     boxes.push_back({text, title, icon});
   }
   void ProcessMessages() override {
+    events.push_back("Process");
     ++pauses;
     if (on_pause) on_pause(pauses);
   }
@@ -38,6 +54,7 @@ class RecordingView : public UnpackView {
     return false;
   }
 
+  std::vector<std::string> events;
   std::string caption;
   std::string status;
   std::vector<EntryRow> rows;
