@@ -24,6 +24,7 @@ CommandRunner SetupUnpackCommand(CLI::App& command);
 CommandRunner SetupHashCommand(CLI::App& command);
 CommandRunner SetupPackCommand(CLI::App& command);
 CommandRunner SetupVerifyCommand(CLI::App& command);
+CommandRunner SetupNamesCommand(CLI::App& command);
 
 // "1 entry", "2 entries": a count with its noun for the summary lines.
 std::string Counted(uint64_t n, const char* one, const char* many);

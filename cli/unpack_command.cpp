@@ -7,6 +7,7 @@
 
 #include "archive/output_path.h"
 #include "cli/command.h"
+#include "cli/entry_naming.h"
 #include "cli/glob_matcher.h"
 #include "cli/name_base_option.h"
 #include "cli/opened_archive.h"
@@ -24,7 +25,18 @@ struct UnpackOptions {
   std::vector<std::string> excludes;
   bool keep_going = false;
   bool quiet = false;
+  bool guess_ext = false;
 };
+
+// The selected entries that the name base names (every one is written on success).
+uint32_t NamedAmongSelected(const RecordTable& table, const EntryNaming& naming,
+                            const ParallelUnpackOptions& run) {
+  uint32_t named = 0;
+  for (const EntryRecord& r : table.records) {
+    if (naming.Named(r.hash) && (!run.select || run.select(naming(r.hash)))) ++named;
+  }
+  return named;
+}
 
 void ReportFailures(const ParallelUnpackResult& result, const ZondConsole& console) {
   for (const EntryFailure& f : result.failures)
@@ -48,9 +60,9 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
     bar.emplace(console.err);
     run.progress = [&bar](const UnpackProgress& p) { bar->Update(p); };
   }
-  const ParallelUnpackResult result =
-      ParallelUnpack(archive.source, archive.table,
-                     [&names](uint32_t hash) { return names.ResolveEntryName(hash); }, run);
+  const EntryNaming naming(names, archive.source, archive.table, options.guess_ext, options.jobs);
+  const ParallelUnpackResult result = ParallelUnpack(
+      archive.source, archive.table, [&naming](uint32_t hash) { return naming(hash); }, run);
   if (bar) bar->Finish();
 
   ReportFailures(result, console);
@@ -61,7 +73,8 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
     return kExitFailure;
   }
   console.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("
-              << Counted(result.bytes, "byte", "bytes") << ") into "
+              << Counted(result.bytes, "byte", "bytes") << ", "
+              << NamedAmongSelected(archive.table, naming, run) << " named) into "
               << run.output_root << '\n';
   return kExitSuccess;
 }
@@ -88,6 +101,9 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
   command.add_flag("--keep-going", options->keep_going,
                    "Go on after a failing entry and report every failure");
   command.add_flag("-q,--quiet", options->quiet, "No progress bar");
+  command.add_flag("--guess-ext", options->guess_ext,
+                   "Unknown entries whose content has a known signature get its extension "
+                   "(__Unknown/HEX8.dds); --include and --exclude see that name");
   return [options](const ZondConsole& console) { return Unpack(*options, console); };
 }
 

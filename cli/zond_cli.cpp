@@ -21,6 +21,8 @@ constexpr CommandSpec kCommands[] = {
     {"pack", "Build an archive from every regular file under a folder", SetupPackCommand},
     {"verify", "Read every entry of an archive to its end and report what is wrong",
      SetupVerifyCommand},
+    {"names", "Name lists: check one against archives, merge several, harvest new names",
+     SetupNamesCommand},
 };
 
 constexpr char kFooter[] =
@@ -61,7 +63,7 @@ void ReportError(const ZondConsole& console, const std::string& message) {
 }
 
 int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
-  CLI::App app("zond " ZOND_VERSION ": list, unpack, hash, pack and verify ZOND archives",
+  CLI::App app("zond " ZOND_VERSION ": list, unpack, hash, pack and verify ZOND archives, and work on name lists",
                "zond");
   app.set_version_flag("--version", "zond " ZOND_VERSION, "Print the version and exit");
   app.footer(kFooter);

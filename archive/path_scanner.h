@@ -1,0 +1,57 @@
+// Finds path-like strings in bytes that arrive in pieces: runs of path characters in ASCII
+// and in UTF-16LE (at either byte alignment) that end in an extension or hold a separator.
+// A run is cut at quotes, whitespace and every other byte that is not a path character; a
+// leading "./", ".\", "../" or separator is dropped, and trailing dots. The state of the run in
+// progress is carried from one piece to the next, so a string across a piece boundary is
+// found whole; a run longer than kMaxPathLength is dropped, so memory stays bounded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zond {
+
+inline constexpr size_t kMaxPathLength = 260;
+
+// True for the name the cleaned run would give: 3 to kMaxPathLength characters with a letter,
+// that end in an extension ('.' and one to eight letters or digits, at least one a letter,
+// after a non-empty stem) or hold a separator between two other characters.
+bool LooksLikePath(std::string_view s);
+
+// A path-like string as found: the cleaned name, and how it was anchored: `up` is the number
+// of leading "../" dropped, and `rooted` says that a leading separator was dropped.
+struct FoundPath {
+  std::string_view name;
+  unsigned up = 0;
+  bool rooted = false;
+};
+
+class PathScanner {
+ public:
+  // `found` receives each path-like string (ASCII; UTF-16LE ones as their low bytes), in the
+  // order the strings end.
+  explicit PathScanner(std::function<void(const FoundPath&)> found) : found_(std::move(found)) {}
+
+  void Feed(const char* data, size_t n);
+  // Ends the runs in progress (the end of the content).
+  void Finish();
+
+ private:
+  struct Run {
+    std::string text;
+    bool too_long = false;
+  };
+  void Extend(Run& run, char c);
+  void End(Run& run);
+
+  std::function<void(const FoundPath&)> found_;
+  Run ascii_;
+  Run wide_[2];  // UTF-16LE runs whose units start at even / odd positions
+  uint64_t position_ = 0;
+  unsigned char previous_ = 0;
+};
+
+}  // namespace zond
