@@ -44,7 +44,7 @@ TEST(RunZond, ExitStatusAndMessages) {
       {{"names", "check", "x.list", "a.zond", "--hits", "--unused"}, 2, "zond: --unused excludes --hits\n"},
       {{"names", "merge", "x.list"}, 2, "zond: --output is required\n"},
       {{"names", "harvest", "a.zond"}, 2, "zond: --output is required\n"},
-      {{"list", "a.zond", "--json", "--summary"}, 2, "zond: --summary excludes --json\n"},
+      {{"list", "a.zond", "--json", "--summary"}, 2, "zond: --json excludes --summary\n"},
       {{"unpack", "@ok.zond", "-j", "0"}, 2, "zond: --jobs: Value 0 not in range 1 to 1024\n"},
       {{"unpack", "@ok.zond", "--frob"}, 2, "zond: The following argument was not expected: --frob\n"},
       {{"pack", "@"}, 2, "zond: --output is required\n"},
