@@ -41,14 +41,27 @@ std::string_view FileNameOf(std::string_view name) {
   return sep == std::string_view::npos ? name : name.substr(sep + 1);
 }
 
+// Runs of separators made one: "a\\\\b" in source code is the path "a\\b".
+std::string Collapsed(std::string_view name) {
+  std::string s;
+  for (char c : name) {
+    if (!(IsSeparator(c) && !s.empty() && IsSeparator(s.back()))) s.push_back(c);
+  }
+  return s;
+}
+
 std::vector<std::string> NameVariants(std::string_view name) {
-  const std::string lower = Lower(name);
-  const std::string candidates[] = {Replaced(name, '\\', '/'), Replaced(name, '/', '\\'), lower,
-                                    Replaced(lower, '\\', '/'), Replaced(lower, '/', '\\')};
   std::vector<std::string> variants;
-  for (const std::string& c : candidates) {
+  auto add = [&](std::string c) {
     if (c != name && std::find(variants.begin(), variants.end(), c) == variants.end())
-      variants.push_back(c);
+      variants.push_back(std::move(c));
+  };
+  const std::string collapsed = Collapsed(name);
+  for (const std::string& base : {std::string(name), collapsed}) {
+    const std::string lower = Lower(base);
+    for (const std::string& c : {base, Replaced(base, '\\', '/'), Replaced(base, '/', '\\'), lower,
+                                 Replaced(lower, '\\', '/'), Replaced(lower, '/', '\\')})
+      add(c);
   }
   return variants;
 }

@@ -18,8 +18,9 @@ std::string_view FolderOf(std::string_view name);
 // After the last separator.
 std::string_view FileNameOf(std::string_view name);
 
-// Every '\\' made '/', every '/' made '\\', then the lower case of the name and of those two:
-// the distinct ones that differ from the name, in that order.
+// Every '\\' made '/', every '/' made '\\', then the lower case of the name and of those two;
+// then the same six of the name with each run of separators made one (a path written with
+// escaped backslashes): the distinct ones that differ from the name, in that order.
 std::vector<std::string> NameVariants(std::string_view name);
 
 // The name with one, two, ... leading folders dropped ("a/b/c.txt": "b/c.txt", "c.txt").

@@ -22,6 +22,8 @@ TEST(NameCandidates, VariantsAreTheOtherSeparatorAndLowerCase) {
       {"tex/wall.dds", {"tex\\wall.dds"}},
       {"wall.dds", {}},
       {"A/b\\c.txt", {"A/b/c.txt", "A\\b\\c.txt", "a/b\\c.txt", "a/b/c.txt", "a\\b\\c.txt"}},
+      {"Snd\\\\x.wav", {"Snd//x.wav", "snd\\\\x.wav", "snd//x.wav", "Snd\\x.wav", "Snd/x.wav",
+                          "snd\\x.wav", "snd/x.wav"}},
   };
   for (const auto& c : cases) EXPECT_EQ(NameVariants(c.name), c.variants) << c.name;
 }

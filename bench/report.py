@@ -88,6 +88,13 @@ def build_table(m, cores):
     if m.get("candidate_list") is not None:
         t.add("candidate list", seconds(m["candidate_list"]))
     t.add("peak memory, zond list", mib(m["list_rss"]))
+    rh = m["harvest"] / m["time"]["zond-jall"]
+    t.add("zond names harvest, half the names (%d unknown): %d found, %d right" % (
+        m["harvest_unknown"], m["harvest_found"], m["harvest_real"]), seconds(m["harvest"]))
+    t.add("zond names harvest / %s" % jall, ratio(rh), "<= 2", verdict(rh, 2))
+    t.add("peak memory, zond names harvest", mib(m["harvest_rss"]))
+    t.add("zond names check, %d lines, %d entries" % (m["name_lines"], m["list_entries"]),
+          seconds(m["names_check"]), "< 1 s", verdict(m["names_check"], 1.0, strict=True))
     for name, ok in m["checks"]:
         t.add("check: " + name, "equal" if ok else "DIFFERENT", "equal", "PASS" if ok else "MISS")
     return t

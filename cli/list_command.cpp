@@ -96,16 +96,19 @@ CommandRunner SetupListCommand(CLI::App& command) {
   AddNamesOption(command, options->names);
   CLI::Option* json = command.add_flag("--json", options->json, "Print one JSON object instead of lines");
   command.add_flag("--unknown", options->unknown_only, "Only entries the name base does not name");
-  command.add_flag("--summary", options->summary,
-                   "After the entries, one line: entries, named, unknown, packed and unpacked bytes")
-      ->excludes(json);
+  CLI::Option* summary = command.add_flag(
+      "--summary", options->summary,
+      "After the entries, one line: entries, named, unknown, packed and unpacked bytes");
+  summary->excludes(json);
+  CLI::Option* guess = command.add_flag("--guess-ext", options->guess_ext,
+                                        "Unknown entries whose content has a known signature "
+                                        "get its extension (__Unknown/HEX8.dds)");
   command.add_flag("--hashes", options->hashes,
                    "Only the distinct hashes of the entries of every archive given, one HEX8 a "
                    "line, sorted (with --unknown: those the name base does not name)")
-      ->excludes(json);
-  command.add_flag("--guess-ext", options->guess_ext,
-                   "Unknown entries whose content has a known signature get its extension "
-                   "(__Unknown/HEX8.dds)");
+      ->excludes(json)
+      ->excludes(summary)
+      ->excludes(guess);
   return [options](const ZondConsole& console) { return List(*options, console); };
 }
 

@@ -123,10 +123,10 @@ int Merge(const NamesOptions& o, const ZondConsole& console) {
   return kExitSuccess;
 }
 
-// "0.02", "3.5", "150": two figures for small estimates, whole numbers for large ones.
+// "0.00", "3.52", "150": hundredths for small estimates, whole numbers for large ones.
 std::string Estimate(double e) {
   char text[32];
-  std::snprintf(text, sizeof text, e < 10 ? "%.2g" : "%.0f", e);
+  std::snprintf(text, sizeof text, e < 10 ? "%.2f" : "%.0f", e);
   return text;
 }
 

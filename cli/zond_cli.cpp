@@ -21,7 +21,9 @@ constexpr CommandSpec kCommands[] = {
     {"pack", "Build an archive from every regular file under a folder", SetupPackCommand},
     {"verify", "Read every entry of an archive to its end and report what is wrong",
      SetupVerifyCommand},
-    {"names", "Name lists: check one against archives, merge several, harvest new names",
+    {"names",
+     "Name lists: check LIST ARCHIVE... | merge LIST... -o OUT | harvest ARCHIVE... -o FOUND "
+     "(zond names COMMAND --help)",
      SetupNamesCommand},
 };
 
