@@ -1,21 +1,29 @@
 #include "archive/path_scanner.h"
 
 #include <array>
+#include <cstring>
 
 namespace zond {
 namespace {
 
-// Letters, digits and the punctuation that file names use; not quotes, whitespace, ':' or
-// the characters that delimit values (=,;()[]{}<>|*?).
-constexpr std::array<bool, 256> MakePathCharacters() {
-  std::array<bool, 256> table{};
-  for (int c = '0'; c <= '9'; ++c) table[c] = true;
-  for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
-  for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
-  for (char c : std::string_view("_-./\\+~!#$%&@^")) table[static_cast<unsigned char>(c)] = true;
+// Byte classes: kPath for letters, digits and the punctuation that file names use (not quotes,
+// whitespace, ':' or the characters that delimit values: =,;()[]{}<>|*?); kMark for '.', '/'
+// and '\\' (a run without any of them has no extension and no separator).
+constexpr unsigned char kPath = 1;
+constexpr unsigned char kMark = 2;
+constexpr std::array<unsigned char, 256> MakeClasses() {
+  std::array<unsigned char, 256> table{};
+  for (int c = '0'; c <= '9'; ++c) table[c] = kPath;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = kPath;
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = kPath;
+  for (char c : std::string_view("_-+~!#$%&@^")) table[static_cast<unsigned char>(c)] = kPath;
+  for (char c : std::string_view("./\\")) table[static_cast<unsigned char>(c)] = kPath | kMark;
   return table;
 }
-constexpr std::array<bool, 256> kPathCharacter = MakePathCharacters();
+constexpr std::array<unsigned char, 256> kClass = MakeClasses();
+
+// The longest run kept: the longest name plus what Clean may drop in front of it.
+constexpr size_t kMaxRun = kMaxPathLength + 8;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -71,51 +79,98 @@ bool LooksLikePath(std::string_view s) {
   return letter && (EndsInExtension(s) || HoldsSeparator(s));
 }
 
-void PathScanner::Extend(Run& run, char c) {
+void PathScanner::Offer(std::string_view run) {
+  const FoundPath found = Clean(run);
+  if (LooksLikePath(found.name)) found_(found);
+}
+
+void PathScanner::Carry(Run& run, const unsigned char* begin, const unsigned char* end) {
   if (run.too_long) return;
-  // Room for the longest name plus what Clean may drop in front of it.
-  if (run.text.size() >= kMaxPathLength + 8) {
+  const size_t n = static_cast<size_t>(end - begin);
+  if (run.text.size() + n > kMaxRun) {
     run.too_long = true;
     return;
   }
-  run.text.push_back(c);
+  run.text.append(reinterpret_cast<const char*>(begin), n);
+  for (const unsigned char* p = begin; p < end && !run.marked; ++p) run.marked = kClass[*p] & kMark;
 }
 
 void PathScanner::End(Run& run) {
-  if (!run.too_long && !run.text.empty()) {
-    const FoundPath found = Clean(run.text);
-    if (LooksLikePath(found.name)) found_(found);
-  }
+  if (!run.too_long && run.marked) Offer(run.text);
   run.text.clear();
   run.too_long = false;
+  run.marked = false;
+}
+
+// Every path has a '.' or a separator, and those bytes are rare: the scan looks for them and
+// only around each one for the run of path characters that holds it, so most bytes cost one
+// table lookup. The run in progress at the end of the piece is carried into the next.
+void PathScanner::ScanAscii(const unsigned char* data, size_t n) {
+  const unsigned char* const end = data + n;
+  const unsigned char* p = data;
+  if (!ascii_.text.empty() || ascii_.too_long) {
+    while (p < end && (kClass[*p] & kPath)) ++p;
+    Carry(ascii_, data, p);
+    if (p == end) return;
+    End(ascii_);
+    ++p;
+  }
+  const unsigned char* floor = p;  // no run of this piece starts before it
+  while (true) {
+    while (p < end && !(kClass[*p] & kMark)) ++p;
+    if (p == end) break;
+    const unsigned char* left = p;
+    while (left > floor && (kClass[left[-1]] & kPath)) --left;
+    const unsigned char* right = p + 1;
+    while (right < end && (kClass[*right] & kPath)) ++right;
+    if (right == end) {
+      Carry(ascii_, left, right);
+      return;
+    }
+    if (static_cast<size_t>(right - left) <= kMaxRun)
+      Offer(std::string_view(reinterpret_cast<const char*>(left), static_cast<size_t>(right - left)));
+    p = floor = right + 1;
+  }
+  // No mark after `floor`: only a run that reaches the end can still become a path.
+  const unsigned char* left = end;
+  while (left > floor && (kClass[left[-1]] & kPath) && static_cast<size_t>(end - left) <= kMaxRun) --left;
+  if (left > floor && (kClass[left[-1]] & kPath)) {
+    ascii_.too_long = true;  // longer than any name already
+  } else {
+    Carry(ascii_, left, end);
+  }
+}
+
+// A UTF-16LE path character is a unit (c, 0): only the zero bytes need a look.
+void PathScanner::ScanWide(const unsigned char* data, size_t n) {
+  const unsigned char* const end = data + n;
+  for (const unsigned char* p = data;
+       (p = static_cast<const unsigned char*>(std::memchr(p, 0, static_cast<size_t>(end - p))));
+       ++p) {
+    const uint64_t at = position_ + static_cast<uint64_t>(p - data);
+    if (at == 0) continue;
+    const unsigned char low = p > data ? p[-1] : previous_;
+    if (!(kClass[low] & kPath)) continue;
+    const uint64_t unit = at - 1;
+    Run& run = wide_[unit & 1];
+    if ((!run.text.empty() || run.too_long) && run.last + 2 != unit) End(run);
+    const unsigned char c[1] = {low};
+    Carry(run, c, c + 1);
+    run.last = unit;
+  }
 }
 
 void PathScanner::Feed(const char* data, size_t n) {
-  for (size_t i = 0; i < n; ++i, ++position_) {
-    const auto c = static_cast<unsigned char>(data[i]);
-    if (kPathCharacter[c]) {
-      Extend(ascii_, static_cast<char>(c));
-    } else {
-      End(ascii_);
-    }
-    // The unit (previous_, c) starts at position_ - 1.
-    if (position_ == 0) {
-      previous_ = c;
-      continue;
-    }
-    Run& wide = wide_[(position_ - 1) & 1];
-    if (c == 0 && kPathCharacter[previous_]) {
-      Extend(wide, static_cast<char>(previous_));
-    } else {
-      End(wide);
-    }
-    previous_ = c;
-  }
+  if (n == 0) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  ScanAscii(bytes, n);
+  ScanWide(bytes, n);
+  position_ += n;
+  previous_ = bytes[n - 1];
 }
 
 void PathScanner::Finish() {
   End(ascii_);
-  // A last unit whose high byte never came does not count; a complete run ends here.
   End(wide_[0]);
   End(wide_[1]);
 }

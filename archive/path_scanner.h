@@ -1,9 +1,10 @@
 // Finds path-like strings in bytes that arrive in pieces: runs of path characters in ASCII
 // and in UTF-16LE (at either byte alignment) that end in an extension or hold a separator.
 // A run is cut at quotes, whitespace and every other byte that is not a path character; a
-// leading "./", ".\", "../" or separator is dropped, and trailing dots. The state of the run in
-// progress is carried from one piece to the next, so a string across a piece boundary is
-// found whole; a run longer than kMaxPathLength is dropped, so memory stays bounded.
+// leading "./", ".\", "../" or separator is dropped, and trailing dots. The run in progress
+// at the end of a piece is carried into the next (the pieces overlap by it), so a string across
+// a piece boundary is found whole; a run longer than kMaxPathLength is dropped, so memory stays
+// bounded. A UTF-16LE run is reported when the next one of its alignment starts, or at Finish.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +32,7 @@ struct FoundPath {
 
 class PathScanner {
  public:
-  // `found` receives each path-like string (ASCII; UTF-16LE ones as their low bytes), in the
-  // order the strings end.
+  // `found` receives each path-like string (ASCII; UTF-16LE ones as their low bytes).
   explicit PathScanner(std::function<void(const FoundPath&)> found) : found_(std::move(found)) {}
 
   void Feed(const char* data, size_t n);
@@ -43,12 +43,17 @@ class PathScanner {
   struct Run {
     std::string text;
     bool too_long = false;
+    bool marked = false;  // holds a '.' or a separator: only such a run can be a path
+    uint64_t last = 0;    // UTF-16LE: where its last unit starts
   };
-  void Extend(Run& run, char c);
+  void ScanAscii(const unsigned char* data, size_t n);
+  void ScanWide(const unsigned char* data, size_t n);
+  void Carry(Run& run, const unsigned char* begin, const unsigned char* end);
   void End(Run& run);
+  void Offer(std::string_view run);
 
   std::function<void(const FoundPath&)> found_;
-  Run ascii_;
+  Run ascii_;    // the ASCII run that earlier pieces carried over
   Run wide_[2];  // UTF-16LE runs whose units start at even / odd positions
   uint64_t position_ = 0;
   unsigned char previous_ = 0;
