@@ -64,6 +64,10 @@ TEST(MergeNameLists, FirstSeenOrderWithoutRepeatsEmptyLinesOrMarks) {
   EXPECT_EQ(MergeNameLists(lists),
             (std::vector<std::string>{"b.txt", "a.txt", "c.txt", "\xEF\xBB\xBF" "d.txt"}))
       << "a mark inside a file is text";
+  const auto [first, second] = CollidingPair();
+  EXPECT_EQ(MergeNameLists({first + "\n" + second + "\n" + first + "\n"}),
+            (std::vector<std::string>{first, second}))
+      << "two texts of one hash are two lines; only their repeats go";
   const uint32_t keep = HashName("c.txt");
   EXPECT_EQ(MergeNameLists(lists, [keep](uint32_t h) { return h == keep; }),
             (std::vector<std::string>{"c.txt"}));
