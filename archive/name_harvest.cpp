@@ -12,6 +12,7 @@
 #include "archive/name_candidates.h"
 #include "archive/parallel_for.h"
 #include "archive/path_scanner.h"
+#include "archive/piped_sink.h"
 #include "namebase/hash_index.h"
 #include "namebase/hash_name.h"
 
@@ -20,6 +21,19 @@ namespace {
 
 constexpr size_t kMaxFileNames = size_t{1} << 20;  // kept for the folder x file name tries
 constexpr size_t kBatch = size_t{1} << 20;          // hashes a worker collects before merging
+// Compressed entries from this size on are scanned on a thread of their own while they are
+// inflated: the largest entries take longest, and the run waits for the last of them.
+constexpr uint32_t kPipedEntrySize = uint32_t{4} << 20;
+
+void ReadInto(const ByteSource& source, const EntryRecord& record, Sink& sink) {
+  if (IsStored(record) || record.size < kPipedEntrySize) {
+    ReadEntryContent(source, record, sink);
+    return;
+  }
+  PipedSink piped(sink);
+  ReadEntryContent(source, record, piped);
+  piped.Finish();
+}
 
 // The distinct hashes tried, counted exactly: each worker's batch is sorted and merged in.
 class DistinctHashes {
@@ -218,7 +232,7 @@ class Harvest {
     ScanSink sink(scanner, full && entry.slot.has_value());
     bool whole = true;
     try {
-      ReadEntryContent(archives_[entry.archive].source, *entry.record, sink);
+      ReadInto(archives_[entry.archive].source, *entry.record, sink);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& failure) {

@@ -7,6 +7,7 @@ target_sources(zond_archive PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/extension_guess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/coverage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parallel_for.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/piped_sink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path_scanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/name_candidates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/name_harvest.cpp)
@@ -16,6 +17,7 @@ if(ZOND_TESTS AND NOT ZOND_FUZZ)
   zond_add_test(name_tools_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/content_signature_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/entry_content_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/piped_sink_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/path_scanner_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/name_candidates_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/name_harvest_test.cpp

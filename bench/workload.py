@@ -100,9 +100,24 @@ def mixed_names(rng, count, hash_names):
     return [(n, os.path.splitext(n)[1] in _TEXT_EXT) for n in names]
 
 
+def mentions(rng, names, count=2):
+    """Lines that name other files of the tree, as game scripts do: quoted, a fifth of them
+    with backslashes, a tenth in upper case (what zond names harvest has to find)."""
+    lines = []
+    for _ in range(count):
+        name = rng.choice(names)[0]
+        form = rng.random()
+        if form < 0.2:
+            name = name.replace("/", "\\")
+        elif form < 0.3:
+            name = name.upper()
+        lines.append('ref = "%s"\n' % name)
+    return "".join(lines).encode()
+
+
 def make_mixed_tree(root, rng, count, total, large, hash_names):
-    """Writes the mixed tree; the large files alternate text and random bytes like the rest.
-    Returns (file count, byte count)."""
+    """Writes the mixed tree; the large files alternate text and random bytes like the rest,
+    and every text file starts by naming two other files. Returns (file count, byte count)."""
     text = TextSource(rng)
     names = mixed_names(rng, count, hash_names)
     sizes = mixed_sizes(rng, len(names), total, large)
@@ -110,7 +125,12 @@ def make_mixed_tree(root, rng, count, total, large, hash_names):
     for (name, compressible), size in zip(names, sizes):
         path = os.path.join(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        write_file(path, text.chunks(size) if compressible else random_chunks(size))
+        if compressible:
+            head = mentions(rng, names)
+            write_file(path, [head] + list(text.chunks(max(size - len(head), 0))))
+            size = max(size, len(head))
+        else:
+            write_file(path, random_chunks(size))
         byte_count += size
     return len(names), byte_count
 

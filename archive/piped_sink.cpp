@@ -1,0 +1,91 @@
+#include "archive/piped_sink.h"
+
+#include <system_error>
+
+namespace zond {
+
+PipedSink::PipedSink(Sink& to) : to_(to) {
+  filling_.reserve(kPieceSize);
+  try {
+    thread_ = std::thread([this] { Loop(); });
+  } catch (const std::system_error&) {
+    // No thread: Append hands the bytes on itself.
+  }
+}
+
+PipedSink::~PipedSink() { Stop(); }
+
+void PipedSink::Append(const char* data, size_t n) {
+  if (!thread_.joinable()) {
+    to_.Append(data, n);
+    return;
+  }
+  while (n > 0) {
+    const size_t take = std::min(n, kPieceSize - filling_.size());
+    filling_.append(data, take);
+    data += take;
+    n -= take;
+    if (filling_.size() == kPieceSize) Push(std::move(filling_));
+  }
+}
+
+void PipedSink::Push(std::string piece) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return pieces_.size() < kPieces || failure_; });
+  if (failure_) {
+    // The receiver has failed: nothing more is handed on; Finish reports it.
+    filling_.clear();
+    return;
+  }
+  pieces_.push_back(std::move(piece));
+  if (!spare_.empty()) {
+    filling_ = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  filling_.clear();
+  filling_.reserve(kPieceSize);
+  changed_.notify_all();
+}
+
+void PipedSink::Loop() {
+  while (true) {
+    std::string piece;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return !pieces_.empty() || ending_; });
+      if (pieces_.empty()) return;
+      piece = std::move(pieces_.front());
+      pieces_.pop_front();
+      changed_.notify_all();
+    }
+    try {
+      to_.Append(piece.data(), piece.size());
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      failure_ = std::current_exception();
+      pieces_.clear();
+      changed_.notify_all();
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.size() < kPieces) spare_.push_back(std::move(piece));
+  }
+}
+
+void PipedSink::Stop() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+    changed_.notify_all();
+  }
+  thread_.join();
+}
+
+void PipedSink::Finish() {
+  if (thread_.joinable() && !filling_.empty()) Push(std::move(filling_));
+  Stop();
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+}  // namespace zond

@@ -1,0 +1,50 @@
+// A sink that hands its bytes on to another sink on a thread of its own, through at most
+// kPieces pieces of kPieceSize bytes, so that making the bytes (inflating a large entry) and
+// using them (scanning it) overlap. Memory is bounded by the pieces.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive/sink.h"
+
+namespace zond {
+
+class PipedSink : public Sink {
+ public:
+  static constexpr size_t kPieceSize = size_t{1} << 18;
+  static constexpr size_t kPieces = 8;
+
+  // REQUIRES: `to` outlives this object and is used by no one else until Finish returns.
+  // Without a thread from the system, the bytes go to `to` on the calling thread.
+  explicit PipedSink(Sink& to);
+  // Hands on what is left, ends the thread. Rethrows the first failure of `to`.
+  void Finish();
+  ~PipedSink() override;  // ends the thread; a failure of `to` is dropped
+
+  void Append(const char* data, size_t n) override;
+
+ private:
+  void Push(std::string piece);
+  void Loop();
+  void Stop();
+
+  Sink& to_;
+  std::string filling_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> pieces_;
+  std::vector<std::string> spare_;
+  bool ending_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
+}  // namespace zond
