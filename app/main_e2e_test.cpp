@@ -12,6 +12,7 @@
 #include "archive/testing/zlib_fixtures.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond {
 namespace {
@@ -76,7 +77,7 @@ class ExeTest : public ::testing::Test {
       ASSERT_TRUE(CopyFileA((here + file).c_str(), (temp / file).c_str(), FALSE)) << file;
     }
   }
-  testing::TempFolder temp;
+  testing::TestFolder temp;
 };
 
 TEST_F(ExeTest, AMissingNameBaseIsReportedBeforeTheMainWindowOpensWithPanelZeroEmpty) {

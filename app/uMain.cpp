@@ -2,6 +2,8 @@
 
 #include "app/uAbout.h"
 #include "app/ui/application.h"
+#include "archive/direct_output.h"
+#include "archive/output_path.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
 
@@ -81,7 +83,11 @@ void TpMain::Open1Click(ui::MenuItem& /*sender*/) {
   OD.SetInitialDir(platform::ExecutableFolder());
   if (!OD.Execute(hwnd())) return;
   ui::DisabledWhile no_second_run(Open1);
-  RunUnpack(OD.file_name(), *this, [this](uint32_t hash) { return ResolveEntryName(hash); });
+  // Into a folder beside the archive, named after it.
+  const std::string archive = OD.file_name();
+  DirectOutput output(OutputRoot(archive));
+  RunUnpack(FileToUnpack(archive), *this, [this](uint32_t hash) { return ResolveEntryName(hash); },
+            output);
 }
 
 void TpMain::Exit1Click(ui::MenuItem& /*sender*/) { app().Terminate(); }

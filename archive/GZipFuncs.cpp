@@ -48,15 +48,7 @@ class DecompressionStream {
     return n - z_.avail_out;
   }
 
-  // Inflates on into scratch, discarding, until the stream's end (its trailer checked) or
-  // until the input ends.
-  void FindEnd(unsigned char* scratch, size_t n) {
-    while (!stream_ended_) {
-      z_.next_out = scratch;
-      z_.avail_out = static_cast<uInt>(n);
-      if (!Step()) return;
-    }
-  }
+  bool stream_ended() const { return stream_ended_; }
 
  private:
   // One call of inflate; false when nothing more can come because the input has ended.
@@ -92,7 +84,8 @@ class DecompressionStream {
       stream_ended_ = true;
     } else if (result < 0 || result == Z_NEED_DICT) {
       // There is no dictionary to give; ending here keeps the inflation finite.
-      RaiseZlibFailure(result);
+      if (result == Z_MEM_ERROR) RaiseZlibFailure(result);
+      throw DecompressionError(result, z_.msg != nullptr ? z_.msg : "");
     }
   }
 
@@ -120,19 +113,48 @@ const char* ZlibResultMessage(int code) {
   }
 }
 
-void InflateEntry(ReadStream& packed, int32_t /*packed_size*/, uint32_t size, Sink& output) {
-  if (size == 0) return;  // nothing is asked for, so the packed bytes are not read at all
+InflateResult InflateStream(ReadStream& packed, uint64_t wanted, Sink& output) {
   DecompressionStream stream(packed);
   auto chunk = NewBuffer(kChunkSize);
-  uint32_t left = size;
-  while (left > 0) {
-    const uint32_t wanted = std::min(left, kChunkSize);
-    // Data that inflates short is bad data: a short chunk would carry stale bytes.
-    if (stream.Read(chunk.get(), wanted) != wanted) throw DecompressionError(Z_DATA_ERROR);
-    output.Append(reinterpret_cast<const char*>(chunk.get()), wanted);
-    left -= wanted;
+  InflateResult result;
+  while (!stream.stream_ended()) {
+    const uint64_t left = wanted > result.produced ? wanted - result.produced : 0;
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kChunkSize));
+    if (piece == 0) {
+      // Past what is wanted: inflated only to find the stream's end, so the trailer is checked.
+      const size_t got = stream.Read(chunk.get(), kChunkSize);
+      result.produced += got;
+      if (got < kChunkSize) break;
+      continue;
+    }
+    const size_t got = stream.Read(chunk.get(), piece);
+    result.produced += got;
+    // A short chunk is never appended: it would carry stale bytes.
+    if (got < piece) break;
+    output.Append(reinterpret_cast<const char*>(chunk.get()), piece);
   }
-  stream.FindEnd(chunk.get(), kChunkSize);
+  result.ending = stream.stream_ended() ? InflateEnding::kStreamEnd : InflateEnding::kInputEnd;
+  return result;
+}
+
+namespace {
+
+class DiscardingSink : public Sink {
+ public:
+  void Append(const char*, size_t) override {}
+};
+
+}  // namespace
+
+InflateResult CountInflatedBytes(ReadStream& packed) {
+  DiscardingSink nothing;
+  return InflateStream(packed, 0, nothing);
+}
+
+void InflateEntry(ReadStream& packed, int32_t /*packed_size*/, uint32_t size, Sink& output) {
+  if (size == 0) return;  // nothing is asked for, so the packed bytes are not read at all
+  // Data that inflates short is bad data.
+  if (InflateStream(packed, size, output).produced < size) throw DecompressionError(Z_DATA_ERROR);
 }
 
 }  // namespace zond

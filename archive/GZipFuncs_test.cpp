@@ -188,6 +188,61 @@ TEST(InflateEntry, SizeAbove2GiBIsUnsigned) {
   EXPECT_EQ(out.sink.appends.back(), size % 50000);
 }
 
+TEST(CountInflatedBytes, SaysHowManyBytesAndHowTheStreamEnded) {
+  const std::string text = CompressibleBytes(120000, 9);
+  const std::string packed = ZlibCompress(text);
+  const struct {
+    const char* what;
+    std::string packed;
+    uint64_t produced;
+    InflateEnding ending;
+  } cases[] = {
+      {"whole stream", packed, 120000, InflateEnding::kStreamEnd},
+      {"bytes after the stream are not read", packed + "junk", 120000, InflateEnding::kStreamEnd},
+      {"cut before the trailer", WithoutLast(packed, 4), 120000, InflateEnding::kInputEnd},
+      {"no packed bytes", "", 0, InflateEnding::kInputEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemorySource source(c.packed);
+    ReadStream stream(source, 0, c.packed.size());
+    const InflateResult result = CountInflatedBytes(stream);
+    EXPECT_EQ(result.produced, c.produced);
+    EXPECT_EQ(result.ending, c.ending);
+  }
+}
+
+TEST(InflateStream, AppendsOnlyWhatIsWantedAndCountsTheRest) {
+  const std::string text = CompressibleBytes(120000, 4);
+  const std::string packed = ZlibCompress(text);
+  for (const uint64_t wanted : {uint64_t{0}, uint64_t{1}, uint64_t{50000}, uint64_t{70000},
+                                uint64_t{120000}, uint64_t{120001}}) {
+    SCOPED_TRACE(wanted);
+    MemorySource source(packed);
+    ReadStream stream(source, 0, packed.size());
+    RecordingSink sink;
+    const InflateResult result = InflateStream(stream, wanted, sink);
+    EXPECT_EQ(result.produced, 120000u);
+    EXPECT_EQ(result.ending, InflateEnding::kStreamEnd);
+    // Whole chunks only: a wanted size past the stream gets none of its last, short chunk.
+    const uint64_t whole = wanted <= 120000 ? wanted : 100000;
+    EXPECT_TRUE(sink.bytes == text.substr(0, whole));
+  }
+}
+
+TEST(InflateStream, BadDataCarriesZlibsWord) {
+  std::string damaged = DamagedTrailer(ZlibCompress(CompressibleBytes(3000)));
+  MemorySource source(damaged);
+  ReadStream stream(source, 0, damaged.size());
+  try {
+    CountInflatedBytes(stream);
+    ADD_FAILURE() << "no failure";
+  } catch (const DecompressionError& e) {
+    EXPECT_EQ(e.code(), Z_DATA_ERROR);
+    EXPECT_EQ(e.detail(), "incorrect data check");
+  }
+}
+
 TEST(ZlibResultMessage, Table) {
   const std::pair<int, const char*> table[] = {
       {Z_NEED_DICT, "Need dictionary"}, {Z_STREAM_END, "Stream end"},

@@ -12,6 +12,12 @@ uint32_t LittleEndianWord(const unsigned char* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// Appends a word little-endian, reversed first when the archive is big-endian.
+void PutWord(std::string& bytes, uint32_t w, bool big_endian) {
+  if (big_endian) ReverseDword(w);
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((w >> (8 * i)) & 0xFF));
+}
+
 }  // namespace
 
 void ReverseDword(uint32_t& w) {
@@ -28,6 +34,21 @@ bool ApplyByteOrder(ArchiveHeader& header) {
   ReverseDword(header.word2);
   ReverseDword(header.count);
   return true;
+}
+
+std::string EncodeHeaderAndTable(const std::vector<EntryRecord>& records, bool big_endian) {
+  std::string bytes;
+  bytes.reserve(kHeaderSize + kRecordSize * records.size());
+  const uint32_t count = static_cast<uint32_t>(records.size());
+  PutWord(bytes, 0, false);  // word0 and word1 are never reversed
+  PutWord(bytes, 0, false);
+  PutWord(bytes, 0, big_endian);  // word2 goes with the count
+  PutWord(bytes, count, big_endian);
+  PutWord(bytes, 0, false);
+  for (const EntryRecord& r : records) {
+    for (uint32_t w : {r.hash, r.offset, r.size, r.zsize}) PutWord(bytes, w, big_endian);
+  }
+  return bytes;
 }
 
 bool ArchiveReader::ReadHeader() {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "archive/byte_source.h"
 
@@ -38,8 +40,20 @@ bool HeaderAccepted(const ArchiveHeader& header);
 bool ApplyByteOrder(ArchiveHeader& header);
 // Stored entries have zsize == size; every other entry is a zlib stream.
 inline bool IsStored(const EntryRecord& r) { return r.zsize == r.size; }
+// The byte after the entry's data (its zsize bytes from its offset on).
+inline uint64_t DataEnd(const EntryRecord& r) { return uint64_t{r.offset} + r.zsize; }
+// True when an archive of archive_size bytes holds the entry's data in full. Empty data is
+// read from nowhere, so an empty entry is whole wherever its offset points.
+inline bool DataWithin(const EntryRecord& r, uint64_t archive_size) {
+  return r.zsize == 0 || DataEnd(r) <= archive_size;
+}
 // The count after the byte-order step, as the signed number that says how many records there are.
 inline int32_t SignedCount(const ArchiveHeader& h) { return static_cast<int32_t>(h.count); }
+
+// The encoder of the same layout: a header (word0, word1, word2 and word4 zero) and the
+// records, in the given byte order, as ArchiveReader reads them back. The count is the number
+// of records; the caller keeps it within what the byte-order rule reads back.
+std::string EncodeHeaderAndTable(const std::vector<EntryRecord>& records, bool big_endian);
 
 // Reads one archive's header and records with positioned reads; a new reader starts
 // little-endian. REQUIRES: source outlives the reader.

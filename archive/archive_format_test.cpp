@@ -128,5 +128,52 @@ TEST(ArchiveReader, ShortRecordTableFailsAtTheFirstShortRecord) {
   }
 }
 
+// The encoder and the reader are two sides of one layout: what one writes the other reads.
+TEST(EncodeHeaderAndTable, ReadsBackInBothByteOrders) {
+  const std::vector<EntryRecord> records = {
+      {0x01020304u, 36, 10, 10}, {0xFFFFFFFFu, 0x90000000u, 0, 7}, {0, 0, 0xFFFFFFFFu, 1}};
+  for (const bool big_endian : {false, true}) {
+    SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
+    const std::vector<EntryRecord>& table = records;
+    const std::string bytes = EncodeHeaderAndTable(table, big_endian);
+    ASSERT_EQ(bytes.size(), kHeaderSize + kRecordSize * table.size());
+    MemorySource source(bytes);
+    ArchiveReader reader(source);
+    ASSERT_TRUE(reader.ReadHeader());
+    EXPECT_EQ(reader.big_endian(), big_endian);
+    ASSERT_EQ(reader.EntryCount(), table.size());
+    for (uint32_t i = 0; i < table.size(); ++i) {
+      const EntryRecord r = reader.ReadRecord(i);
+      EXPECT_EQ(r.hash, table[i].hash);
+      EXPECT_EQ(r.offset, table[i].offset);
+      EXPECT_EQ(r.size, table[i].size);
+      EXPECT_EQ(r.zsize, table[i].zsize);
+    }
+    // The bytes are those the test builder lays down for the same records.
+    ArchiveBuilder builder(big_endian);
+    for (const EntryRecord& r : table) builder.AddRecord(r);
+    EXPECT_EQ(bytes, builder.Bytes());
+  }
+}
+
+TEST(DataWithin, EmptyDataIsWholeAnywhere) {
+  const struct {
+    EntryRecord record;
+    uint64_t archive_size;
+    bool within;
+  } cases[] = {
+      {{1, 90, 10, 10}, 100, true},
+      {{1, 91, 10, 10}, 100, false},
+      {{1, 0xFFFFFFFFu, 0, 0}, 100, true},           // empty: read from nowhere
+      {{1, 0xFFFFFFFFu, 5, 0}, 100, true},           // compressed, no packed bytes
+      {{1, 0xFFFFFFFFu, 0, 0xFFFFFFFFu}, 100, false},  // no 32-bit overflow
+      {{1, 0xFFFFFFFFu, 0, 0xFFFFFFFFu}, uint64_t{1} << 33, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DataWithin(c.record, c.archive_size), c.within) << c.record.offset << "+" << c.record.zsize;
+    EXPECT_EQ(DataEnd(c.record), uint64_t{c.record.offset} + c.record.zsize);
+  }
+}
+
 }  // namespace
 }  // namespace zond

@@ -3,90 +3,58 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
-#include <filesystem>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
-#include <system_error>
 #include <thread>
 
 #include "archive/archive_format.h"
 #include "namebase/hash_name.h"
+#include "namebase/name_base.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/folder_walk.h"
+#include "platform/worker_threads.h"
 
 namespace zond {
 namespace {
 
 constexpr size_t kBlock = 1 << 20;
 constexpr uint64_t kFourGiB = uint64_t{1} << 32;
-constexpr char kUnknownPrefix[] = "__Unknown/";
-
-std::optional<uint32_t> UnknownHash(const std::string& name) {
-  const std::string prefix = kUnknownPrefix;
-  if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0) return {};
-  const std::string digits = name.substr(prefix.size());
-  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c); }))
-    return {};
-  return static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
-}
 
 // The data region, gathered in a scratch file beside the archive while the table is not yet
 // known. A compressed entry that turns out no smaller is written over again as stored.
 class Spool {
  public:
-  explicit Spool(const std::string& archive_path) {
-    std::random_device random;
-    path_ = archive_path + ".data-" + std::to_string(random()) + ".tmp";
-    file_ = std::fopen(path_.c_str(), "w+b");
-    if (file_ == nullptr)
-      throw Failure(CannotCreateFileMessage(platform::AbsolutePath(path_), platform::LastSystemErrorText()));
-  }
-  ~Spool() {
-    std::fclose(file_);
-    platform::RemoveFile(path_);
-  }
-  Spool(const Spool&) = delete;
-  Spool& operator=(const Spool&) = delete;
+  explicit Spool(const std::string& archive_path) : file_(ScratchPath(archive_path)) {}
 
   uint64_t size() const { return size_; }
   void Write(const void* data, size_t n) {
-    if (std::fwrite(data, 1, n, file_) != n) throw Failure(kStreamWriteError);
+    file_.WriteAt(size_, data, n);
     size_ += n;
   }
   // Drops everything from `position` on; the next write goes there.
-  void Truncate(uint64_t position) {
-    Seek(position);
-    size_ = position;
-  }
+  void Truncate(uint64_t position) { size_ = position; }
   // Copies the bytes [position, position + n) into the archive.
   void CopyRange(uint64_t position, uint64_t n, platform::AtomicOutputFile& out,
-                 std::vector<char>& buffer) {
-    Seek(position);
+                 std::vector<char>& buffer) const {
     for (uint64_t left = n; left > 0;) {
       const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
-      if (std::fread(buffer.data(), 1, piece, file_) != piece) throw Failure(kStreamReadError);
+      file_.ReadAt(position, buffer.data(), piece);
       out.Write(buffer.data(), piece);
-      left -= piece;
+      position += piece, left -= piece;
     }
   }
 
  private:
-  void Seek(uint64_t position) {
-#if defined(_WIN32)
-    int rc = _fseeki64(file_, static_cast<long long>(position), SEEK_SET);
-#else
-    int rc = fseeko(file_, static_cast<off_t>(position), SEEK_SET);
-#endif
-    if (rc != 0) throw Failure(kStreamWriteError);
+  static std::string ScratchPath(const std::string& archive_path) {
+    std::random_device random;
+    return archive_path + ".data-" + std::to_string(random()) + ".tmp";
   }
 
-  std::string path_;
-  std::FILE* file_ = nullptr;
+  platform::ScratchFile file_;
   uint64_t size_ = 0;
 };
 
@@ -181,15 +149,11 @@ class ParallelPacker {
     const unsigned cores = options.workers > 0 ? options.workers : std::thread::hardware_concurrency();
     const size_t workers = std::clamp<size_t>(cores, 1, std::max<size_t>(inputs.size(), 1));
     for (size_t w = 0; w < workers; ++w) spools_.push_back(std::make_unique<Spool>(archive_path));
-    std::vector<std::thread> threads;
-    try {
-      for (size_t w = 0; w < workers; ++w)
-        threads.emplace_back([this, w, &options] { Work(w, options.level); });
-    } catch (const std::system_error&) {
-      // The system gives no more threads: the ones running take every entry.
-      if (threads.empty()) Work(0, options.level);
-    }
-    for (std::thread& t : threads) t.join();
+    // Workers that the system gives no thread leave their entries to the others.
+    platform::WorkerThreads threads(static_cast<unsigned>(workers),
+                                    [this, &options](unsigned w) { Work(w, options.level); });
+    threads.RunOnCallerIfNone();
+    threads.Join();
     if (failure_) std::rethrow_exception(failure_);
   }
 
@@ -247,10 +211,8 @@ class ParallelPacker {
 // An archive written into the folder being packed (or an older one there of the same name)
 // is not packed into itself.
 void DropTheArchiveItself(std::vector<PackInput>& inputs, const std::string& archive_path) {
-  namespace fs = std::filesystem;
-  const fs::path archive = fs::absolute(archive_path).lexically_normal();
-  std::erase_if(inputs, [&archive](const PackInput& input) {
-    return fs::absolute(input.path).lexically_normal() == archive;
+  std::erase_if(inputs, [&archive_path](const PackInput& input) {
+    return platform::SamePath(input.path, archive_path);
   });
 }
 
@@ -272,47 +234,18 @@ void CheckUniqueHashes(const std::vector<PackInput>& sorted) {
   }
 }
 
-void PutWord(std::string& bytes, uint32_t w, bool big_endian) {
-  if (big_endian) ReverseDword(w);
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((w >> (8 * i)) & 0xFF));
-}
-
-std::string HeaderAndTable(const std::vector<EntryRecord>& records, bool big_endian) {
-  std::string bytes;
-  bytes.reserve(kHeaderSize + kRecordSize * records.size());
-  const uint32_t count = static_cast<uint32_t>(records.size());
-  PutWord(bytes, 0, false);  // word0 and word1 are never reversed
-  PutWord(bytes, 0, false);
-  PutWord(bytes, 0, big_endian);  // word2 goes with the count
-  PutWord(bytes, count, big_endian);
-  PutWord(bytes, 0, false);
-  for (const EntryRecord& r : records) {
-    for (uint32_t w : {r.hash, r.offset, r.size, r.zsize}) PutWord(bytes, w, big_endian);
-  }
-  return bytes;
-}
-
 }  // namespace
 
 PackInput MakePackInput(const std::string& name, const std::string& path) {
-  if (std::optional<uint32_t> hash = UnknownHash(name)) return {name, *hash, false, path};
+  if (std::optional<uint32_t> hash = ParseUnknownName(name)) return {name, *hash, false, path};
   return {name, HashName(name), true, path};
 }
 
 std::vector<PackInput> CollectPackInputs(const std::string& folder) {
-  namespace fs = std::filesystem;
   std::vector<PackInput> inputs;
-  std::error_code error;
-  const fs::path root(folder);
-  fs::recursive_directory_iterator it(root, error), end;
-  for (; !error && it != end; it.increment(error)) {
-    if (error || it->symlink_status(error).type() != fs::file_type::regular) continue;
-    const std::string name = it->path().lexically_relative(root).generic_string();
-    inputs.push_back(MakePackInput(name, it->path().string()));
-  }
-  if (error)
-    throw Failure(CannotOpenFileMessage(platform::AbsolutePath(folder),
-                                        CleanSystemText(error.message())));
+  platform::ForEachRegularFile(folder, [&inputs](const std::string& name, const std::string& path) {
+    inputs.push_back(MakePackInput(name, path));
+  });
   std::sort(inputs.begin(), inputs.end(),
             [](const PackInput& a, const PackInput& b) { return a.name < b.name; });
   return inputs;
@@ -342,7 +275,7 @@ PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archiv
     if (!IsStored(records[i])) ++result.compressed;
     if (inputs[i].named) result.names.push_back(inputs[i].name);
   }
-  const std::string table = HeaderAndTable(records, options.big_endian);
+  const std::string table = EncodeHeaderAndTable(records, options.big_endian);
   archive.Write(table.data(), table.size());
   packer.CopyData(archive);
   archive.Commit();

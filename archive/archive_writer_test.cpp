@@ -6,18 +6,19 @@
 #include <map>
 
 #include "archive/GZipFuncs.h"
-#include "archive/parallel_unpack.h"
+#include "archive/record_table.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "namebase/hash_name.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond {
 namespace {
 
-using testing::TempFolder;
+using testing::TestFolder;
 
-void Put(const TempFolder& folder, const std::string& name, const std::string& bytes) {
+void Put(const TestFolder& folder, const std::string& name, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(folder / name).parent_path());
   testing::WriteFileBytes(folder / name, bytes);
 }
@@ -44,11 +45,11 @@ const std::map<std::string, std::string> kFiles = {
 };
 
 TEST(WriteArchive, ReadsBackInBothByteOrdersAtEveryLevel) {
-  TempFolder source;
+  TestFolder source;
   for (const auto& [name, bytes] : kFiles) Put(source, name, bytes);
   for (bool big_endian : {false, true}) {
     for (int level : {0, 1, 9}) {
-      TempFolder out;
+      TestFolder out;
       const PackResult result =
           WriteArchive(CollectPackInputs(source.path()), out / "a.zond", {big_endian, level});
       FileSource archive(out / "a.zond");
@@ -104,7 +105,7 @@ TEST(WriteArchive, RefusesWhatTheReaderWouldMisread) {
       {"one hash twice", same_hash, false, "Two files have the same hash 00000001: \"f1\" and \"f2\""},
   };
   for (const RefusalCase& c : cases) {
-    TempFolder out;
+    TestFolder out;
     try {
       WriteArchive(c.inputs, out / "a.zond", {c.big_endian, 9});
       ADD_FAILURE() << c.what << ": not refused";
@@ -116,7 +117,7 @@ TEST(WriteArchive, RefusesWhatTheReaderWouldMisread) {
 }
 
 TEST(WriteArchive, LimitsThatStillPack) {
-  TempFolder out;
+  TestFolder out;
   EXPECT_EQ(WriteArchive({}, out / "empty.zond", {false, 9}).count, 0u);
   std::vector<PackInput> big = FakeInputs(65535);
   for (PackInput& input : big) input.path = out / "empty.zond";  // any readable empty file
@@ -124,10 +125,10 @@ TEST(WriteArchive, LimitsThatStillPack) {
 }
 
 TEST(WriteArchive, RefusesAFileOf4GiB) {
-  TempFolder source;
+  TestFolder source;
   testing::WriteFileBytes(source / "huge.bin", "");
   std::filesystem::resize_file(source / "huge.bin", uint64_t{1} << 32);  // sparse
-  TempFolder out;
+  TestFolder out;
   EXPECT_THROW(
       {
         try {
@@ -142,7 +143,7 @@ TEST(WriteArchive, RefusesAFileOf4GiB) {
 }
 
 TEST(WriteArchive, ReplacesAnExistingArchiveOnlyWhenComplete) {
-  TempFolder source, out;
+  TestFolder source, out;
   Put(source, "a.txt", "new");
   testing::WriteFileBytes(out / "a.zond", "old archive");
   std::vector<PackInput> inputs = CollectPackInputs(source.path());
@@ -153,7 +154,7 @@ TEST(WriteArchive, ReplacesAnExistingArchiveOnlyWhenComplete) {
 }
 
 TEST(WriteArchive, TheArchiveDoesNotDependOnTheWorkers) {
-  TempFolder source, out;
+  TestFolder source, out;
   for (int i = 0; i < 60; ++i) {
     Put(source, "d" + std::to_string(i % 4) + "/f" + std::to_string(i),
         i % 2 ? testing::CompressibleBytes(3000 + i, i) : testing::IncompressibleBytes(2000 + i, i));
@@ -164,7 +165,7 @@ TEST(WriteArchive, TheArchiveDoesNotDependOnTheWorkers) {
 }
 
 TEST(WriteArchive, AFailureNamesTheLowestFailingEntry) {
-  TempFolder source, out;
+  TestFolder source, out;
   std::vector<PackInput> inputs;
   for (uint32_t i = 0; i < 40; ++i) {
     const std::string name = "f" + std::to_string(i);
@@ -184,7 +185,7 @@ TEST(WriteArchive, AFailureNamesTheLowestFailingEntry) {
 }
 
 TEST(WriteArchive, AnArchiveInsideTheFolderIsNotPackedIntoItself) {
-  TempFolder source;
+  TestFolder source;
   Put(source, "a.txt", "a");
   testing::WriteFileBytes(source / "self.zond", "an older archive");
   const PackResult result = WriteArchive(CollectPackInputs(source.path()), source / "self.zond", {false, 9});

@@ -4,6 +4,7 @@
 
 #include "archive/testing/zlib_fixtures.h"
 #include "platform/failure.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond {
 namespace {
@@ -47,7 +48,7 @@ TEST(ReadStream, SourceEndingInsideTheRegionIsAStreamReadError) {
 }
 
 TEST(FileSource, ReadsAFileAndFailsToOpenAMissingOne) {
-  testing::TempFolder folder;
+  testing::TestFolder folder;
   const std::string path = folder / "a.zond";
   testing::WriteFileBytes(path, "file bytes");
   {

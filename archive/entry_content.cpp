@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "archive/GZipFuncs.h"
 #include "platform/failure.h"
 
 namespace zond {
 namespace {
-
-constexpr size_t kStoredPiece = size_t{1} << 20;
 
 // Raised by HeadSink once it holds what was asked for, to end the inflation early; caught by
 // ReadEntryHead alone.
@@ -35,17 +32,6 @@ void RequireData(const ByteSource& archive, uint64_t offset, uint64_t length) {
   if (length > 0 && offset + length > archive.Size()) throw Failure(kStreamReadError);
 }
 
-void CopyStored(const ByteSource& archive, uint64_t offset, uint64_t count, Sink& output) {
-  std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(count, kStoredPiece)));
-  while (count > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(count, piece.size()));
-    if (archive.ReadAt(offset, piece.data(), want) != want) throw Failure(kStreamReadError);
-    output.Append(piece.data(), want);
-    offset += want;
-    count -= want;
-  }
-}
-
 }  // namespace
 
 std::string ReadEntryHead(const ByteSource& archive, const EntryRecord& record, size_t n) {
@@ -55,7 +41,7 @@ std::string ReadEntryHead(const ByteSource& archive, const EntryRecord& record, 
   try {
     if (IsStored(record)) {
       RequireData(archive, record.offset, record.size);
-      CopyStored(archive, record.offset, wanted, sink);
+      sink.AppendRange(archive, record.offset, wanted);
     } else {
       RequireData(archive, record.offset, record.zsize);
       ReadStream packed(archive, record.offset, record.zsize);
@@ -69,7 +55,7 @@ std::string ReadEntryHead(const ByteSource& archive, const EntryRecord& record, 
 void ReadEntryContent(const ByteSource& archive, const EntryRecord& record, Sink& output) {
   if (IsStored(record)) {
     RequireData(archive, record.offset, record.size);
-    CopyStored(archive, record.offset, record.size, output);
+    output.AppendRange(archive, record.offset, record.size);
     return;
   }
   RequireData(archive, record.offset, record.zsize);

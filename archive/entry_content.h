@@ -16,8 +16,9 @@ namespace zond {
 // its data runs past the end of the archive, "Data error", ...).
 std::string ReadEntryHead(const ByteSource& archive, const EntryRecord& record, size_t n);
 
-// Every unpacked byte of the entry, in order, to `output` in pieces of at most 1 MiB (stored)
-// or one inflation chunk (compressed). Failures as ReadEntryHead.
+// Every unpacked byte of the entry, in order, to `output` (a stored entry through its
+// AppendRange, in pieces of kCopyPieceSize by default; a compressed one a chunk of the
+// inflation at a time). Failures as ReadEntryHead.
 void ReadEntryContent(const ByteSource& archive, const EntryRecord& record, Sink& output);
 
 }  // namespace zond

@@ -66,7 +66,7 @@ TEST(ReadEntryContent, AllBytesInBoundedPieces) {
     CountingSink sink;
     ReadEntryContent(source, r, sink);
     EXPECT_EQ(sink.bytes, text);
-    EXPECT_LE(sink.largest, size_t{1} << 20);
+    EXPECT_LE(sink.largest, kCopyPieceSize);
   }
 }
 

@@ -1,66 +1,69 @@
 #include "archive/entry_writer.h"
 
-#include <algorithm>
-#include <memory>
-#include <new>
-
 #include "archive/GZipFuncs.h"
+#include "archive/direct_output.h"
 #include "archive/output_path.h"
 #include "platform/failure.h"
-#include "platform/files.h"
 
 namespace zond {
 namespace {
 
-// Data that the archive does not hold in full fails before anything is written. Empty data
-// is read from nowhere, so an empty entry is whole wherever its offset points.
-void RequireData(const ByteSource& archive, uint64_t offset, uint64_t length) {
-  if (length > 0 && offset + length > archive.Size()) throw Failure(kStreamReadError);
+// Data that the archive does not hold in full fails before anything is written.
+void RequireData(const ByteSource& archive, const EntryRecord& record) {
+  if (!DataWithin(record, archive.Size())) throw Failure(kStreamReadError);
 }
 
-std::unique_ptr<OutputFile> OpenAtomicFile(const std::string& path) {
-  return std::make_unique<AtomicFile>(path);
+void WriteContent(const ByteSource& archive, const EntryRecord& record, const EntryTarget& target,
+                  EntryOutput& output) {
+  output.MakeFolders(target);
+  if (IsStored(record)) {
+    Sink& file = output.Open(target);
+    RequireData(archive, record);
+    file.AppendRange(archive, record.offset, record.size);
+  } else {
+    RequireData(archive, record);
+    Sink& file = output.Open(target);
+    ReadStream packed(archive, record.offset, record.zsize);
+    InflateEntry(packed, static_cast<int32_t>(record.zsize), record.size, file);
+  }
+  output.Commit();
 }
 
-void CopyStored(const std::string& output_path, const ByteSource& archive, uint32_t offset,
-                uint32_t count, const OpenOutputFile& open) {
-  const std::unique_ptr<OutputFile> file = open(output_path);
-  RequireData(archive, offset, count);
-  file->Copy(archive, offset, count);
-  file->Commit();
+// Runs `write`; on a failure drops the entry with its message and lets the failure go on.
+template <typename Write>
+void DroppedOnFailure(EntryOutput& output, const Write& write) {
+  try {
+    write();
+  } catch (const std::exception&) {
+    output.Drop(FailureText(std::current_exception()));
+    throw;
+  }
 }
 
 }  // namespace
 
-void CopyStoredEntry(const std::string& output_path, const ByteSource& archive, uint32_t offset,
-                     uint32_t count) {
-  CopyStored(output_path, archive, offset, count, OpenAtomicFile);
+EntryTarget TargetOf(uint32_t index, const EntryRecord& record, const std::string& resolved_name) {
+  CheckSafeName(resolved_name);
+  return {index, resolved_name, SplitOutputName(resolved_name), record.size};
+}
+
+void WriteEntry(const ByteSource& archive, const EntryRecord& record, const EntryTarget& target,
+                EntryOutput& output) {
+  DroppedOnFailure(output, [&] { WriteContent(archive, record, target, output); });
+}
+
+void UnpackEntry(const ByteSource& archive, uint32_t index, const EntryRecord& record,
+                 const std::string& resolved_name, EntryOutput& output) {
+  DroppedOnFailure(output, [&] {
+    WriteContent(archive, record, TargetOf(index, record, resolved_name), output);
+  });
 }
 
 void WriteEntry(const ByteSource& archive, const EntryRecord& record,
                 const std::string& output_path) {
-  WriteEntry(archive, record, output_path, OpenAtomicFile);
-}
-
-void WriteEntry(const ByteSource& archive, const EntryRecord& record,
-                const std::string& output_path, const OpenOutputFile& open) {
-  if (IsStored(record)) {
-    CopyStored(output_path, archive, record.offset, record.size, open);
-    return;
-  }
-  RequireData(archive, record.offset, record.zsize);
-  const std::unique_ptr<OutputFile> file = open(output_path);
-  ReadStream packed(archive, record.offset, record.zsize);
-  FileSink sink(*file);
-  InflateEntry(packed, static_cast<int32_t>(record.zsize), record.size, sink);
-  file->Commit();
-}
-
-std::string UnpackEntry(const ByteSource& archive, const EntryRecord& record,
-                        const std::string& resolved_name, const std::string& output_root) {
-  std::string path = PrepareOutputPath(output_root, resolved_name);
-  WriteEntry(archive, record, path);
-  return path;
+  DirectOutput output("");
+  EntryTarget target{0, output_path, {"", output_path}, record.size};
+  WriteEntry(archive, record, target, output);
 }
 
 }  // namespace zond

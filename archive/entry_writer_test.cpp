@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <utility>
+#include <cstdio>
+#include <functional>
 #include <vector>
 
+#include "archive/direct_output.h"
+#include "archive/testing/recording_output.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond {
 namespace {
@@ -15,7 +19,7 @@ namespace {
 using testing::CompressibleBytes;
 using testing::PathExists;
 using testing::ReadFileBytes;
-using testing::TempFolder;
+using testing::TestFolder;
 using testing::WriteFileBytes;
 using testing::ZlibCompress;
 
@@ -51,7 +55,7 @@ TEST(WriteEntry, WritesStoredAndCompressedEntries) {
       {"compressed", packed, {1, 100, 120000, uint32_t(packed.size())}, text},
       {"compressed size 0: packed bytes not even looked at", "bad", {1, 100, 0, 3}, ""},
   };
-  TempFolder folder;
+  TestFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Archive archive(c.data);
@@ -82,7 +86,7 @@ TEST(WriteEntry, AFailedEntryLeavesAnExistingFileAsItWas) {
       {"compressed, not zlib", "garbage!", {1, 100, 10, 8}, "Data error"},
       {"compressed zsize 0", "", {1, 100, 5, 0}, "Data error"},
   };
-  TempFolder folder;
+  TestFolder folder;
   const std::string path = folder / "kept.txt";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -100,91 +104,70 @@ TEST(WriteEntry, AFailedEntryLeavesAnExistingFileAsItWas) {
   }
 }
 
-TEST(CopyStoredEntry, CannotCreateAFileInAMissingFolder) {
-  TempFolder folder;
+TEST(WriteEntry, CannotCreateAFileInAMissingFolder) {
+  TestFolder folder;
   MemorySource archive("abc");
   const std::string path = folder / "missing/x.txt";
-  const std::string error = FailureOf([&] { CopyStoredEntry(path, archive, 0, 3); });
+  const std::string error = FailureOf([&] { WriteEntry(archive, {1, 0, 3, 3}, path); });
   EXPECT_EQ(error.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << error;
 }
 
-// One entry fed to a writer thread as the parallel unpacker feeds it: folders, file, data in
-// pieces of `chunk` bytes, then Commit, or Fail with `failure` after the data.
-struct FedEntry {
-  const char* what;
-  uint32_t group;
-  std::string name;
-  std::string data;
-  std::string failure;  // empty: committed
-};
-
-using Outcomes = std::vector<std::pair<uint32_t, std::string>>;
-
-void Feed(FileWriterThread& writer, const TempFolder& folder, uint32_t tag, const FedEntry& e) {
-  writer.Begin(tag, e.group);
-  writer.MakeFolders(folder.path() + "sub");
-  try {
-    const std::unique_ptr<OutputFile> file = writer.Open(folder / e.name);
-    for (size_t at = 0; at < e.data.size(); at += 50000)
-      file->Write(e.data.data() + at, std::min<size_t>(50000, e.data.size() - at));
-    if (e.failure.empty()) {
-      file->Commit();
-      return;
-    }
-    throw Failure(e.failure);
-  } catch (const Failure& failure) {
-    writer.Fail(failure.what());
-  }
-}
-
-TEST(FileWriterThread, WritesInOrderAndReportsEachOutcomeOnce) {
-  const std::string big = CompressibleBytes(5 * FileWriterThread::kPieceSize + 3);  // all pieces
-  const FedEntry entries[] = {
-      {"more than every piece at once", 0, "sub/big.bin", big, ""},
-      {"its file cannot be made: the writer's failure comes first", 1, "folder", "abc",
-       "Data error"},
-      {"after a failure in its group: dropped", 1, "sub/dropped.txt", "x", ""},
-      {"failed by the producer: no file, the old one kept", 2, "sub/old.txt", big, "Data error"},
-      {"skipped when the writer reaches it", 3, "sub/skipped.txt", "x", ""},
-      {"empty", 4, "sub/empty.txt", "", ""},
-  };
-  for (const bool threaded : {true, false}) {
-    SCOPED_TRACE(threaded ? "on its own thread" : "on the producer's thread");
-    TempFolder folder;
-    std::filesystem::create_directory(folder / "sub");
-    std::filesystem::create_directory(folder / "folder");
-    WriteFileBytes(folder / "sub/old.txt", "old content");
-    Outcomes outcomes;
-    {
-      FileWriterThread writer(
-          [&outcomes](uint32_t tag, const std::string* failure) {
-            outcomes.emplace_back(tag, failure ? *failure : "");
-          },
-          [](uint32_t tag) { return tag == 4; }, threaded);
-      for (uint32_t tag = 0; tag < std::size(entries); ++tag) Feed(writer, folder, tag, entries[tag]);
-    }
-    ASSERT_EQ(outcomes.size(), 4u);
-    EXPECT_EQ(outcomes[0], (std::pair<uint32_t, std::string>(0, "")));
-    EXPECT_EQ(outcomes[1].first, 1u);
-    EXPECT_EQ(outcomes[1].second.rfind("Cannot create file \"" + folder / "folder" + "\". ", 0), 0u)
-        << outcomes[1].second;
-    EXPECT_EQ(outcomes[2], (std::pair<uint32_t, std::string>(3, "Data error")));
-    EXPECT_EQ(outcomes[3], (std::pair<uint32_t, std::string>(5, "")));
-    EXPECT_TRUE(ReadFileBytes(folder / "sub/big.bin") == big);
-    EXPECT_EQ(ReadFileBytes(folder / "sub/old.txt"), "old content");
-    EXPECT_EQ(folder.ListFiles(), "sub/big.bin\nsub/empty.txt\nsub/old.txt\n");
-  }
-}
-
 TEST(UnpackEntry, MakesTheFoldersAndWritesTheFile) {
-  TempFolder folder;
+  TestFolder folder;
   MemorySource archive("xxhello");
-  EXPECT_EQ(UnpackEntry(archive, {9, 2, 5, 5}, "a/b/hello.txt", folder.path()),
-            folder / "a/b/hello.txt");
+  DirectOutput output(folder.path());
+  UnpackEntry(archive, 0, {9, 2, 5, 5}, "a/b/hello.txt", output);
   EXPECT_EQ(ReadFileBytes(folder / "a/b/hello.txt"), "hello");
-  EXPECT_EQ(FailureOf([&] { UnpackEntry(archive, {9, 2, 5, 5}, "../escape", folder.path()); }),
+  EXPECT_EQ(FailureOf([&] { UnpackEntry(archive, 1, {9, 2, 5, 5}, "../escape", output); }),
             "Unsafe file name \"../escape\"");
   EXPECT_EQ(folder.ListFiles(), "a/b/hello.txt\n");
+}
+
+// The calls an entry makes on its output, in order, and where each failure drops it.
+TEST(UnpackEntry, CallsTheOutputInOrderAndDropsAFailedEntry) {
+  const std::string text = CompressibleBytes(3000);
+  const std::string packed = ZlibCompress(text);
+  const struct {
+    const char* what;
+    std::string data;
+    EntryRecord record;
+    std::string name;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"stored", "hello", {1, 100, 5, 5}, "a\\b/c.txt",
+       {"folders a/b/", "open a/b/c.txt", "commit a/b/c.txt"}},
+      {"compressed", packed, {1, 100, 3000, uint32_t(packed.size())}, "top.bin",
+       {"folders ", "open top.bin", "commit top.bin"}},
+      {"unsafe name: dropped before any folder", "x", {1, 100, 1, 1}, "../up",
+       {"drop Unsafe file name \"../up\""}},
+      {"stored past the end: its file is opened first", "x", {1, 100, 9, 9}, "s",
+       {"folders ", "open s", "drop Stream read error"}},
+      {"compressed past the end: fails before its file", "x", {1, 100, 9, 8}, "c",
+       {"folders ", "drop Stream read error"}},
+      {"bad data", "not zlib", {1, 100, 9, 8}, "d/bad", {"folders d/", "open d/bad", "drop Data error"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Archive archive(c.data);
+    testing::RecordingOutput output;
+    FailureOf([&] { UnpackEntry(archive.source, 7, c.record, c.name, output); });
+    EXPECT_EQ(output.events, c.events);
+  }
+  Archive archive("hello");
+  testing::RecordingOutput output;
+  UnpackEntry(archive.source, 7, {1, 100, 5, 5}, "x/y", output);
+  EXPECT_EQ(output.files.at("x/y"), "hello");
+}
+
+TEST(TargetOf, IsTheOneOutputNameOfAnEntry) {
+  const EntryTarget target = TargetOf(4, {1, 2, 300, 3}, "music\\deep/theme.ogg");
+  EXPECT_EQ(target.index, 4u);
+  EXPECT_EQ(target.name, "music\\deep/theme.ogg");
+  const std::string sep(1, platform::PathSeparator());
+  EXPECT_EQ(target.output_name.folder_part, "music" + sep + "deep" + sep);
+  EXPECT_EQ(target.output_name.file_part, "theme.ogg");
+  EXPECT_EQ(target.size, 300u);
+  EXPECT_EQ(FailureOf([] { TargetOf(0, {}, "CON"); }), "Unsafe file name \"CON\"");
 }
 
 }  // namespace

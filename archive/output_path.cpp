@@ -92,19 +92,6 @@ void CheckSafeName(const std::string& resolved_name) {
   if (unsafe) throw Failure(UnsafeFileNameMessage(resolved_name));
 }
 
-std::string CheckedOutputPath(const std::string& output_root, const std::string& resolved_name) {
-  CheckSafeName(resolved_name);
-  const OutputName name = SplitOutputName(resolved_name);
-  return output_root + name.folder_part + name.file_part;
-}
-
-std::string PrepareOutputPath(const std::string& output_root, const std::string& resolved_name) {
-  std::string path = CheckedOutputPath(output_root, resolved_name);
-  // Its result is not looked at: a folder that was not made shows up when the file is created.
-  EnsureFolderPath(path.substr(0, FolderPartLength(path)));
-  return path;
-}
-
 bool EnsureFolderPath(const std::string& path) {
   if (path.empty()) return true;
   std::string folder = path;

@@ -33,13 +33,6 @@ OutputName SplitOutputName(const std::string& resolved_name);
 // and '\' both separate components here, so the same names are refused on every system.
 void CheckSafeName(const std::string& resolved_name);
 
-// The entry's output path: output_root (ending in a separator) followed by the output name.
-// Runs CheckSafeName first; touches nothing on disk.
-std::string CheckedOutputPath(const std::string& output_root, const std::string& resolved_name);
-// CheckedOutputPath, then EnsureFolderPath of its folder (whose result is not looked at: a
-// folder that was not made shows up when the file is created). The per-entry step of a run.
-std::string PrepareOutputPath(const std::string& output_root, const std::string& resolved_name);
-
 // Makes the folder and every missing folder above it, from the top down; true when the
 // folder exists afterwards. An empty path, or a drive root, counts as present.
 bool EnsureFolderPath(const std::string& path);

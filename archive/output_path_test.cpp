@@ -8,6 +8,7 @@
 #include "archive/testing/zlib_fixtures.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond {
 namespace {
@@ -21,7 +22,7 @@ std::string Native(std::string path) {
 }
 
 TEST(OutputRoot, FileNameUpToItsFirstDotInsideTheArchivesFolder) {
-  testing::TempFolder folder;
+  testing::TestFolder folder;
   const struct {
     const char* archive;  // relative to the temp folder
     const char* root;
@@ -90,13 +91,8 @@ TEST(CheckSafeName, RefusesNamesThatLeaveTheOutputFolder) {
   for (const char* name : safe) EXPECT_NO_THROW(CheckSafeName(name)) << name;
 }
 
-TEST(CheckedOutputPath, JoinsRootAndOutputName) {
-  EXPECT_EQ(CheckedOutputPath(Native("/out/"), "music/theme.ogg"), Native("/out/music/theme.ogg"));
-  EXPECT_THROW(CheckedOutputPath(Native("/out/"), "../x"), Failure);
-}
-
 TEST(EnsureFolderPath, MakesEveryMissingFolderFromTheTopDown) {
-  testing::TempFolder folder;
+  testing::TestFolder folder;
   EXPECT_TRUE(EnsureFolderPath(""));
   EXPECT_TRUE(EnsureFolderPath(std::string(1, platform::PathSeparator())));  // a root counts as present
   const std::string drive = folder.path().substr(0, 2);
@@ -113,7 +109,7 @@ TEST(EnsureFolderPath, MakesEveryMissingFolderFromTheTopDown) {
 }
 
 TEST(EnsureFolderPath, ConcurrentMakersAllSucceed) {
-  testing::TempFolder folder;
+  testing::TestFolder folder;
   std::vector<std::thread> threads;
   std::vector<int> results(8, 0);
   for (int t = 0; t < 8; ++t) {
@@ -122,13 +118,6 @@ TEST(EnsureFolderPath, ConcurrentMakersAllSucceed) {
   for (auto& t : threads) t.join();
   for (int r : results) EXPECT_EQ(r, 1);
   EXPECT_TRUE(platform::FolderExists(folder / "x/y/z/w"));
-}
-
-TEST(PrepareOutputPath, MakesTheFoldersOfTheEntry) {
-  testing::TempFolder folder;
-  EXPECT_EQ(PrepareOutputPath(folder.path(), "music/ogg/theme.ogg"), folder / "music/ogg/theme.ogg");
-  EXPECT_TRUE(platform::FolderExists(folder / "music/ogg"));
-  EXPECT_THROW(PrepareOutputPath(folder.path(), "music/CON"), Failure);
 }
 
 }  // namespace

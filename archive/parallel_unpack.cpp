@@ -5,106 +5,29 @@
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
-#include <system_error>
+#include <climits>
 #include <thread>
-#include <unordered_map>
 
+#include "archive/collision_groups.h"
 #include "archive/entry_writer.h"
-#include "archive/output_path.h"
-#include "archive/sink.h"
+#include "archive/file_writer_thread.h"
 #include "platform/failure.h"
+#include "platform/worker_threads.h"
 
 namespace zond {
 namespace {
-
-// Serves the record table from one large read at a time, so reading 65535 records costs a
-// few reads instead of one per record. Used on one thread only.
-class WindowedSource : public ByteSource {
- public:
-  explicit WindowedSource(const ByteSource& source) : source_(source), window_(kWindow) {}
-  uint64_t Size() const override { return source_.Size(); }
-  size_t ReadAt(uint64_t pos, void* buffer, size_t n) const override {
-    if (pos < start_ || pos + n > start_ + filled_) {
-      start_ = pos;
-      filled_ = source_.ReadAt(pos, window_.data(), window_.size());
-    }
-    const size_t available = static_cast<size_t>(std::min<uint64_t>(n, start_ + filled_ - pos));
-    std::copy_n(window_.data() + (pos - start_), available, static_cast<char*>(buffer));
-    return available;
-  }
-
- private:
-  static constexpr size_t kWindow = 1 << 20;
-  const ByteSource& source_;
-  mutable std::vector<char> window_;
-  mutable uint64_t start_ = 0;
-  mutable size_t filled_ = 0;
-};
 
 struct Job {
   uint32_t index;
   std::string name;
 };
 
-// The key under which two output paths name the same file on a file system that ignores
-// case: ASCII folded, both separators alike, empty components dropped.
-std::string CollisionKey(const std::string& name) {
-  std::string key;
-  key.reserve(name.size());
-  for (char c : name) {
-    if (c == '\\') c = '/';
-    if (c == '/' && (key.empty() || key.back() == '/')) continue;
-    key.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-  }
-  return key;
-}
-
-class DisjointSets {
- public:
-  explicit DisjointSets(size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0u); }
-  uint32_t Find(uint32_t x) {
-    while (parent_[x] != x) x = parent_[x] = parent_[parent_[x]];
-    return x;
-  }
-  // The lower job stays the root, so a group is named by its first job.
-  void Join(uint32_t a, uint32_t b) {
-    a = Find(a), b = Find(b);
-    if (a != b) parent_[std::max(a, b)] = std::min(a, b);
-  }
-
- private:
-  std::vector<uint32_t> parent_;
-};
-
-// Groups jobs whose outputs collide: the same key, or one job's file standing where another
-// job needs a folder. Each group is a list of jobs in table order; groups by first job.
-std::vector<std::vector<uint32_t>> CollisionGroups(const std::vector<Job>& jobs) {
-  DisjointSets sets(jobs.size());
-  std::vector<std::string> keys(jobs.size());
-  std::unordered_map<std::string, uint32_t> file_owner;
-  for (uint32_t j = 0; j < jobs.size(); ++j) {
-    keys[j] = CollisionKey(jobs[j].name);
-    auto [it, inserted] = file_owner.try_emplace(keys[j], j);
-    if (!inserted) sets.Join(it->second, j);
-  }
-  for (uint32_t j = 0; j < jobs.size(); ++j) {
-    for (size_t slash = keys[j].find('/'); slash != std::string::npos;
-         slash = keys[j].find('/', slash + 1)) {
-      auto it = file_owner.find(keys[j].substr(0, slash));
-      if (it != file_owner.end()) sets.Join(it->second, j);
-    }
-  }
-  std::vector<std::vector<uint32_t>> groups;
-  std::vector<int64_t> group_of_root(jobs.size(), -1);
-  for (uint32_t j = 0; j < jobs.size(); ++j) {
-    const uint32_t root = sets.Find(j);
-    if (group_of_root[root] < 0) {
-      group_of_root[root] = static_cast<int64_t>(groups.size());
-      groups.emplace_back();
-    }
-    groups[group_of_root[root]].push_back(j);
-  }
-  return groups;
+// The groups of jobs that one worker writes in table order (collision_groups.h).
+std::vector<std::vector<uint32_t>> JobGroups(const std::vector<Job>& jobs) {
+  std::vector<std::string> names;
+  names.reserve(jobs.size());
+  for (const Job& job : jobs) names.push_back(job.name);
+  return CollisionGroups(names);
 }
 
 // The shared state of one parallel run: workers take whole groups, largest first; without
@@ -115,27 +38,21 @@ class Run {
   Run(const ByteSource& archive, const RecordTable& table, const ParallelUnpackOptions& options,
       std::vector<Job> jobs)
       : archive_(archive), table_(table), options_(options), jobs_(std::move(jobs)),
-        groups_(CollisionGroups(jobs_)), order_(TakingOrder()) {
+        groups_(JobGroups(jobs_)), order_(TakingOrder()) {
     for (const Job& job : jobs_) bytes_total_ += table_.records[job.index].size;
   }
 
   ParallelUnpackResult Execute() {
-    const unsigned workers = Workers();
-    active_ = workers;
-    std::vector<std::thread> threads;
-    try {
-      for (unsigned w = 0; w < workers; ++w) threads.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-      // The system gives no more threads: the ones running do the work (or this one does).
+    // Workers that the system gives no thread leave their groups to the others (or this
+    // thread does all the work).
+    platform::WorkerThreads threads(Workers(), [this](unsigned) { Work(); });
+    const unsigned running = threads.RunOnCallerIfNone();
+    {
       std::lock_guard<std::mutex> lock(mutex_);
-      active_ -= workers - static_cast<unsigned>(threads.size());
-    }
-    if (threads.empty()) {
-      active_ = 1;
-      Work();
+      running_ = running;
     }
     ReportProgressUntilDone();
-    for (std::thread& t : threads) t.join();
+    threads.Join();
     return Result();
   }
 
@@ -146,8 +63,9 @@ class Run {
   // entry done.
   void Work() {
     {
+      const std::unique_ptr<EntryOutput> output = options_.make_output();
       FileWriterThread writer(
-          [this](uint32_t j, const std::string* failure) { Outcome(j, failure); },
+          *output, [this](uint32_t j, const std::string* failure) { Outcome(j, failure); },
           [this](uint32_t j) { return Stopped(jobs_[j].index); }, WritersHaveCores());
       while (true) {
         const size_t k = next_group_++;
@@ -163,7 +81,7 @@ class Run {
       }
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    if (--active_ == 0) done_.notify_all();
+    if (++finished_ == running_) done_.notify_all();
   }
 
   // With several workers the groups by falling size, so the largest entries do not start last
@@ -195,19 +113,12 @@ class Run {
 
   bool Stopped(uint32_t index) const { return !options_.keep_going && index > lowest_failure_; }
 
-  // As UnpackEntry, with the folders and the file made by the writer. False when the entry
-  // failed here; the writer reports it in its turn.
+  // UnpackEntry into the writer. False when the entry failed here; the writer reports it in
+  // its turn.
   bool Unpack(const Job& job, FileWriterThread& writer) {
     try {
-      const std::string path = CheckedOutputPath(options_.output_root, job.name);
-      writer.MakeFolders(options_.output_root + SplitOutputName(job.name).folder_part);
-      WriteEntry(archive_, table_.records[job.index], path,
-                 [&writer](const std::string& p) { return writer.Open(p); });
-    } catch (const std::bad_alloc&) {
-      writer.Fail(kOutOfMemory);
-      return false;
-    } catch (const std::exception& e) {
-      writer.Fail(e.what());
+      UnpackEntry(archive_, job.index, table_.records[job.index], job.name, writer);
+    } catch (const std::exception&) {
       return false;
     }
     return true;
@@ -229,7 +140,7 @@ class Run {
 
   void ReportProgressUntilDone() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!done_.wait_for(lock, std::chrono::milliseconds(100), [this] { return active_ == 0; })) {
+    while (!done_.wait_for(lock, std::chrono::milliseconds(100), [this] { return finished_ == running_; })) {
       lock.unlock();
       Progress();
       lock.lock();
@@ -266,32 +177,12 @@ class Run {
   std::atomic<uint64_t> bytes_done_{0};
   std::mutex mutex_;
   std::condition_variable done_;
-  unsigned active_ = 0;
+  unsigned running_ = UINT_MAX;  // workers that run, known once they are started
+  unsigned finished_ = 0;
   std::vector<EntryFailure> failures_;
 };
 
 }  // namespace
-
-RecordTable ReadRecordTable(const ByteSource& archive) {
-  WindowedSource windowed(archive);
-  ArchiveReader reader(windowed);
-  RecordTable table;
-  table.accepted = reader.ReadHeader();
-  if (!table.accepted) return table;
-  table.big_endian = reader.big_endian();
-  table.count = reader.EntryCount();
-  const uint64_t present = (std::max<uint64_t>(archive.Size(), kHeaderSize) - kHeaderSize) / kRecordSize;
-  table.records.reserve(static_cast<size_t>(std::min<uint64_t>(table.count, present)));
-  for (uint32_t i = 0; i < table.count; ++i) {
-    try {
-      table.records.push_back(reader.ReadRecord(i));
-    } catch (const Failure&) {
-      table.short_at = i;
-      break;
-    }
-  }
-  return table;
-}
 
 ParallelUnpackResult ParallelUnpack(const ByteSource& archive, const RecordTable& table,
                                     const std::function<std::string(uint32_t)>& resolve,

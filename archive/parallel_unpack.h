@@ -1,5 +1,5 @@
 // Unpacks an archive on several worker threads with positioned reads, through the same
-// per-entry code as the unpack run (CheckSafeName, EnsureFolderPath, WriteEntry). The output
+// per-entry code as the unpack run (UnpackEntry into an entry output). The output
 // tree does not depend on the number of workers: entries whose output paths collide (compared
 // case-folded, and a file against a folder of the same name) go to one worker in table order.
 #pragma once
@@ -7,25 +7,17 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/archive_format.h"
 #include "archive/byte_source.h"
+#include "archive/entry_output.h"
+#include "archive/record_table.h"
+#include "archive/unpack_progress.h"
 
 namespace zond {
-
-// The header and every record, the table read in large pieces. A table that ends before
-// `count` records stops at the first missing one: `short_at` is its index.
-struct RecordTable {
-  bool accepted = false;
-  bool big_endian = false;
-  uint32_t count = 0;  // EntryCount() of the header
-  std::vector<EntryRecord> records;
-  std::optional<uint32_t> short_at;
-};
-RecordTable ReadRecordTable(const ByteSource& archive);
 
 struct EntryFailure {
   uint32_t index = 0;  // table index from 0
@@ -33,15 +25,12 @@ struct EntryFailure {
   std::string message;
 };
 
-struct UnpackProgress {
-  uint32_t entries_done = 0;
-  uint32_t entries_total = 0;
-  uint64_t bytes_done = 0;  // unpacked bytes of the finished entries
-  uint64_t bytes_total = 0;
-};
+// The entry output of one worker, used on that worker's writer thread only (a DirectOutput
+// of the output folder, for instance).
+using MakeEntryOutput = std::function<std::unique_ptr<EntryOutput>()>;
 
 struct ParallelUnpackOptions {
-  std::string output_root;   // with a trailing separator
+  MakeEntryOutput make_output;  // REQUIRES: set; called once per worker
   unsigned workers = 1;
   bool keep_going = false;
   // Which resolved names to write; empty selects all.

@@ -5,17 +5,19 @@
 #include <filesystem>
 #include <map>
 
+#include "archive/direct_output.h"
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
+#include "platform/testing/test_folder.h"
 #ifndef _WIN32
-#include "platform/file_size_limit.h"
+#include "platform/testing/file_size_limit.h"
 #endif
 
 namespace zond {
 namespace {
 
 using testing::ArchiveBuilder;
-using testing::TempFolder;
+using testing::TestFolder;
 using testing::ZlibCompress;
 
 // Hashes name entries through a fixed table; other hashes are "__Unknown/HEX8"-like names
@@ -49,7 +51,7 @@ ParallelUnpackResult Unpack(const std::string& bytes, const Names& names, const 
   const RecordTable table = ReadRecordTable(source);
   EXPECT_TRUE(table.accepted);
   ParallelUnpackOptions options;
-  options.output_root = root;
+  options.make_output = [root] { return std::make_unique<DirectOutput>(root); };
   options.workers = workers;
   options.keep_going = keep_going;
   return ParallelUnpack(source, table, names, options);
@@ -66,39 +68,6 @@ std::map<std::string, std::string> Tree(const std::string& root) {
   return tree;
 }
 
-TEST(ReadRecordTable, ReadsEveryRecordInBothByteOrders) {
-  for (bool big_endian : {false, true}) {
-    ArchiveBuilder builder(big_endian);
-    for (uint32_t i = 0; i < 3000; ++i) builder.AddStored(0xA0000000u + i, std::to_string(i));
-    MemorySource source(builder.Bytes());
-    const RecordTable table = ReadRecordTable(source);
-    ASSERT_TRUE(table.accepted);
-    EXPECT_EQ(table.big_endian, big_endian);
-    ASSERT_EQ(table.records.size(), 3000u);
-    const std::vector<EntryRecord> expected = builder.Records();
-    for (size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(table.records[i].hash, expected[i].hash);
-      EXPECT_EQ(table.records[i].offset, expected[i].offset);
-    }
-    EXPECT_FALSE(table.short_at);
-  }
-}
-
-TEST(ReadRecordTable, ShortTableStopsAtTheFirstMissingRecord) {
-  ArchiveBuilder builder;
-  builder.AddStored(1, "a").AddStored(2, "b").SetCount(5);
-  MemorySource source(builder.Bytes().substr(0, kHeaderSize + kRecordSize * 2 + 7));
-  const RecordTable table = ReadRecordTable(source);
-  EXPECT_EQ(table.records.size(), 2u);
-  ASSERT_TRUE(table.short_at);
-  EXPECT_EQ(*table.short_at, 2u);
-}
-
-TEST(ReadRecordTable, RejectedHeader) {
-  MemorySource source(ArchiveBuilder().SetWords(1, 1).Bytes());
-  EXPECT_FALSE(ReadRecordTable(source).accepted);
-}
-
 // The tree must not depend on the number of workers: same-path duplicates (the later wins),
 // names that differ only in case, and a file standing where another entry needs a folder.
 TEST(ParallelUnpack, TreeDoesNotDependOnWorkers) {
@@ -109,7 +78,7 @@ TEST(ParallelUnpack, TreeDoesNotDependOnWorkers) {
                              "clash/inner.txt", "clash", "x/y", "x"});
   const NamedArchive archive(names);
   const std::string bytes = archive.builder.Bytes();
-  TempFolder one, eight;
+  TestFolder one, eight;
   const ParallelUnpackResult r1 = Unpack(bytes, archive.resolve, one.path(), 1, true);
   const ParallelUnpackResult r8 = Unpack(bytes, archive.resolve, eight.path(), 8, true);
   EXPECT_EQ(Tree(one.path()), Tree(eight.path()));
@@ -129,7 +98,7 @@ TEST(ParallelUnpack, WithoutKeepGoingReportsTheLowestFailureAndWritesAllBeforeIt
   names[250] = "CON.txt";
   const NamedArchive archive(names);
   for (unsigned workers : {1u, 8u}) {
-    TempFolder root;
+    TestFolder root;
     const ParallelUnpackResult r = Unpack(archive.builder.Bytes(), archive.resolve, root.path(), workers);
     ASSERT_EQ(r.failures.size(), 1u);
     EXPECT_EQ(r.failures[0].index, 40u);
@@ -148,7 +117,7 @@ TEST(ParallelUnpack, LowestFailureAlsoWhenALargeLaterEntryFailsFirst) {
   NamedArchive archive(names);
   archive.builder.AddCompressed(900, std::string(1 << 20, 'x'), 4 << 20);
   archive.resolve.by_hash[900] = "large.bin";
-  TempFolder root;
+  TestFolder root;
   const ParallelUnpackResult r = Unpack(archive.builder.Bytes(), archive.resolve, root.path(), 8);
   ASSERT_EQ(r.failures.size(), 1u);
   EXPECT_EQ(r.failures[0].name, "NUL");
@@ -163,7 +132,7 @@ TEST(ParallelUnpack, KeepGoingReportsEveryFailureInTableOrder) {
   NamedArchive archive(names);
   archive.builder.AddCompressed(500, "not zlib", 10);
   archive.resolve.by_hash[500] = "bad.bin";
-  TempFolder root;
+  TestFolder root;
   const ParallelUnpackResult r = Unpack(archive.builder.Bytes(), archive.resolve, root.path(), 8, true);
   ASSERT_EQ(r.failures.size(), 3u);
   EXPECT_EQ(r.failures[0].index, 10u);
@@ -184,7 +153,7 @@ TEST(ParallelUnpack, ShortTableFailsAfterTheRecordsItHolds) {
   }
   builder.SetCount(4);
   const std::string bytes = builder.Bytes().substr(0, kHeaderSize + kRecordSize * 3 + 5);
-  TempFolder root;
+  TestFolder root;
   const ParallelUnpackResult r = Unpack(bytes, names, root.path(), 4);
   ASSERT_EQ(r.failures.size(), 1u);
   EXPECT_EQ(r.failures[0].index, 3u);
@@ -197,9 +166,9 @@ TEST(ParallelUnpack, SelectAndProgress) {
   const NamedArchive archive({"keep/a", "skip/b", "keep/c"});
   MemorySource source(archive.builder.Bytes());
   const RecordTable table = ReadRecordTable(source);
-  TempFolder root;
+  TestFolder root;
   ParallelUnpackOptions options;
-  options.output_root = root.path();
+  options.make_output = [&root] { return std::make_unique<DirectOutput>(root.path()); };
   options.workers = 2;
   options.select = [](const std::string& name) { return name.rfind("keep/", 0) == 0; };
   UnpackProgress last;
@@ -230,7 +199,7 @@ TEST(ParallelUnpack, AWriteFailureIsTheEntrysStreamWriteError) {
         builder.AddStored(2, big);
       builder.AddStored(3, "last");
       const Names names{{{1, "a"}, {2, "big.bin"}, {3, "c"}}};
-      TempFolder root;
+      TestFolder root;
       const testing::FileSizeLimit limit(1 << 20);
       const ParallelUnpackResult r = Unpack(builder.Bytes(), names, root.path(), 1, keep_going);
       ASSERT_EQ(r.failures.size(), 1u);

@@ -2,10 +2,8 @@
 
 #include <memory>
 
-#include "archive/byte_source.h"
 #include "archive/entry_writer.h"
 #include "archive/output_path.h"
-#include "namebase/hash_name.h"
 
 namespace zond {
 namespace {
@@ -15,11 +13,6 @@ constexpr const char kInformationTitle[] = "Information";
 
 }  // namespace
 
-EntryRow MakeEntryRow(const std::string& resolved_name, const EntryRecord& record) {
-  return {resolved_name, Hex8(record.offset), std::to_string(record.zsize),
-          std::to_string(record.size)};
-}
-
 std::string ArchiveCaption(const std::string& file_name) {
   return std::string(kApplicationTitle) + " - [" + file_name + "]";
 }
@@ -28,17 +21,22 @@ std::string ProgressCaption(const std::string& file_name, uint32_t i, uint32_t c
   return ArchiveCaption(file_name) + " [" + std::to_string(i) + "/" + std::to_string(count) + "]";
 }
 
-void RunUnpack(const std::string& archive_path, UnpackView& view, const NameResolver& resolve,
-               const std::string& output_root) {
-  const std::string file_name = FileNameOf(archive_path);
+ArchiveToUnpack FileToUnpack(const std::string& archive_path) {
+  return {FileNameOf(archive_path),
+          [archive_path]() -> std::unique_ptr<ByteSource> {
+            return std::make_unique<FileSource>(archive_path);
+          }};
+}
+
+void RunUnpack(const ArchiveToUnpack& archive_to_unpack, UnpackView& view,
+               const NameResolver& resolve, EntryOutput& output) {
+  const std::string& file_name = archive_to_unpack.file_name;
   view.ClearRows();
   view.SetStatus("");
   view.SetCaption(ArchiveCaption(file_name));
-  const std::string root =
-      output_root.empty() ? OutputRoot(archive_path) : RootWithSeparator(output_root);
 
   // The archive is closed on every way out, before a failure reaches the caller.
-  auto archive = std::make_unique<FileSource>(archive_path);
+  std::unique_ptr<ByteSource> archive = archive_to_unpack.open();
   ArchiveReader reader(*archive);
   if (!reader.ReadHeader()) {
     archive.reset();
@@ -53,7 +51,7 @@ void RunUnpack(const std::string& archive_path, UnpackView& view, const NameReso
     const std::string name = resolve(record.hash);
     view.SetStatus(name);
     view.AppendRow(MakeEntryRow(name, record));
-    UnpackEntry(*archive, record, name, root);
+    UnpackEntry(*archive, i - 1, record, name, output);
     view.ProcessMessages();
   }
   view.SetStatus("");

@@ -1,13 +1,18 @@
 // The unpack run: opens an archive, checks its header, and takes the entries one by one in
-// table order, showing progress and rows through a view and writing every entry under the
-// output folder. The run talks to its caller only through UnpackView: the main window, the
-// command line and the tests' recorder implement it.
+// table order, showing progress and rows through a view and writing every entry through an
+// entry output. The run talks to its caller only through these: the archive as a byte source
+// that it opens when the captions name it, UnpackView (the main window and the tests'
+// recorder implement it) and EntryOutput (entry_output.h). It never builds a path.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "archive/archive_format.h"
+#include "archive/byte_source.h"
+#include "archive/entry_output.h"
+#include "archive/entry_row.h"
 
 namespace zond {
 
@@ -17,15 +22,6 @@ inline constexpr const char kSuccessText[] = "ZOND Archive Successfully Unpacked
 
 enum class BoxIcon { kError, kInformation };
 
-// One row of the entry list: resolved name with '/', Hex8 of the offset, zsize and size in
-// unsigned decimal.
-struct EntryRow {
-  std::string name;
-  std::string offset;
-  std::string zsize;
-  std::string size;
-};
-EntryRow MakeEntryRow(const std::string& resolved_name, const EntryRecord& record);
 
 class UnpackView {
  public:
@@ -48,10 +44,19 @@ using NameResolver = std::function<std::string(uint32_t hash)>;
 std::string ArchiveCaption(const std::string& file_name);
 std::string ProgressCaption(const std::string& file_name, uint32_t i, uint32_t count);
 
-// The whole run for one chosen archive path (the dialog is the caller's). Failures are raised
-// as Failure after the view shows what the run did so far; rows stay, the failed one included.
-// `output_root` empty means OutputRoot(archive_path).
-void RunUnpack(const std::string& archive_path, UnpackView& view, const NameResolver& resolve,
-               const std::string& output_root = {});
+// The archive of a run: its file name for the captions, and how to open it. `open` is called
+// once, after the first caption names the file; its failure ends the run.
+struct ArchiveToUnpack {
+  std::string file_name;
+  std::function<std::unique_ptr<ByteSource>()> open;
+};
+// The archive file at a path, opened without sharing (FileSource).
+ArchiveToUnpack FileToUnpack(const std::string& archive_path);
+
+// The whole run for one chosen archive (the dialog is the caller's). Failures are raised as
+// Failure after the view shows what the run did so far; rows stay, the failed one included.
+// The archive is closed before a failure reaches the caller and before the closing box.
+void RunUnpack(const ArchiveToUnpack& archive, UnpackView& view, const NameResolver& resolve,
+               EntryOutput& output);
 
 }  // namespace zond

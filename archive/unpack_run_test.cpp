@@ -4,19 +4,23 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
+#include "archive/direct_output.h"
 #include "archive/output_path.h"
 #include "archive/testing/archive_builder.h"
+#include "archive/testing/recording_output.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "platform/failure.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond {
 namespace {
 
 using testing::ArchiveBuilder;
 using testing::ReadFileBytes;
-using testing::TempFolder;
+using testing::TestFolder;
 using testing::ZlibCompress;
 
 // Writes down every call of the run, in order.
@@ -80,11 +84,20 @@ struct RunResult {
   std::string error;
 };
 
-RunResult RunOn(const std::string& archive_path) {
+// The archive in memory, named a.zond, into the recorder.
+ArchiveToUnpack InMemory(const ArchiveBuilder& builder) {
+  const std::string bytes = builder.Bytes();
+  return {"a.zond", [bytes]() -> std::unique_ptr<ByteSource> {
+            return std::make_unique<MemorySource>(bytes);
+          }};
+}
+
+RunResult RunOn(const ArchiveToUnpack& archive, EntryOutput& output,
+                const NameResolver& resolve = Resolve) {
   RunResult r;
   RecordingView view;
   try {
-    RunUnpack(archive_path, view, Resolve);
+    RunUnpack(archive, view, resolve, output);
   } catch (const Failure& f) {
     r.error = f.what();
   }
@@ -92,12 +105,18 @@ RunResult RunOn(const std::string& archive_path) {
   return r;
 }
 
+// The archive file at archive_path into the folder beside it, as the window unpacks it.
+RunResult RunOn(const std::string& archive_path) {
+  DirectOutput output(OutputRoot(archive_path));
+  return RunOn(FileToUnpack(archive_path), output);
+}
+
 struct RunCase {
   const char* what;
   ArchiveBuilder archive;
   std::vector<std::string> events;
   std::string error;
-  std::string files;  // every file under the temp folder afterwards
+  std::string files;  // every file written afterwards
 };
 
 std::vector<RunCase> RunCases() {
@@ -112,7 +131,7 @@ std::vector<RunCase> RunCases() {
                      RunEvents({{"music/theme.ogg", 68, 5, 5},
                                 {"readme.txt", 73, zsize, 70000},
                                 {"music/deep/other.ogg", 73 + zsize, 0, 0}}),
-                     "", "a.zond\na/music/deep/other.ogg\na/music/theme.ogg\na/readme.txt\n"});
+                     "", "music/deep/other.ogg\nmusic/theme.ogg\nreadme.txt\n"});
   }
   {
     ArchiveBuilder b;
@@ -120,39 +139,39 @@ std::vector<RunCase> RunCases() {
     cases.push_back({"rejected header", b,
                      {"ClearRows", "Status ", "Caption " + kTitle + " - [a.zond]", "Caption " + kTitle,
                       "Box Invalid ZOND archive!|Error|error"},
-                     "", "a.zond\n"});
+                     "", ""});
   }
-  cases.push_back({"count 0", ArchiveBuilder(), RunEvents({}), "", "a.zond\n"});
+  cases.push_back({"count 0", ArchiveBuilder(), RunEvents({}), "", ""});
   {
     ArchiveBuilder b;
     b.SetStoredCount(0x000100FF).AddStored(1, "theme");  // big-endian, converted count negative
-    cases.push_back({"negative count", b, RunEvents({}), "", "a.zond\n"});
+    cases.push_back({"negative count", b, RunEvents({}), "", ""});
   }
   {
     ArchiveBuilder b(true);
     b.AddStored(0xABCDEF01, "who am I");
     cases.push_back({"big-endian, unknown hash", b, RunEvents({{"__Unknown/ABCDEF01", 36, 8, 8}}), "",
-                     "a.zond\na/__Unknown/ABCDEF01\n"});
+                     "__Unknown/ABCDEF01\n"});
   }
   {
     ArchiveBuilder b;
     b.AddRecord({2, 36, 70000, 0});  // compressed, zsize 0: inflates short
     cases.push_back({"compressed zsize 0", b, RunEvents({{"readme.txt", 36, 0, 70000}}, true),
-                     "Data error", "a.zond\n"});
+                     "Data error", ""});
   }
   {
     ArchiveBuilder b;
     b.AddStored(2, "first").AddStored(4, "second");
     cases.push_back({"duplicate names: the later wins", b,
                      RunEvents({{"readme.txt", 52, 5, 5}, {"readme.txt", 57, 6, 6}}), "",
-                     "a.zond\na/readme.txt\n"});
+                     "readme.txt\n"});
   }
   {
     ArchiveBuilder b;
     b.AddStored(1, "theme").AddRecord({2, 1000, 10, 10});
     cases.push_back({"entry past the end of the archive", b,
                      RunEvents({{"music/theme.ogg", 52, 5, 5}, {"readme.txt", 1000, 10, 10}}, true),
-                     "Stream read error", "a.zond\na/music/theme.ogg\n"});
+                     "Stream read error", "music/theme.ogg\n"});
   }
   {
     ArchiveBuilder b;
@@ -163,7 +182,7 @@ std::vector<RunCase> RunCases() {
         "Row __Unknown/00000007|00000000|0|0", "Process",
         "Caption " + kTitle + " - [a.zond] [2/3]"};  // the second record cannot be read
     cases.push_back({"short record table", b, events, "Stream read error",
-                     "a.zond\na/__Unknown/00000007\n"});
+                     "__Unknown/00000007\n"});
   }
   return cases;
 }
@@ -171,12 +190,30 @@ std::vector<RunCase> RunCases() {
 TEST(RunUnpack, CaseTable) {
   for (const RunCase& c : RunCases()) {
     SCOPED_TRACE(c.what);
-    TempFolder folder;
+    testing::RecordingOutput output;
+    const RunResult r = RunOn(InMemory(c.archive), output);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.events, c.events);
+    EXPECT_EQ(output.ListFiles(), c.files);
+  }
+}
+
+// The same run on the file system: the archive file and the folder beside it.
+TEST(RunUnpack, CaseTableOnDisk) {
+  for (const RunCase& c : RunCases()) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
     c.archive.WriteFile(folder / "a.zond");
     const RunResult r = RunOn(folder / "a.zond");
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(r.events, c.events);
-    EXPECT_EQ(folder.ListFiles(), c.files);
+    std::string files = "a.zond\n";
+    for (size_t at = 0; at < c.files.size();) {
+      const size_t end = c.files.find('\n', at) + 1;
+      files += "a/" + c.files.substr(at, end - at);
+      at = end;
+    }
+    EXPECT_EQ(folder.ListFiles(), files);
   }
 }
 
@@ -184,7 +221,11 @@ TEST(RunUnpack, WritesTheContentOfEveryEntry) {
   const std::string text = testing::CompressibleBytes(70000);
   ArchiveBuilder b;
   b.AddStored(1, "theme").AddCompressed(2, ZlibCompress(text), 70000).AddStored(2, "short");
-  TempFolder folder;
+  testing::RecordingOutput output;
+  ASSERT_EQ(RunOn(InMemory(b), output).error, "");
+  EXPECT_EQ(output.files.at("music/theme.ogg"), "theme");
+  EXPECT_EQ(output.files.at("readme.txt"), "short");  // the later entry of the name wins
+  TestFolder folder;
   b.WriteFile(folder / "a.zond");
   ASSERT_EQ(RunOn(folder / "a.zond").error, "");
   EXPECT_EQ(ReadFileBytes(folder / "a/music/theme.ogg"), "theme");
@@ -196,7 +237,7 @@ TEST(RunUnpack, AFailedEntryLeavesTheExistingFileIntactAndTheArchiveClosed) {
   damaged.back() ^= 1;
   ArchiveBuilder b;
   b.AddStored(1, "theme").AddCompressed(2, damaged, 5000);
-  TempFolder folder;
+  TestFolder folder;
   b.WriteFile(folder / "a.zond");
   ASSERT_TRUE(EnsureFolderPath(folder / "a/"));
   testing::WriteFileBytes(folder / "a/readme.txt", "precious");
@@ -211,25 +252,18 @@ TEST(RunUnpack, UnsafeNamesFailAfterTheirRow) {
   const char* const names[] = {"/abs", "\\abs", "c:x", "../up", "a/../../up", "CON", "x/lpt1.txt"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    TempFolder folder;
     ArchiveBuilder b;
     b.AddStored(99, "evil");
-    b.WriteFile(folder / "a.zond");
-    RecordingView view;
-    std::string error;
-    try {
-      RunUnpack(folder / "a.zond", view, [&](uint32_t) { return std::string(name); });
-    } catch (const Failure& f) {
-      error = f.what();
-    }
-    EXPECT_EQ(error, std::string("Unsafe file name \"") + name + "\"");
-    EXPECT_EQ(view.events, RunEvents({{name, 36, 4, 4}}, true));
-    EXPECT_EQ(folder.ListFiles(), "a.zond\n");
+    testing::RecordingOutput output;
+    const RunResult r = RunOn(InMemory(b), output, [&](uint32_t) { return std::string(name); });
+    EXPECT_EQ(r.error, std::string("Unsafe file name \"") + name + "\"");
+    EXPECT_EQ(r.events, RunEvents({{name, 36, 4, 4}}, true));
+    EXPECT_EQ(output.events, (std::vector<std::string>{"drop " + r.error}));  // nothing made
   }
 }
 
 TEST(RunUnpack, MissingArchiveCannotBeOpened) {
-  TempFolder folder;
+  TestFolder folder;
   const RunResult r = RunOn(folder / "missing.zond");
   EXPECT_EQ(r.error.rfind("Cannot open file \"" + folder / "missing.zond" + "\". ", 0), 0u) << r.error;
   EXPECT_EQ(r.events, (std::vector<std::string>{"ClearRows", "Status ",
@@ -237,12 +271,12 @@ TEST(RunUnpack, MissingArchiveCannotBeOpened) {
 }
 
 TEST(RunUnpack, ExplicitOutputRoot) {
-  TempFolder folder;
+  TestFolder folder;
   ArchiveBuilder b;
   b.AddStored(2, "text");
   b.WriteFile(folder / "a.zond");
-  RecordingView view;
-  RunUnpack(folder / "a.zond", view, Resolve, folder / "elsewhere");
+  DirectOutput output(folder / "elsewhere");
+  ASSERT_EQ(RunOn(FileToUnpack(folder / "a.zond"), output).error, "");
   EXPECT_EQ(ReadFileBytes(folder / "elsewhere/readme.txt"), "text");
 }
 
@@ -254,7 +288,7 @@ TEST(RunUnpack, OffsetsAbove2GiB) {
   b.AddRecord({1, high, 5, 5})
       .AddRecord({2, high + 5, 60000, static_cast<uint32_t>(packed.size())})
       .PlaceData(high, "theme" + packed);
-  TempFolder folder;
+  TestFolder folder;
   b.WriteFile(folder / "a.zond");
   const RunResult r = RunOn(folder / "a.zond");
   ASSERT_EQ(r.error, "");

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "archive/coverage.h"
+#include "archive/entry_row.h"
 #include "cli/command.h"
 #include "cli/entry_naming.h"
 #include "cli/name_base_option.h"
@@ -33,9 +34,8 @@ void PrintText(const ListOptions& options, const OpenedArchive& archive,
   std::string text;
   for (const EntryRecord& r : archive.table.records) {
     if (options.unknown_only && naming.Named(r.hash)) continue;
-    text += naming(r.hash);
-    text += '\t' + Hex8(r.offset) + '\t' + std::to_string(r.zsize) + '\t' +
-            std::to_string(r.size) + '\n';
+    const EntryRow row = MakeEntryRow(naming(r.hash), r);
+    text += row.name + '\t' + row.offset + '\t' + row.zsize + '\t' + row.size + '\n';
   }
   out << text;
 }

@@ -4,8 +4,9 @@
 
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
-#include "cli/zond_test_support.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::cli {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using testing::ZondResult;
 using testing::ZondRunner;
 using zond::testing::ArchiveBuilder;
-using zond::testing::TempFolder;
+using zond::testing::TestFolder;
 
 // Two named entries (one compressed), one the name base lacks, in either byte order.
 struct ListFixture {
@@ -34,7 +35,7 @@ struct ListFixture {
     return name + "\t" + Hex8(r.offset) + "\t" + std::to_string(r.zsize) + "\t" +
            std::to_string(r.size) + "\n";
   }
-  TempFolder folder;
+  TestFolder folder;
   ArchiveBuilder builder;
 };
 
@@ -93,7 +94,7 @@ TEST(ListCommand, JsonObject) {
 }
 
 TEST(ListCommand, ShortRecordTable) {
-  TempFolder folder;
+  TestFolder folder;
   ArchiveBuilder builder;
   builder.AddRecord({0x11, 0, 0, 0}).SetCount(2);
   zond::testing::WriteFileBytes(folder / "short.zond", builder.Bytes());
@@ -109,7 +110,7 @@ TEST(ListCommand, ShortRecordTable) {
 }
 
 TEST(ListCommand, NamesThatAreNotUtf8StayValidJson) {
-  TempFolder folder;
+  TestFolder folder;
   const std::string name = "caf\xE9.txt";  // Latin-1
   zond::testing::WriteFileBytes(folder / "a.zond", ArchiveBuilder().AddStored(HashName(name), "x").Bytes());
   zond::testing::WriteFileBytes(folder / "names.list", name + "\n");

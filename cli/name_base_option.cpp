@@ -3,7 +3,6 @@
 #include "cli/command.h"
 
 #include "platform/failure.h"
-#include "platform/files.h"
 
 namespace zond::cli {
 
@@ -15,8 +14,7 @@ void AddNamesOption(CLI::App& command, std::string& names_path) {
 
 std::string DefaultNamesPath(const ZondConsole& console) {
   if (!console.default_names_path.empty()) return console.default_names_path;
-  const char sep = platform::PathSeparator();
-  return platform::ExecutableFolder() + "Projects" + sep + "FileNames.list";
+  return DefaultNameBasePath();
 }
 
 NameBase LoadNames(const std::string& names_path, const ZondConsole& console) {

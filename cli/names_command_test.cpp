@@ -9,9 +9,10 @@
 
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
-#include "cli/zond_test_support.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "namebase/name_base.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::cli {
 namespace {
@@ -21,7 +22,7 @@ using testing::ZondResult;
 using testing::ZondRunner;
 using zond::testing::ArchiveBuilder;
 using zond::testing::ReadFileBytes;
-using zond::testing::TempFolder;
+using zond::testing::TestFolder;
 using zond::testing::WriteFileBytes;
 
 // Four entries: two the list names, a DDS and a text that nothing names, one of them compressed.
@@ -46,7 +47,7 @@ struct Names {
     runner.default_names_path = folder / "missing.list";
     return runner(args);
   }
-  TempFolder folder;
+  TestFolder folder;
 };
 
 TEST(NamesCheck, FiguresOfAListAgainstArchives) {

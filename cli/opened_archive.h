@@ -6,7 +6,7 @@
 #include <string>
 
 #include "archive/byte_source.h"
-#include "archive/parallel_unpack.h"
+#include "archive/record_table.h"
 
 namespace zond::cli {
 

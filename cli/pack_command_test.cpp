@@ -1,30 +1,31 @@
 #include <gtest/gtest.h>
 
-#include "cli/zond_test_support.h"
+#include "archive/testing/zlib_fixtures.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::cli {
 namespace {
 
-using testing::PutFile;
 using testing::ZondResult;
 using testing::ZondRunner;
-using zond::testing::TempFolder;
+using zond::testing::TestFolder;
 
-void PutSampleTree(const TempFolder& tree) {
-  PutFile(tree, "readme.txt", zond::testing::CompressibleBytes(20000));
-  PutFile(tree, "music/theme.ogg", zond::testing::IncompressibleBytes(7000));
-  PutFile(tree, "music/empty.dat", "");
-  PutFile(tree, "deep/a/b/c.bin", "c");
-  PutFile(tree, "__Unknown/00C0FFEE", "nameless");
+void PutSampleTree(const TestFolder& tree) {
+  tree.Write("readme.txt", zond::testing::CompressibleBytes(20000));
+  tree.Write("music/theme.ogg", zond::testing::IncompressibleBytes(7000));
+  tree.Write("music/empty.dat", "");
+  tree.Write("deep/a/b/c.bin", "c");
+  tree.Write("__Unknown/00C0FFEE", "nameless");
 }
 
 TEST(PackCommand, PackListUnpackRoundTripInBothByteOrders) {
-  TempFolder tree;
+  TestFolder tree;
   PutSampleTree(tree);
   for (bool big_endian : {false, true}) {
-    TempFolder work;
+    TestFolder work;
     std::vector<std::string> args = {"pack", tree.path(), "-o", work / "s.zond", "--names-out",
                                      work / "names.list"};
     if (big_endian) args.push_back("--big-endian");
@@ -52,7 +53,7 @@ TEST(PackCommand, PackListUnpackRoundTripInBothByteOrders) {
 }
 
 TEST(PackCommand, NamesOutHoldsEveryNamedEntryInTableOrder) {
-  TempFolder tree, work;
+  TestFolder tree, work;
   PutSampleTree(tree);
   ASSERT_EQ(ZondRunner()({"pack", tree.path(), "-o", work / "s.zond", "--names-out", work / "n.list"}).status, 0);
   const std::string names = zond::testing::ReadFileBytes(work / "n.list");
@@ -70,10 +71,10 @@ TEST(PackCommand, NamesOutHoldsEveryNamedEntryInTableOrder) {
 }
 
 TEST(PackCommand, Refusals) {
-  TempFolder tree, work;
-  PutFile(tree, "a.txt", "a");
+  TestFolder tree, work;
+  tree.Write("a.txt", "a");
   // A file named by the very hash of another: two entries with one hash.
-  PutFile(tree, "__Unknown/" + Hex8(HashName("a.txt")), "b");
+  tree.Write("__Unknown/" + Hex8(HashName("a.txt")), "b");
   const ZondResult same = ZondRunner()({"pack", tree.path(), "-o", work / "x.zond"});
   EXPECT_EQ(same.status, 1);
   const std::string unknown = "__Unknown/" + Hex8(HashName("a.txt"));
@@ -86,7 +87,7 @@ TEST(PackCommand, Refusals) {
   EXPECT_EQ(missing.err.rfind("zond: Cannot open file \"" + platform::AbsolutePath(tree / "nothing") + "\". ", 0), 0u)
       << missing.err;
 
-  TempFolder empty;
+  TestFolder empty;
   const ZondResult empty_big = ZondRunner()({"pack", empty.path(), "-o", work / "e.zond", "--big-endian"});
   EXPECT_EQ(empty_big.status, 1);
   EXPECT_EQ(empty_big.err.rfind("zond: A big-endian archive cannot hold 0 files", 0), 0u);

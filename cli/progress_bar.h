@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "archive/parallel_unpack.h"
+#include "archive/unpack_progress.h"
 
 namespace zond::cli {
 

@@ -5,7 +5,9 @@
 #include <optional>
 #include <thread>
 
+#include "archive/direct_output.h"
 #include "archive/output_path.h"
+#include "archive/parallel_unpack.h"
 #include "cli/command.h"
 #include "cli/entry_naming.h"
 #include "cli/glob_matcher.h"
@@ -48,9 +50,10 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
   const NameBase names = LoadNames(options.names, console);
   const EntryFilter filter(options.includes, options.excludes);
 
+  const std::string output_root = options.output.empty() ? OutputRoot(options.archive)
+                                                         : RootWithSeparator(options.output);
   ParallelUnpackOptions run;
-  run.output_root = options.output.empty() ? OutputRoot(options.archive)
-                                           : RootWithSeparator(options.output);
+  run.make_output = [&output_root] { return std::make_unique<DirectOutput>(output_root); };
   run.workers = options.jobs;
   run.keep_going = options.keep_going;
   if (!options.includes.empty() || !options.excludes.empty())
@@ -75,7 +78,7 @@ int Unpack(const UnpackOptions& options, const ZondConsole& console) {
   console.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("
               << Counted(result.bytes, "byte", "bytes") << ", "
               << NamedAmongSelected(archive.table, naming, run) << " named) into "
-              << run.output_root << '\n';
+              << output_root << '\n';
   return kExitSuccess;
 }
 

@@ -5,8 +5,10 @@
 
 #include "archive/output_path.h"
 #include "archive/testing/archive_builder.h"
-#include "cli/zond_test_support.h"
+#include "archive/testing/zlib_fixtures.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::cli {
 namespace {
@@ -14,7 +16,7 @@ namespace {
 using testing::ZondResult;
 using testing::ZondRunner;
 using zond::testing::ArchiveBuilder;
-using zond::testing::TempFolder;
+using zond::testing::TestFolder;
 
 // An archive of named entries (content "<index>:<name>", every other one compressed) and the
 // name base that names them; a name listed twice gives two entries with one hash.
@@ -40,7 +42,7 @@ struct NamedArchive {
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     return ZondRunner()(args);
   }
-  TempFolder folder;
+  TestFolder folder;
   std::string path;
 };
 
@@ -72,7 +74,7 @@ TEST(UnpackCommand, OneWorkerAndEightGiveTheSameTree) {
   for (int i = 0; i < 10; ++i) names.push_back("same/path.txt");
   for (const char* n : {"Mixed/Case.txt", "mixed/case.TXT", "MIXED/CASE.txt"}) names.push_back(n);
   const NamedArchive archive(names);
-  TempFolder one, eight;
+  TestFolder one, eight;
   const ZondResult r1 = archive.Unpack({"-j", "1"}, one.path());
   const ZondResult r8 = archive.Unpack({"-j", "8"}, eight.path());
   ASSERT_EQ(r1.status, 0) << r1.err;
@@ -100,7 +102,7 @@ TEST(UnpackCommand, IncludeAndExcludeGlobs) {
       {{"--include", "nothing"}, ""},
   };
   for (const FilterCase& c : cases) {
-    TempFolder out;
+    TestFolder out;
     std::vector<std::string> args = c.args;
     const ZondResult r = archive.Unpack(args, out.path());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -110,7 +112,7 @@ TEST(UnpackCommand, IncludeAndExcludeGlobs) {
 
 TEST(UnpackCommand, FirstFailureStopsTheRunUnlessKeepGoing) {
   NamedArchive archive({"ok1", "../escape", "ok2", "LPT1.txt", "ok3"});
-  TempFolder stop, go_on;
+  TestFolder stop, go_on;
   const ZondResult stopped = archive.Unpack({"-j", "1"}, stop.path());
   EXPECT_EQ(stopped.status, 1);
   EXPECT_EQ(stopped.out, "");
@@ -132,7 +134,7 @@ TEST(UnpackCommand, BadDataKeepsAnExistingFile) {
   ArchiveBuilder builder;  // the same name, now over data that is not zlib
   builder.AddCompressed(HashName("good"), "definitely not zlib", 40);
   builder.WriteFile(archive.path);
-  TempFolder out;
+  TestFolder out;
   zond::testing::WriteFileBytes(out / "good", "before");
   const ZondResult r = archive.Unpack({}, out.path());
   EXPECT_EQ(r.status, 1);
@@ -149,7 +151,7 @@ TEST(UnpackCommand, ProgressBarOnlyOnATerminalAndWithoutQuiet) {
   };
   for (const BarCase c : {BarCase{true, false, true}, BarCase{true, true, false},
                           BarCase{false, false, false}}) {
-    TempFolder out;
+    TestFolder out;
     ZondRunner zond;
     zond.err_is_terminal = c.terminal;
     std::vector<std::string> args = {"unpack", archive.path, "--names", archive.folder / "names.list",

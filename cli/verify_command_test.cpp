@@ -2,8 +2,9 @@
 
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
-#include "cli/zond_test_support.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::cli {
 namespace {
@@ -11,10 +12,10 @@ namespace {
 using testing::ZondResult;
 using testing::ZondRunner;
 using zond::testing::ArchiveBuilder;
-using zond::testing::TempFolder;
+using zond::testing::TestFolder;
 
 TEST(VerifyCommand, ReportsEveryFindingAndFails) {
-  TempFolder folder;
+  TestFolder folder;
   const std::string text = zond::testing::CompressibleBytes(1000);
   ArchiveBuilder builder;
   builder.AddStored(HashName("fine.txt"), "fine")
@@ -35,7 +36,7 @@ TEST(VerifyCommand, ReportsEveryFindingAndFails) {
 }
 
 TEST(VerifyCommand, SoundArchivePasses) {
-  TempFolder folder;
+  TestFolder folder;
   ArchiveBuilder(true).AddStored(1, "x").AddCompressed(2, zond::testing::ZlibCompress("yyyy"), 4)
       .WriteFile(folder / "b.zond");
   zond::testing::WriteFileBytes(folder / "names.list", "");

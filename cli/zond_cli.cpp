@@ -88,10 +88,8 @@ int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
   }
   try {
     return runners.at(app.get_subcommands().front())(console);
-  } catch (const std::bad_alloc&) {
-    ReportError(console, kOutOfMemory);
-  } catch (const std::exception& e) {
-    ReportError(console, e.what());
+  } catch (const std::exception&) {
+    ReportError(console, FailureText(std::current_exception()));
   }
   return kExitFailure;
 }

@@ -3,16 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "archive/testing/archive_builder.h"
-#include "cli/zond_test_support.h"
+#include "archive/testing/zlib_fixtures.h"
+#include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::cli {
 namespace {
 
 using testing::ZondResult;
 using testing::ZondRunner;
-using zond::testing::TempFolder;
+using zond::testing::TestFolder;
 
 struct StatusCase {
   std::vector<std::string> args;  // "@" stands for the test folder
@@ -28,7 +30,7 @@ std::vector<std::string> InFolder(std::vector<std::string> args, const std::stri
 }
 
 TEST(RunZond, ExitStatusAndMessages) {
-  TempFolder folder;
+  TestFolder folder;
   zond::testing::WriteFileBytes(folder / "bad.zond", zond::testing::ArchiveBuilder().SetWords(1, 2).Bytes());
   zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(1, "a").Bytes());
   zond::testing::WriteFileBytes(folder / "names.list", "a.txt\n");
@@ -79,7 +81,7 @@ TEST(RunZond, PathsStartingWithSlashAreArguments) {
 }
 
 TEST(RunZond, MissingDefaultNameBaseIsAWarning) {
-  TempFolder folder;
+  TestFolder folder;
   zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(0xAB, "a").Bytes());
   ZondRunner zond;
   zond.default_names_path = folder / "FileNames.list";

@@ -1,11 +1,13 @@
 # Install layout and ZIP package (cpack) of both builds; included last by the top CMakeLists,
-# so every target of the tree exists, and each rule applies only when its target was made.
+# so every target of the tree exists.
 #   Windows: HalvornZondUnpacker.exe, DulmLib.dll, zond.exe and an empty Projects/FileNames.list
 #            in one folder (the name base's place beside the exe).
 #   Linux:   bin/zond and lib/libDulmLib.so; zond finds the library in ../lib or beside itself.
 # Run as a script (cmake -DBUILD=... -DPREFIX=... -DEXPECT=... -P Packaging.cmake) it installs
 # the build into PREFIX and checks that exactly the EXPECT files arrived (the packaging test);
-# for Windows (-DOBJDUMP=...) also that every DLL they import is installed or Windows' own.
+# for Windows (-DOBJDUMP=...) also that every DLL they import is installed or Windows' own;
+# for Linux (-DRUN=bin/zond -DREADELF=...) that the installed program starts and finds its
+# libraries by its own place only (check_runpath.cmake).
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)  # the policies of the project, also in script mode
@@ -66,6 +68,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
     if(failed)
       message(FATAL_ERROR "installed ${RUN} --version failed: ${out}")
     endif()
+    include(${CMAKE_CURRENT_LIST_DIR}/check_runpath.cmake)
+    zond_check_run_path(${PREFIX}/${RUN} ${PREFIX}-work)
   endif()
   message(STATUS "installed as expected: ${installed}")
   return()
@@ -73,17 +77,10 @@ endif()
 
 set(zond_installed)  # the files that the rules below install, for the packaging test
 if(WIN32)
-  foreach(program HalvornZondUnpacker zond)
-    if(TARGET ${program})
-      install(TARGETS ${program} RUNTIME DESTINATION .)
-      list(APPEND zond_installed ${program}.exe)
-    endif()
-  endforeach()
-  if(TARGET DulmLib)
-    # The DLL alone: its import library is of no use beside the programs.
-    install(FILES $<TARGET_FILE:DulmLib> DESTINATION .)
-    list(APPEND zond_installed DulmLib.dll)
-  endif()
+  install(TARGETS HalvornZondUnpacker zond RUNTIME DESTINATION .)
+  # The DLL alone: its import library is of no use beside the programs.
+  install(FILES $<TARGET_FILE:DulmLib> DESTINATION .)
+  list(APPEND zond_installed HalvornZondUnpacker.exe zond.exe DulmLib.dll)
   # The name base's place: empty, so the tool starts without an error and the user adds names.
   set(zond_name_base ${CMAKE_BINARY_DIR}/packaging/FileNames.list)
   file(WRITE ${zond_name_base} "")
@@ -91,15 +88,9 @@ if(WIN32)
   list(APPEND zond_installed Projects/FileNames.list)
   set(CPACK_SYSTEM_NAME win32)
 else()
-  if(TARGET zond)
-    set_target_properties(zond PROPERTIES INSTALL_RPATH "$ORIGIN/../lib;$ORIGIN")
-    install(TARGETS zond RUNTIME DESTINATION bin)
-    list(APPEND zond_installed bin/zond)
-  endif()
-  if(TARGET DulmLib)
-    install(TARGETS DulmLib LIBRARY DESTINATION lib)
-    list(APPEND zond_installed lib/libDulmLib.so)
-  endif()
+  install(TARGETS zond RUNTIME DESTINATION bin)
+  install(TARGETS DulmLib LIBRARY DESTINATION lib)
+  list(APPEND zond_installed bin/zond lib/libDulmLib.so)
   set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
 endif()
 
@@ -114,7 +105,7 @@ set(CPACK_STRIP_FILES TRUE)  # the zip carries no debugging symbols
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
 include(CPack)
 
-if(ZOND_TESTS AND zond_installed)
+if(ZOND_TESTS)
   # A ';' would split the argument of the test's command: the list travels with ','.
   string(REPLACE ";" "," zond_expected "${zond_installed}")
   set(zond_install_test_args -DBUILD=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-test
@@ -122,9 +113,18 @@ if(ZOND_TESTS AND zond_installed)
   if(WIN32)
     find_program(ZOND_OBJDUMP NAMES ${ZOND_MINGW_PREFIX}-objdump objdump)
     list(APPEND zond_install_test_args -DEMPTY=Projects/FileNames.list -DOBJDUMP=${ZOND_OBJDUMP})
-  elseif(TARGET zond AND TARGET DulmLib)
-    list(APPEND zond_install_test_args -DRUN=bin/zond)
+  else()
+    find_program(ZOND_READELF readelf REQUIRED)
+    list(APPEND zond_install_test_args -DRUN=bin/zond -DREADELF=${ZOND_READELF})
   endif()
   add_test(NAME packaging.install_tree
     COMMAND ${CMAKE_COMMAND} ${zond_install_test_args} -P ${CMAKE_CURRENT_LIST_FILE})
+endif()
+
+if(ZOND_TESTS AND NOT WIN32)
+  # The build tree's zond loads no library from the build folder or the current folder (the
+  # installed copy is checked by the install test).
+  add_test(NAME packaging.run_path
+    COMMAND ${CMAKE_COMMAND} -DREADELF=${ZOND_READELF} -DPROGRAM=$<TARGET_FILE:zond>
+            -DWORK=${CMAKE_BINARY_DIR}/run-path-test -P ${CMAKE_CURRENT_LIST_DIR}/check_runpath.cmake)
 endif()

@@ -1,10 +1,15 @@
-# GoogleTest from the sources of Debian's googletest package, for both builds.
+# GoogleTest: Debian's built libraries (libgtest-dev, libgmock-dev) through their CMake package
+# natively; for the cross build, and where that package is missing, built here from the sources
+# of Debian's googletest package.
 # zond_add_test(NAME SOURCES... LIBS ...): one test program. Natively every test case is its own
 # ctest test; under Wine each program runs once as a whole (each Wine start costs a second).
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+find_package(GTest CONFIG QUIET)
+if(NOT TARGET GTest::gmock)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
 include(GoogleTest)
 
 function(zond_add_test name)

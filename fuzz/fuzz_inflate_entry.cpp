@@ -4,7 +4,9 @@
 // value modulo kSmallSizes, which covers one chunk, several chunks and partial chunks. The rest
 // is the packed stream. zlib inflating the same bytes in one go is the reference: the output
 // must be its first `size` bytes, and the call must succeed exactly when the reference yields
-// that many bytes without an error.
+// that many bytes without an error. CountInflatedBytes on the same bytes (what the verifier
+// counts) must fail exactly when the reference meets an error, else yield the reference's
+// length and ending.
 #include <zlib.h>
 
 #include <algorithm>
@@ -102,6 +104,22 @@ bool KnownMessage(const std::string& text) {
          text == zond::ZlibResultMessage(Z_NEED_DICT);
 }
 
+// The counting inflation against the reference, on its own read stream.
+void CheckCount(const Reference& ref, const zond::MemorySource& source, size_t packed_length) {
+  zond::ReadStream packed(source, 0, packed_length);
+  try {
+    const zond::InflateResult counted = zond::CountInflatedBytes(packed);
+    if (ref.ending == Ending::kError) ScratchFolder::Abort("counting missed a zlib error");
+    if (counted.produced != ref.bytes.size()) ScratchFolder::Abort("counting yields another length");
+    const bool ended = counted.ending == zond::InflateEnding::kStreamEnd;
+    if (ended != (ref.ending == Ending::kStreamEnd)) ScratchFolder::Abort("counting ends otherwise");
+  } catch (const zond::Failure& failure) {
+    if (ref.ending != Ending::kError) {
+      ScratchFolder::Abort(std::string("counting failed where zlib does not: ") + failure.what());
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -127,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
+  CheckCount(ref, source, packed_length);
   if (succeeded && output.count() != entry_size) {
     ScratchFolder::Abort("success with fewer bytes than the size");
   }

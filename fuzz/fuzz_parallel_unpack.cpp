@@ -9,6 +9,7 @@
 #include <string>
 
 #include "archive/byte_source.h"
+#include "archive/direct_output.h"
 #include "archive/parallel_unpack.h"
 #include "archive/unpack_run.h"
 #include "fuzz/fuzz_names.h"
@@ -16,7 +17,7 @@
 #include "fuzz/scratch_folder.h"
 #include "namebase/name_base.h"
 #include "platform/failure.h"
-#include "platform/test_folder.h"
+#include "platform/testing/test_folder.h"
 
 namespace {
 
@@ -73,12 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NullView view;
   std::string run_failure;
   try {
-    zond::RunUnpack(path, view, resolve, run_root);
+    zond::DirectOutput output(run_root);
+    zond::RunUnpack(zond::FileToUnpack(path), view, resolve, output);
   } catch (const zond::Failure& failure) {
     run_failure = failure.what();
   }
   zond::ParallelUnpackOptions options;
-  options.output_root = parallel_root;
+  options.make_output = [&parallel_root] {
+    return std::make_unique<zond::DirectOutput>(parallel_root);
+  };
   options.workers = 4;
   const zond::ParallelUnpackResult result = zond::ParallelUnpack(archive, table, resolve, options);
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "archive/direct_output.h"
 #include "archive/unpack_run.h"
 #include "fuzz/fuzz_names.h"
 #include "fuzz/output_budget.h"
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BudgetView view(size);
   const zond::NameResolver resolve = [](uint32_t hash) { return names.ResolveEntryName(hash); };
   try {
-    zond::RunUnpack(archive, view, resolve, scratch.Path(kOutput));
+    zond::DirectOutput output(scratch.Path(kOutput));
+    zond::RunUnpack(zond::FileToUnpack(archive), view, resolve, output);
   } catch (const zond::Failure&) {
     // An archive that cannot be unpacked whole ends the run with its message: expected.
   } catch (const StopRun&) {

@@ -2,7 +2,7 @@
 // verifier promises to report what unpacking would meet, so for every record it must flag
 // exactly the entries whose unpacking fails (a compressed entry of size 0 aside: the unpacker
 // never reads its data, the verifier may still call it bad). The record table read in large
-// pieces for the parallel unpacker must equal the one the unpack run reads record by record.
+// pieces (record_table.h) must equal the one the unpack run reads record by record.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "archive/archive_verify.h"
 #include "archive/byte_source.h"
 #include "archive/entry_writer.h"
-#include "archive/parallel_unpack.h"
+#include "archive/record_table.h"
 #include "fuzz/output_budget.h"
 #include "fuzz/scratch_folder.h"
 #include "namebase/hash_name.h"

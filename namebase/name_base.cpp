@@ -1,6 +1,8 @@
 // NameBase: the lines of the name base and the index from hash to the lowest line holding it.
 #include "namebase/name_base.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 
 #include "namebase/hash_name.h"
@@ -68,7 +70,20 @@ std::string NameBase::ResolveEntryName(uint32_t hash) const {
   return line ? Line(*line) : UnknownName(hash);
 }
 
-std::string UnknownName(uint32_t hash) { return "__Unknown/" + Hex8(hash); }
+namespace {
+constexpr char kUnknownPrefix[] = "__Unknown/";
+}  // namespace
+
+std::string UnknownName(uint32_t hash) { return kUnknownPrefix + Hex8(hash); }
+
+std::optional<uint32_t> ParseUnknownName(const std::string& name) {
+  const std::string prefix = kUnknownPrefix;
+  if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0) return {};
+  const std::string digits = name.substr(prefix.size());
+  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c); }))
+    return {};
+  return static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
+}
 
 std::string DefaultNameBasePath() {
   const char separator = platform::PathSeparator();

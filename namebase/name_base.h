@@ -19,8 +19,10 @@ namespace zond {
 // no line; a NUL ends the text; no byte-order mark handling.
 std::vector<std::string> SplitLines(std::string_view bytes);
 
-// "__Unknown/" followed by Hex8(hash).
+// "__Unknown/" followed by Hex8(hash): the name of an entry the name base lacks.
 std::string UnknownName(uint32_t hash);
+// The hash of a name of that form ("__Unknown/" and exactly eight hex digits, either case).
+std::optional<uint32_t> ParseUnknownName(const std::string& name);
 
 class NameBase {
  public:

@@ -8,7 +8,7 @@
 #include "namebase/hash_name.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "platform/test_folder.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond {
 namespace {
@@ -102,7 +102,7 @@ TEST(LoadNameBaseFile, SplitsAndIndexesTheFile) {
 TEST(LoadNameBaseFile, MissingFileFailsAndTheOldBaseStays) {
   TestFolder dir;
   NameBase base = LoadNameBaseFile(dir.Write("FileNames.list", "kept\n"));
-  const std::string missing = dir.Path("gone.list");
+  const std::string missing = dir / "gone.list";
   try {
     base = LoadNameBaseFile(missing);
     ADD_FAILURE() << "no failure";
@@ -131,6 +131,29 @@ TEST(DefaultNameBasePath, LiesInTheExecutablesFolderWhateverTheCurrentFolder) {
   const std::string from_elsewhere = DefaultNameBasePath();
   std::filesystem::current_path(here);
   EXPECT_EQ(from_elsewhere, path);
+}
+
+// The form is built and read back in one place: what UnknownName writes parses to its hash.
+TEST(ParseUnknownName, ReadsBackExactlyTheUnknownForm) {
+  const struct {
+    const char* name;
+    std::optional<uint32_t> hash;
+  } cases[] = {
+      {"__Unknown/ABCDEF01", 0xABCDEF01u},
+      {"__Unknown/abcdef01", 0xABCDEF01u},
+      {"__Unknown/00000000", 0u},
+      {"__Unknown/FFFFFFFF", 0xFFFFFFFFu},
+      {"__Unknown/ABCDEF0", std::nullopt},     // seven digits
+      {"__Unknown/ABCDEF012", std::nullopt},   // nine
+      {"__Unknown/ABCDEFGH", std::nullopt},
+      {"__unknown/ABCDEF01", std::nullopt},
+      {"x/__Unknown/ABCDEF01", std::nullopt},
+      {"__Unknown\\ABCDEF01", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseUnknownName(c.name), c.hash) << c.name;
+  for (const uint32_t hash : {0u, 1u, 0x80000000u, 0xDEADBEEFu})
+    EXPECT_EQ(ParseUnknownName(UnknownName(hash)), hash);
 }
 
 }  // namespace

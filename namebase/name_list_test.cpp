@@ -8,7 +8,7 @@
 
 #include "namebase/hash_name.h"
 #include "platform/failure.h"
-#include "platform/test_folder.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond {
 namespace {
@@ -75,8 +75,8 @@ TEST(MergeNameLists, FirstSeenOrderWithoutRepeatsEmptyLinesOrMarks) {
 
 TEST(WriteNameList, LfOrCrLfAndAtomic) {
   const testing::TestFolder temp;
-  const std::filesystem::path& folder = temp.path();
-  const std::string path = temp.Path("out.list");
+  const std::filesystem::path folder(temp.path());
+  const std::string path = temp / "out.list";
   for (bool crlf : {false, true}) {
     WriteNameList(path, {"a", "b/c"}, crlf);
     std::ifstream in(path, std::ios::binary);
@@ -84,7 +84,7 @@ TEST(WriteNameList, LfOrCrLfAndAtomic) {
     bytes << in.rdbuf();
     EXPECT_EQ(bytes.str(), crlf ? "a\r\nb/c\r\n" : "a\nb/c\n");
   }
-  EXPECT_THROW(WriteNameList((folder / "missing" / "x.list").string(), {"a"}, false), Failure);
+  EXPECT_THROW(WriteNameList(temp / "missing/x.list", {"a"}, false), Failure);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file left";
 }
 

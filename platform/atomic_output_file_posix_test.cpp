@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "platform/failure.h"
-#include "platform/file_size_limit.h"
+#include "platform/testing/file_size_limit.h"
 #include "platform/files.h"
-#include "platform/test_folder.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::platform {
 namespace {

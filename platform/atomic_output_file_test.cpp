@@ -8,7 +8,7 @@
 
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "platform/test_folder.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::platform {
 namespace {
@@ -35,7 +35,7 @@ std::string CreateFailure(const std::string& path) {
 
 TEST(AtomicOutputFile, CommitMakesOrReplacesTheFile) {
   TestFolder dir;
-  const std::string path = dir.Path("out.bin");
+  const std::string path = dir / "out.bin";
   for (const std::string& bytes : {std::string("first content"), std::string("second"), std::string()}) {
     AtomicOutputFile file(path);
     file.Write(bytes.data(), bytes.size() / 2);
@@ -57,7 +57,7 @@ TEST(AtomicOutputFile, UncommittedLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(TestFolder::Read(path), "old bytes");
   EXPECT_EQ(Names(dir), std::set<std::string>{"keep.bin"});
   {
-    AtomicOutputFile fresh(dir.Path("never.bin"));
+    AtomicOutputFile fresh((dir / "never.bin"));
   }
   EXPECT_EQ(Names(dir), std::set<std::string>{"keep.bin"});
 }
@@ -76,17 +76,17 @@ TEST(AtomicOutputFile, ReadOnlyFileIsNotReplaced) {
 
 TEST(AtomicOutputFile, FailuresNameTheFinalPath) {
   TestFolder dir;
-  fs::create_directory(dir.path() / "folder");
+  fs::create_directory((dir / "folder"));
   const std::string cases[] = {
-      dir.Path("folder"),                                    // a folder of that name
-      dir.Path("missing") + PathSeparator() + "file.bin",   // no such folder
-      dir.Path(std::string(300, 'x')),                        // a name too long for any system
+      (dir / "folder"),                                    // a folder of that name
+      (dir / "missing") + PathSeparator() + "file.bin",   // no such folder
+      (dir / std::string(300, 'x')),                        // a name too long for any system
   };
   for (const std::string& path : cases) {
     EXPECT_THAT(CreateFailure(path), ::testing::StartsWith("Cannot create file \"" + AbsolutePath(path) + "\". "))
         << path;
   }
-  EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
+  EXPECT_TRUE(fs::is_directory((dir / "folder")));
   EXPECT_EQ(Names(dir), std::set<std::string>{"folder"});
 }
 
@@ -98,7 +98,7 @@ TEST(AtomicOutputFile, ManyThreadsWriteTheSameFolder) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kFiles; ++i) {
         const std::string name = std::to_string(t) + "-" + std::to_string(i);
-        AtomicOutputFile file(dir.Path(name));
+        AtomicOutputFile file((dir / name));
         file.Write(name.data(), name.size());
         if (i % 2 == 0) file.Commit();  // the odd ones are abandoned
       }
@@ -107,7 +107,7 @@ TEST(AtomicOutputFile, ManyThreadsWriteTheSameFolder) {
   for (std::thread& thread : threads) thread.join();
   const std::set<std::string> names = Names(dir);
   EXPECT_EQ(names.size(), size_t{kThreads * kFiles / 2});
-  for (const std::string& name : names) EXPECT_EQ(TestFolder::Read(dir.Path(name)), name);
+  for (const std::string& name : names) EXPECT_EQ(TestFolder::Read((dir / name)), name);
 }
 
 TEST(InputFile, ReadOnlySharingLetsOthersRead) {

@@ -1,6 +1,8 @@
 // The failure messages of the tool and the cleaning of the system's error texts.
 #include "platform/failure.h"
 
+#include <new>
+
 namespace zond {
 
 std::string CannotOpenFileMessage(const std::string& absolute_path, const std::string& system_text) {
@@ -13,6 +15,18 @@ std::string CannotCreateFileMessage(const std::string& absolute_path, const std:
 
 std::string UnsafeFileNameMessage(const std::string& resolved_name) {
   return "Unsafe file name \"" + resolved_name + "\"";
+}
+
+std::string FailureText(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown error";
+  }
 }
 
 std::string CleanSystemText(std::string text) {

@@ -3,6 +3,7 @@
 // the command line's "zond: MESSAGE").
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +25,10 @@ std::string CannotOpenFileMessage(const std::string& absolute_path, const std::s
 std::string CannotCreateFileMessage(const std::string& absolute_path, const std::string& system_text);
 // "Unsafe file name "%s"" with the entry's resolved name.
 std::string UnsafeFileNameMessage(const std::string& resolved_name);
+
+// The message a caught failure carries: "Out of memory" for std::bad_alloc, what() of every
+// other std::exception, "Unknown error" for anything else.
+std::string FailureText(std::exception_ptr failure);
 
 // The system's error text with trailing blanks, control characters and full stops removed.
 std::string CleanSystemText(std::string text);

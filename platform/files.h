@@ -88,4 +88,24 @@ class AtomicOutputFile {
   bool committed_ = false;
 };
 
+// A new file for reading and writing at any position (data gathered before its place is
+// known), removed when the object goes. Fails with "Cannot create file "%s". %s" when the
+// file cannot be made, also when something of that name exists.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::string& path);
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  // Fails with "Stream write error" when not every byte can be written (the disk is full).
+  void WriteAt(uint64_t pos, const void* data, size_t n);
+  // Reads exactly n bytes at pos. Fails with "Stream read error" when the file holds fewer.
+  void ReadAt(uint64_t pos, void* buffer, size_t n) const;
+
+ private:
+  std::string path_;
+  intptr_t handle_;
+};
+
 }  // namespace zond::platform

@@ -189,4 +189,35 @@ void AtomicOutputFile::Commit() {
   committed_ = true;
 }
 
+ScratchFile::ScratchFile(const std::string& path) : path_(path), handle_(-1) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) FailCreate(path, errno);
+  handle_ = fd;
+}
+
+ScratchFile::~ScratchFile() {
+  close(Descriptor(handle_));
+  unlink(path_.c_str());
+}
+
+void ScratchFile::WriteAt(uint64_t pos, const void* data, size_t n) {
+  const char* bytes = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t put = pwrite(Descriptor(handle_), bytes, n, static_cast<off_t>(pos));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw Failure(kStreamWriteError);
+    bytes += put, pos += static_cast<uint64_t>(put), n -= static_cast<size_t>(put);
+  }
+}
+
+void ScratchFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
+  char* bytes = static_cast<char*>(buffer);
+  while (n > 0) {
+    const ssize_t got = pread(Descriptor(handle_), bytes, n, static_cast<off_t>(pos));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw Failure(kStreamReadError);
+    bytes += got, pos += static_cast<uint64_t>(got), n -= static_cast<size_t>(got);
+  }
+}
+
 }  // namespace zond::platform

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/test_folder.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::platform {
 namespace {
@@ -58,12 +58,12 @@ TEST(ExecutableFolder, IsTheFolderOfThisProgram) {
 
 TEST(Folders, MakeOneLevelAndReportExisting) {
   TestFolder dir;
-  const std::string sub = dir.Path("sub");
+  const std::string sub = dir / "sub";
   EXPECT_FALSE(FolderExists(sub));
   EXPECT_TRUE(MakeFolder(sub));
   EXPECT_TRUE(MakeFolder(sub)) << "an existing folder counts as made";
   EXPECT_TRUE(FolderExists(sub));
-  EXPECT_FALSE(MakeFolder(dir.Path("missing") + PathSeparator() + "deeper"));
+  EXPECT_FALSE(MakeFolder((dir / "missing") + PathSeparator() + "deeper"));
   const std::string file = dir.Write("file", "x");
   EXPECT_FALSE(FolderExists(file));
   EXPECT_FALSE(MakeFolder(file));
@@ -74,7 +74,7 @@ TEST(Folders, MakeOneLevelAndReportExisting) {
 
 TEST(InputFile, MissingFileFailsWithAbsolutePathAndSystemText) {
   TestFolder dir;
-  const std::string missing = dir.Path("missing.zond");
+  const std::string missing = dir / "missing.zond";
   const std::string message = FailureOf([&] { InputFile(missing, InputFile::Sharing::kExclusive); });
   const std::string prefix = "Cannot open file \"" + AbsolutePath(missing) + "\". ";
   ASSERT_THAT(message, ::testing::StartsWith(prefix));
@@ -85,7 +85,7 @@ TEST(InputFile, MissingFileFailsWithAbsolutePathAndSystemText) {
 
 TEST(InputFile, FolderCannotBeOpened) {
   TestFolder dir;
-  EXPECT_THAT(FailureOf([&] { InputFile(dir.path().string(), InputFile::Sharing::kReadOnly); }),
+  EXPECT_THAT(FailureOf([&] { InputFile(dir.path(), InputFile::Sharing::kReadOnly); }),
               ::testing::StartsWith("Cannot open file \""));
 }
 
@@ -162,8 +162,8 @@ TEST(ReadWholeFile, ReadsEveryByte) {
 
 TEST(ReadWholeFile, MissingFileFails) {
   TestFolder dir;
-  EXPECT_THAT(FailureOf([&] { ReadWholeFile(dir.Path("none.list")); }),
-              ::testing::StartsWith("Cannot open file \"" + AbsolutePath(dir.Path("none.list")) + "\". "));
+  EXPECT_THAT(FailureOf([&] { ReadWholeFile((dir / "none.list")); }),
+              ::testing::StartsWith("Cannot open file \"" + AbsolutePath((dir / "none.list")) + "\". "));
 }
 
 }  // namespace

@@ -17,6 +17,14 @@ intptr_t Stored(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
 
 constexpr DWORD kMaxChunk = 1u << 30;  // one ReadFile/WriteFile call moves at most this
 
+// The position of a positioned ReadFile/WriteFile.
+OVERLAPPED At(uint64_t pos) {
+  OVERLAPPED where = {};
+  where.Offset = static_cast<DWORD>(pos);
+  where.OffsetHigh = static_cast<DWORD>(pos >> 32);
+  return where;
+}
+
 // The folder part of a path, with its trailing separator ("" for a bare name).
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of("\\/");
@@ -114,9 +122,7 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
   while (done < n) {
     const uint64_t at = pos + done;
     // Each call names its own offset, so threads never share a read position.
-    OVERLAPPED where = {};
-    where.Offset = static_cast<DWORD>(at);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    OVERLAPPED where = At(at);
     const DWORD want = n - done < kMaxChunk ? static_cast<DWORD>(n - done) : kMaxChunk;
     DWORD got = 0;
     if (!ReadFile(Handle(handle_), static_cast<char*>(buffer) + done, want, &got, &where)) {
@@ -174,6 +180,44 @@ void AtomicOutputFile::Commit() {
     FailCreate(final_path_, GetLastError());
   }
   committed_ = true;
+}
+
+ScratchFile::ScratchFile(const std::string& path) : path_(path), handle_(0) {
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) FailCreate(path, GetLastError());
+  handle_ = Stored(handle);
+}
+
+ScratchFile::~ScratchFile() {
+  CloseHandle(Handle(handle_));
+  DeleteFileA(path_.c_str());
+}
+
+void ScratchFile::WriteAt(uint64_t pos, const void* data, size_t n) {
+  const char* bytes = static_cast<const char*>(data);
+  while (n > 0) {
+    OVERLAPPED where = At(pos);
+    const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
+    DWORD put = 0;
+    if (!WriteFile(Handle(handle_), bytes, want, &put, &where) || put == 0) {
+      throw Failure(kStreamWriteError);
+    }
+    bytes += put, pos += put, n -= put;
+  }
+}
+
+void ScratchFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
+  char* bytes = static_cast<char*>(buffer);
+  while (n > 0) {
+    OVERLAPPED where = At(pos);
+    const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
+    DWORD got = 0;
+    if (!ReadFile(Handle(handle_), bytes, want, &got, &where) || got == 0) {
+      throw Failure(kStreamReadError);
+    }
+    bytes += got, pos += got, n -= got;
+  }
 }
 
 }  // namespace zond::platform

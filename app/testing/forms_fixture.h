@@ -15,6 +15,7 @@
 #include "app/uMain.h"
 #include "app/ui/application.h"
 #include "archive/testing/zlib_fixtures.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::testing {
 
@@ -26,7 +27,7 @@ class FormsTest : public ::testing::Test {
   // Sends a menu command as choosing the item does.
   void Choose(const ui::MenuItem& item);
 
-  TempFolder temp;
+  TestFolder temp;
   std::string name_base_path = temp / "Projects/FileNames.list";
   std::unique_ptr<ui::Application> app;
   std::vector<CaughtBox> startup_boxes;

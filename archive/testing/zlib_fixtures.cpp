@@ -133,36 +133,4 @@ bool PathExists(const std::string& path) {
   return fs::exists(fs::path(path), ec);
 }
 
-TempFolder::TempFolder() {
-  static std::atomic<unsigned> counter{0};
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::ostringstream name;
-  name << "zond-test-" << stamp << "-" << std::random_device{}() << "-" << counter++;
-  const fs::path folder = fs::temp_directory_path() / name.str();
-  std::error_code ec;
-  if (!fs::create_directories(folder, ec)) Die("cannot make " + folder.string());
-  path_ = folder.string() + static_cast<char>(fs::path::preferred_separator);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  fs::remove_all(fs::path(path_), ec);
-}
-
-std::string TempFolder::operator/(const std::string& relative) const {
-  std::string name = relative;
-  std::replace(name.begin(), name.end(), '/', static_cast<char>(fs::path::preferred_separator));
-  return path_ + name;
-}
-
-std::string TempFolder::ListFiles() const {
-  std::set<std::string> names;
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(path_))) {
-    if (e.is_regular_file()) names.insert(e.path().lexically_relative(path_).generic_string());
-  }
-  std::string out;
-  for (const std::string& n : names) out += n + "\n";
-  return out;
-}
-
 }  // namespace zond::testing

@@ -28,22 +28,4 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool PathExists(const std::string& path);
 
-// A new empty folder under the system's temporary folder, removed with all it holds when the
-// object goes. path() ends with the system's separator.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  // path() followed by the relative name with '/' turned into the system's separator.
-  std::string operator/(const std::string& relative) const;
-  // The relative names ('/'-separated, sorted) of all regular files below path().
-  std::string ListFiles() const;
-
- private:
-  std::string path_;
-};
-
 }  // namespace zond::testing

@@ -62,6 +62,25 @@ void RemoveFolder(const std::string& folder) {
 #endif
 }
 
+// A folder named with a final separator (as TestFolder gives it) without that separator, so
+// that the paths below it have one separator between each step.
+std::string WithoutFinalSeparator(std::string folder) {
+  if (folder.size() > 1 && platform::IsPathSeparator(folder.back())) folder.pop_back();
+  return folder;
+}
+
+void RemoveBelow(const std::string& folder) {
+  for (const Child& child : Children(folder)) {
+    const std::string path = folder + platform::PathSeparator() + child.name;
+    if (child.is_folder) {
+      RemoveBelow(path);
+      RemoveFolder(path);
+    } else {
+      platform::RemoveFile(path);
+    }
+  }
+}
+
 void Walk(const std::string& folder, const std::string& relative, FolderSnapshot& snapshot) {
   for (const Child& child : Children(folder)) {
     const std::string path = folder + platform::PathSeparator() + child.name;
@@ -81,21 +100,11 @@ void Walk(const std::string& folder, const std::string& relative, FolderSnapshot
 
 }  // namespace
 
-void RemoveTree(const std::string& folder) {
-  for (const Child& child : Children(folder)) {
-    const std::string path = folder + platform::PathSeparator() + child.name;
-    if (child.is_folder) {
-      RemoveTree(path);
-      RemoveFolder(path);
-    } else {
-      platform::RemoveFile(path);
-    }
-  }
-}
+void RemoveTree(const std::string& folder) { RemoveBelow(WithoutFinalSeparator(folder)); }
 
 FolderSnapshot FolderSnapshot::Take(const std::string& folder) {
   FolderSnapshot snapshot;
-  Walk(folder, "", snapshot);
+  Walk(WithoutFinalSeparator(folder), "", snapshot);
   return snapshot;
 }
 

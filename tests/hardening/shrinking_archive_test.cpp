@@ -10,7 +10,7 @@
 #include "archive/entry_writer.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "platform/failure.h"
-#include "platform/test_folder.h"
+#include "platform/testing/test_folder.h"
 #include "tests/hardening/folder_snapshot.h"
 
 namespace zond::testing {
@@ -56,7 +56,7 @@ TEST_P(ShrinkingArchiveTest, ShortReadInsideAnEntryLeavesNothingBehind) {
   }
 
   EXPECT_EQ(failure, kStreamReadError);
-  const FolderSnapshot after = FolderSnapshot::Take(folder.path().string());
+  const FolderSnapshot after = FolderSnapshot::Take(folder.path());
   ASSERT_EQ(after.items.size(), 1u) << "a temporary file was left behind";
   EXPECT_EQ(after.items.begin()->first, "entry.bin");
   EXPECT_EQ(after.items.begin()->second, "as an earlier run left it");

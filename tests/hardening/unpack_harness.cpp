@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "archive/direct_output.h"
 #include "archive/output_path.h"
 #include "namebase/name_base.h"
 #include "platform/failure.h"
@@ -19,15 +20,14 @@ std::map<std::string, std::string> UnpackOutcome::Files() const {
 }
 
 UnpackHarness::UnpackHarness() {
-  std::filesystem::create_directories(folder_.path() / "in");
-  archive_path_ = (folder_.path() / "in" / "hostile.zond").string();  // this system's separators
+  archive_path_ = folder_ / "in/hostile.zond";  // this system's separators
   folder_.Write("in/neighbour.txt", "beside the archive");
   output_root_ = OutputRoot(archive_path_);
 }
 
 UnpackHarness::~UnpackHarness() {
   if (root_elsewhere_) RemoveTree(output_root_);
-  RemoveTree(folder_.path().string());
+  RemoveTree(folder_.path());
 }
 
 void UnpackHarness::SetOutputRoot(const std::string& folder) {
@@ -43,7 +43,7 @@ void UnpackHarness::PutInOutput(const std::string& name, const std::string& byte
 }
 
 FolderSnapshot UnpackHarness::Snapshot() const {
-  FolderSnapshot snapshot = FolderSnapshot::Take(folder_.path().string());
+  FolderSnapshot snapshot = FolderSnapshot::Take(folder_.path());
   if (root_elsewhere_) {
     for (const auto& [path, content] : FolderSnapshot::Take(output_root_).items) {
       snapshot.items[InOutput(path)] = content;
@@ -65,7 +65,8 @@ UnpackOutcome UnpackHarness::Run(const std::string& archive_bytes, const NameRes
   return Observe(archive_bytes, [&](UnpackOutcome& outcome) {
     outcome.view.on_pause = std::move(on_pause);
     try {
-      RunUnpack(archive_path_, outcome.view, resolve, root_elsewhere_ ? output_root_ : "");
+      DirectOutput output(output_root_);
+      RunUnpack(FileToUnpack(archive_path_), outcome.view, resolve, output);
     } catch (const Failure& failure) {
       outcome.failure = failure.what();
     }

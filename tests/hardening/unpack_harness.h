@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/unpack_run.h"
-#include "platform/test_folder.h"
+#include "platform/testing/test_folder.h"
 #include "tests/hardening/folder_snapshot.h"
 #include "tests/hardening/recording_view.h"
 

@@ -1,14 +1,11 @@
-// Test-only: runs `zond` in-process with captured streams, and small helpers to lay out a
-// folder of files to pack. The default name base points into the test's own folder, so no
+// Test-only: runs `zond` in-process with captured streams. The default name base points into the test's own folder, so no
 // file beside the test program changes what a test sees.
 #pragma once
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "archive/testing/zlib_fixtures.h"
 #include "cli/zond_cli.h"
 
 namespace zond::cli::testing {
@@ -35,11 +32,5 @@ struct ZondRunner {
     return result;
   }
 };
-
-inline void PutFile(const zond::testing::TempFolder& folder, const std::string& name,
-                    const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(folder / name).parent_path());
-  zond::testing::WriteFileBytes(folder / name, bytes);
-}
 
 }  // namespace zond::cli::testing

@@ -1,0 +1,44 @@
+#include "archive/direct_output.h"
+
+#include "platform/files.h"
+
+namespace zond {
+
+// One entry's file: platform::AtomicOutputFile, with its failures.
+class DirectOutput::FileSink : public Sink {
+ public:
+  explicit FileSink(const std::string& path) : file_(path) {}
+  void Append(const char* data, size_t n) override { file_.Write(data, n); }
+  void Commit() { file_.Commit(); }
+
+ private:
+  platform::AtomicOutputFile file_;
+};
+
+DirectOutput::DirectOutput(const std::string& root) : root_(RootWithSeparator(root)) {}
+
+DirectOutput::~DirectOutput() = default;
+
+std::string DirectOutput::PathOf(const EntryTarget& entry) const {
+  return root_ + entry.output_name.folder_part + entry.output_name.file_part;
+}
+
+void DirectOutput::MakeFolders(const EntryTarget& entry) {
+  // Its result is not looked at: a folder that was not made shows up when the file is created.
+  EnsureFolderPath(root_ + entry.output_name.folder_part);
+}
+
+Sink& DirectOutput::Open(const EntryTarget& entry) {
+  file_.reset();
+  file_ = std::make_unique<FileSink>(PathOf(entry));
+  return *file_;
+}
+
+void DirectOutput::Commit() {
+  if (file_) file_->Commit();
+  file_.reset();
+}
+
+void DirectOutput::Drop(const std::string& /*message*/) { file_.reset(); }
+
+}  // namespace zond

@@ -1,0 +1,73 @@
+#include "archive/direct_output.h"
+
+#include <gtest/gtest.h>
+
+#include "archive/entry_writer.h"
+#include "archive/testing/zlib_fixtures.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/testing/test_folder.h"
+
+namespace zond {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TestFolder;
+using testing::WriteFileBytes;
+
+TEST(DirectOutput, WritesUnderItsRootWithOrWithoutASeparator) {
+  for (const bool separator : {true, false}) {
+    SCOPED_TRACE(separator ? "root with a separator" : "root without one");
+    TestFolder folder;
+    std::string root = folder / "elsewhere";
+    if (separator) root += platform::PathSeparator();
+    DirectOutput output(root);
+    EXPECT_EQ(output.root(), folder / "elsewhere" + platform::PathSeparator());
+    const EntryTarget target = TargetOf(0, {1, 0, 4, 4}, "deep/er/file.txt");
+    EXPECT_EQ(output.PathOf(target), folder / "elsewhere/deep/er/file.txt");
+    output.MakeFolders(target);
+    output.Open(target).Append("text", 4);
+    output.Commit();
+    EXPECT_EQ(ReadFileBytes(folder / "elsewhere/deep/er/file.txt"), "text");
+    EXPECT_EQ(folder.ListFiles(), "elsewhere/deep/er/file.txt\n");
+  }
+}
+
+std::string Native(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = platform::PathSeparator();
+  }
+  return path;
+}
+
+TEST(DirectOutput, JoinsRootAndOutputName) {
+  const DirectOutput output(Native("/out/"));
+  EXPECT_EQ(output.PathOf(TargetOf(0, {}, "music/theme.ogg")), Native("/out/music/theme.ogg"));
+  EXPECT_EQ(output.PathOf(TargetOf(0, {}, "music\\theme.ogg")), Native("/out/music/theme.ogg"));
+  EXPECT_THROW(TargetOf(0, {}, "../x"), Failure);
+}
+
+TEST(DirectOutput, MakesTheFoldersOfTheEntry) {
+  TestFolder folder;
+  DirectOutput output(folder.path());
+  const EntryTarget target = TargetOf(0, {}, "music/ogg/theme.ogg");
+  EXPECT_EQ(output.PathOf(target), folder / "music/ogg/theme.ogg");
+  output.MakeFolders(target);
+  EXPECT_TRUE(platform::FolderExists(folder / "music/ogg"));
+  EXPECT_THROW(TargetOf(0, {}, "music/CON"), Failure);
+}
+
+TEST(DirectOutput, ADroppedEntryLeavesTheOldFileAndNoTemporary) {
+  TestFolder folder;
+  WriteFileBytes(folder / "kept.txt", "old content");
+  DirectOutput output(folder.path());
+  const EntryTarget target = TargetOf(0, {1, 0, 4, 4}, "kept.txt");
+  output.MakeFolders(target);
+  output.Open(target).Append("new!", 4);
+  output.Drop("Data error");
+  EXPECT_EQ(ReadFileBytes(folder / "kept.txt"), "old content");
+  EXPECT_EQ(folder.ListFiles(), "kept.txt\n");
+}
+
+}  // namespace
+}  // namespace zond

@@ -1,0 +1,127 @@
+#include "archive/file_writer_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "archive/direct_output.h"
+#include "archive/entry_writer.h"
+#include "archive/testing/recording_output.h"
+#include "archive/testing/zlib_fixtures.h"
+#include "platform/failure.h"
+#include "platform/testing/test_folder.h"
+
+namespace zond {
+namespace {
+
+using testing::CompressibleBytes;
+using testing::ReadFileBytes;
+using testing::TestFolder;
+using testing::WriteFileBytes;
+
+// One entry fed to a writer thread as the parallel unpacker feeds it: folders, file, data in
+// pieces of 50000 bytes, then Commit, or Drop with `failure` after the data.
+struct FedEntry {
+  const char* what;
+  uint32_t group;
+  std::string name;
+  std::string data;
+  std::string failure;  // empty: committed
+};
+
+using Outcomes = std::vector<std::pair<uint32_t, std::string>>;
+
+void Feed(FileWriterThread& writer, uint32_t tag, const FedEntry& e) {
+  writer.Begin(tag, e.group);
+  const EntryTarget target = TargetOf(tag, {}, e.name);
+  writer.MakeFolders(target);
+  try {
+    Sink& file = writer.Open(target);
+    for (size_t at = 0; at < e.data.size(); at += 50000)
+      file.Append(e.data.data() + at, std::min<size_t>(50000, e.data.size() - at));
+    if (e.failure.empty()) {
+      writer.Commit();
+      return;
+    }
+    throw Failure(e.failure);
+  } catch (const Failure& failure) {
+    writer.Drop(failure.what());
+  }
+}
+
+TEST(FileWriterThread, WritesInOrderAndReportsEachOutcomeOnce) {
+  const std::string big = CompressibleBytes(5 * FileWriterThread::kPieceSize + 3);  // all pieces
+  const FedEntry entries[] = {
+      {"more than every piece at once", 0, "sub/big.bin", big, ""},
+      {"its file cannot be made: the writer's failure comes first", 1, "folder", "abc",
+       "Data error"},
+      {"after a failure in its group: dropped", 1, "sub/dropped.txt", "x", ""},
+      {"failed by the producer: no file, the old one kept", 2, "sub/old.txt", big, "Data error"},
+      {"skipped when the writer reaches it", 3, "sub/skipped.txt", "x", ""},
+      {"empty", 4, "sub/empty.txt", "", ""},
+  };
+  for (const bool threaded : {true, false}) {
+    SCOPED_TRACE(threaded ? "on its own thread" : "on the producer's thread");
+    TestFolder folder;
+    std::filesystem::create_directory(folder / "sub");
+    std::filesystem::create_directory(folder / "folder");
+    WriteFileBytes(folder / "sub/old.txt", "old content");
+    Outcomes outcomes;
+    DirectOutput output(folder.path());
+    {
+      FileWriterThread writer(
+          output, [&outcomes](uint32_t tag, const std::string* failure) {
+            outcomes.emplace_back(tag, failure ? *failure : "");
+          },
+          [](uint32_t tag) { return tag == 4; }, threaded);
+      for (uint32_t tag = 0; tag < std::size(entries); ++tag) Feed(writer, tag, entries[tag]);
+    }
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_EQ(outcomes[0], (std::pair<uint32_t, std::string>(0, "")));
+    EXPECT_EQ(outcomes[1].first, 1u);
+    EXPECT_EQ(outcomes[1].second.rfind("Cannot create file \"" + folder / "folder" + "\". ", 0), 0u)
+        << outcomes[1].second;
+    EXPECT_EQ(outcomes[2], (std::pair<uint32_t, std::string>(3, "Data error")));
+    EXPECT_EQ(outcomes[3], (std::pair<uint32_t, std::string>(5, "")));
+    EXPECT_TRUE(ReadFileBytes(folder / "sub/big.bin") == big);
+    EXPECT_EQ(ReadFileBytes(folder / "sub/old.txt"), "old content");
+    EXPECT_EQ(folder.ListFiles(), "sub/big.bin\nsub/empty.txt\nsub/old.txt\n");
+  }
+}
+
+// The writer passes every call on to its output, in order, and a stored range is copied by the
+// writer from the source itself.
+TEST(FileWriterThread, PassesEveryEntryOnToItsOutput) {
+  const std::string big = CompressibleBytes(3 * FileWriterThread::kPieceSize + 11);
+  const MemorySource source("--" + big);
+  for (const bool threaded : {true, false}) {
+    SCOPED_TRACE(threaded ? "on its own thread" : "on the producer's thread");
+    testing::RecordingOutput output;
+    std::vector<uint32_t> committed;
+    {
+      FileWriterThread writer(
+          output, [&committed](uint32_t tag, const std::string* failure) {
+            if (!failure) committed.push_back(tag);
+          },
+          nullptr, threaded);
+      writer.Begin(0, 0);
+      const EntryTarget copied = TargetOf(0, {}, "d/copied.bin");
+      writer.MakeFolders(copied);
+      Sink& sink = writer.Open(copied);
+      sink.Append("head", 4);
+      sink.AppendRange(source, 2, big.size());
+      writer.Commit();
+      writer.Begin(1, 1);
+      writer.Drop("Data error");
+    }
+    EXPECT_EQ(output.events, (std::vector<std::string>{"folders d/", "open d/copied.bin",
+                                                       "commit d/copied.bin", "drop Data error"}));
+    EXPECT_TRUE(output.files.at("d/copied.bin") == "head" + big);
+    EXPECT_EQ(committed, std::vector<uint32_t>{0});
+  }
+}
+
+}  // namespace
+}  // namespace zond

@@ -1,0 +1,86 @@
+// For tests: a fresh, uniquely named folder under the system's temporary folder, removed with
+// everything in it when the object goes (also what a test made read-only). Paths are given in
+// this system's own form; names inside the folder are written with '/'.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+
+namespace zond::testing {
+
+class TestFolder {
+ public:
+  TestFolder() {
+    // A clock stamp and a counter beside the random number: a system's random_device may
+    // repeat itself from one process to the next.
+    static std::atomic<unsigned> counter{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("zond-test-" + std::to_string(stamp) + "-" + std::to_string(std::random_device{}()) +
+         "-" + std::to_string(counter++));
+    std::filesystem::create_directories(folder);
+    path_ = folder.string() + static_cast<char>(std::filesystem::path::preferred_separator);
+  }
+  ~TestFolder() {
+    const std::filesystem::path folder(path_);
+    std::error_code ignored;
+    std::filesystem::permissions(folder, std::filesystem::perms::all, ignored);
+    // Stepping with an error code: a tree the iterator cannot walk (deeper than MAX_PATH on
+    // Windows) must not throw out of a destructor.
+    for (std::filesystem::recursive_directory_iterator it(folder, ignored), end;
+         !ignored && it != end; it.increment(ignored)) {
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, ignored);
+    }
+    ignored.clear();
+    std::filesystem::remove_all(folder, ignored);
+  }
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+
+  // The folder, ending with the system's separator.
+  const std::string& path() const { return path_; }
+  // The path of `relative` inside the folder, its '/' turned into the system's separator.
+  std::string operator/(const std::string& relative) const {
+    std::string name = relative;
+    std::replace(name.begin(), name.end(), '/',
+                 static_cast<char>(std::filesystem::path::preferred_separator));
+    return path_ + name;
+  }
+
+  // Writes a file of these bytes (making its folders) and returns its path.
+  std::string Write(const std::string& relative, const std::string& bytes) const {
+    const std::string file = *this / relative;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+  static std::string Read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The relative names ('/'-separated, sorted, one a line) of all regular files below path().
+  std::string ListFiles() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+      if (entry.is_regular_file()) {
+        names.insert(entry.path().lexically_relative(path_).generic_string());
+      }
+    }
+    std::string lines;
+    for (const std::string& name : names) lines += name + "\n";
+    return lines;
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace zond::testing
