@@ -1,22 +1,20 @@
 #include "archive/piped_sink.h"
 
-#include <system_error>
+#include <algorithm>
 
 namespace zond {
 
 PipedSink::PipedSink(Sink& to) : to_(to) {
   filling_.reserve(kPieceSize);
-  try {
-    thread_ = std::thread([this] { Loop(); });
-  } catch (const std::system_error&) {
-    // No thread: Append hands the bytes on itself.
-  }
+  thread_ = std::make_unique<platform::WorkerThreads>(1, [this](unsigned) { Loop(); });
+  // Without a thread Append hands the bytes on itself.
+  threaded_ = thread_->started() == 1;
 }
 
 PipedSink::~PipedSink() { Stop(); }
 
 void PipedSink::Append(const char* data, size_t n) {
-  if (!thread_.joinable()) {
+  if (!threaded_) {
     to_.Append(data, n);
     return;
   }
@@ -73,17 +71,18 @@ void PipedSink::Loop() {
 }
 
 void PipedSink::Stop() {
-  if (!thread_.joinable()) return;
+  if (!threaded_) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ending_ = true;
     changed_.notify_all();
   }
-  thread_.join();
+  thread_->Join();
+  threaded_ = false;
 }
 
 void PipedSink::Finish() {
-  if (thread_.joinable() && !filling_.empty()) Push(std::move(filling_));
+  if (threaded_ && !filling_.empty()) Push(std::move(filling_));
   Stop();
   if (failure_) std::rethrow_exception(failure_);
 }

@@ -10,10 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "archive/sink.h"
+#include "platform/worker_threads.h"
 
 namespace zond {
 
@@ -44,7 +44,8 @@ class PipedSink : public Sink {
   std::vector<std::string> spare_;
   bool ending_ = false;
   std::exception_ptr failure_;
-  std::thread thread_;
+  bool threaded_ = false;
+  std::unique_ptr<platform::WorkerThreads> thread_;  // last: ends before the rest goes
 };
 
 }  // namespace zond
