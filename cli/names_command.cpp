@@ -53,10 +53,17 @@ std::vector<std::unique_ptr<OpenedArchive>> OpenAll(const std::vector<std::strin
   return archives;
 }
 
-std::vector<uint32_t> EntryHashes(const OpenedArchive& archive) {
-  std::vector<uint32_t> hashes;
-  for (const EntryRecord& r : archive.table.records) hashes.push_back(r.hash);
-  return hashes;
+// The entry hashes of each archive, each closed once its table is read: the same archive may
+// be named twice, and an archive is opened without sharing.
+std::vector<std::vector<uint32_t>> EntryHashes(const std::vector<std::string>& paths) {
+  std::vector<std::vector<uint32_t>> all;
+  for (const std::string& path : paths) {
+    const OpenedArchive archive(path);
+    if (archive.table.short_at) throw Failure(path + ": " + kStreamReadError);
+    std::vector<uint32_t>& hashes = all.emplace_back();
+    for (const EntryRecord& r : archive.table.records) hashes.push_back(r.hash);
+  }
+  return all;
 }
 
 std::string InArchives(const std::vector<uint64_t>& naming_in) {
@@ -87,9 +94,7 @@ void PrintCheck(const NamesOptions& o, const NameListCheck& c, bool mark, std::o
 int Check(const NamesOptions& o, const ZondConsole& console) {
   bool mark = false;
   const std::vector<std::string> lines = NameListLines(ReadList(o.list, console), &mark);
-  std::vector<std::vector<uint32_t>> hashes;
-  for (const auto& archive : OpenAll(o.archives)) hashes.push_back(EntryHashes(*archive));
-  const NameListCheck check = CheckNameList(lines, hashes);
+  const NameListCheck check = CheckNameList(lines, EntryHashes(o.archives));
   if (!o.unused && !o.hits) {
     PrintCheck(o, check, mark, console.out);
     return kExitSuccess;
@@ -108,10 +113,8 @@ int Merge(const NamesOptions& o, const ZondConsole& console) {
   std::vector<std::string> lists;
   for (const std::string& path : o.lists) lists.push_back(ReadList(path, console));
   std::vector<uint32_t> keep;
-  for (const auto& archive : OpenAll(o.only_hits)) {
-    const std::vector<uint32_t> hashes = EntryHashes(*archive);
+  for (const std::vector<uint32_t>& hashes : EntryHashes(o.only_hits))
     keep.insert(keep.end(), hashes.begin(), hashes.end());
-  }
   std::sort(keep.begin(), keep.end());
   std::function<bool(uint32_t)> keeps;
   if (!o.only_hits.empty())

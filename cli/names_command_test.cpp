@@ -66,6 +66,9 @@ TEST(NamesCheck, FiguresOfAListAgainstArchives) {
       << "the repeat names nothing";
   EXPECT_EQ(n.Run({"names", "check", "-", "@b.zond", "--hits"}, "b.txt\nc.txt\n").out, "b.txt\n")
       << "a list from standard input";
+  const ZondResult twice = n.Run({"names", "check", "@x.list", "@b.zond", "@b.zond"});
+  EXPECT_EQ(twice.status, 0) << "an archive named twice (opened without sharing, one at a time): " << twice.err;
+  EXPECT_NE(twice.out.find("lines that name an entry: 1 (in 2 archives: 1)\n"), std::string::npos) << twice.out;
 }
 
 TEST(NamesCheck, Failures) {

@@ -1,6 +1,5 @@
 #include "cli/unknown_hashes.h"
 
-#include <memory>
 
 #include "archive/coverage.h"
 #include "cli/command.h"
@@ -13,13 +12,16 @@ namespace zond::cli {
 
 int PrintSortedHashes(const std::vector<std::string>& archive_paths, const std::string& names_path,
                       bool unknown_only, const ZondConsole& console) {
-  std::vector<std::unique_ptr<OpenedArchive>> archives;
-  std::vector<const RecordTable*> tables;
+  // Each archive is closed once its table is read: the same archive may be named twice, and
+  // an archive is opened without sharing.
+  std::vector<RecordTable> read;
   for (const std::string& path : archive_paths) {
-    archives.push_back(std::make_unique<OpenedArchive>(path));
-    if (archives.back()->table.short_at) throw Failure(path + ": " + kStreamReadError);
-    tables.push_back(&archives.back()->table);
+    const OpenedArchive archive(path);
+    if (archive.table.short_at) throw Failure(path + ": " + kStreamReadError);
+    read.push_back(archive.table);
   }
+  std::vector<const RecordTable*> tables;
+  for (const RecordTable& table : read) tables.push_back(&table);
   const NameBase names = unknown_only ? LoadNames(names_path, console) : NameBase();
   std::string text;
   for (uint32_t hash : SortedEntryHashes(tables, names, unknown_only)) text += Hex8(hash) + '\n';
