@@ -10,11 +10,13 @@
 #include "archive/content_signature.h"
 #include "archive/entry_content.h"
 #include "archive/name_candidates.h"
+#include "archive/output_path.h"
 #include "archive/parallel_for.h"
 #include "archive/path_scanner.h"
 #include "archive/piped_sink.h"
 #include "namebase/hash_index.h"
 #include "namebase/hash_name.h"
+#include "platform/failure.h"
 
 namespace zond {
 namespace {
@@ -306,10 +308,10 @@ class Harvest {
     });
     std::vector<uint32_t> named;
     for (const Hit& hit : hits) {
-      if (hit.verbatim && !unknown_[hit.slot].named) Name(hit, named);
+      if (hit.verbatim && !unknown_[hit.slot].named && Safe(hit.name)) Name(hit, named);
     }
     for (const Hit& hit : hits) {
-      if (hit.verbatim || unknown_[hit.slot].named) continue;
+      if (hit.verbatim || unknown_[hit.slot].named || !Safe(hit.name)) continue;
       if (!ContentAgrees(unknown_[hit.slot], hit.name)) {
         refused_content_.insert(hit.name);
       } else if (result_.other >= options_.max_other) {
@@ -319,6 +321,17 @@ class Harvest {
       }
     }
     return named;
+  }
+
+  // A name that unpacking would refuse ("Unsafe file name") is no use in a name base.
+  bool Safe(const std::string& name) {
+    try {
+      CheckSafeName(name);
+      return true;
+    } catch (const Failure&) {
+      refused_unsafe_.insert(name);
+      return false;
+    }
   }
 
   void Name(const Hit& hit, std::vector<uint32_t>& named) {
@@ -342,6 +355,7 @@ class Harvest {
         static_cast<double>(result_.candidates) * result_.unknown_hashes / 4294967296.0;
     result_.refused_content = static_cast<uint32_t>(refused_content_.size());
     result_.refused_cap = static_cast<uint32_t>(refused_cap_.size());
+    result_.refused_unsafe = static_cast<uint32_t>(refused_unsafe_.size());
     std::sort(result_.unreadable.begin(), result_.unreadable.end(),
               [](const HarvestFailure& a, const HarvestFailure& b) {
                 return a.archive != b.archive ? a.archive < b.archive : a.index < b.index;
@@ -363,6 +377,7 @@ class Harvest {
   uint64_t derivations_ = 0;
   std::set<std::string> refused_content_;
   std::set<std::string> refused_cap_;
+  std::set<std::string> refused_unsafe_;
   std::mutex mutex_;
   HarvestResult result_;
 };

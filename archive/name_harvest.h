@@ -5,7 +5,7 @@
 // and the names built from parts (the string without leading folders, a file name in a known
 // folder, a relative path in the folder of the entry that holds it) only when every unknown
 // entry of that hash has content that agrees with the name's extension, and at most
-// `max_other` of them. Names found give new known folders and name more entries whose
+// `max_other` of them. A name that unpacking would refuse is never taken. Names found give new known folders and name more entries whose
 // relative paths can now be placed, so the rounds repeat until one finds nothing new.
 //
 // Chance hits: hashes are 32 bits, so C distinct candidates against U unknown hashes give
@@ -58,6 +58,7 @@ struct HarvestResult {
   uint32_t other = 0;                // variants and names built from parts
   uint32_t refused_content = 0;      // other names whose entries' content disagrees
   uint32_t refused_cap = 0;          // other names over max_other
+  uint32_t refused_unsafe = 0;       // names unpacking would refuse ("Unsafe file name")
   bool derived_capped = false;       // max_derived stopped the folder x file name tries
   uint32_t rounds = 0;
   std::vector<HarvestFailure> unreadable;  // entries whose data could not be read to the end

@@ -141,6 +141,20 @@ TEST(HarvestNames, UnreadableEntriesAreReportedAndTheRestHarvested) {
   EXPECT_EQ(r.named_entries, 8u);
 }
 
+TEST(HarvestNames, NamesThatUnpackingWouldRefuseAreNotTaken) {
+  ArchiveBuilder a;
+  a.AddStored(HashName("readme.txt"), "see \"docs/../../escape.txt\" and docs/CON.txt and docs/ok.txt\n")
+      .AddStored(HashName("docs/../../escape.txt"), "x\n")
+      .AddStored(HashName("docs/CON.txt"), "x\n")
+      .AddStored(HashName("docs/ok.txt"), "x\n");
+  const MemorySource source(a.Bytes());
+  const RecordTable table = ReadRecordTable(source);
+  const HarvestResult r = HarvestNames({{source, table}}, NameBase({"readme.txt"}), {});
+  ASSERT_EQ(r.found.size(), 1u);
+  EXPECT_EQ(r.found[0].name, "docs/ok.txt");
+  EXPECT_EQ(r.refused_unsafe, 2u);
+}
+
 TEST(HarvestNames, SeveralArchivesShareTheirNames) {
   // The name of an entry of the second archive stands in the first.
   ArchiveBuilder a, b;

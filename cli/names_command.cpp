@@ -159,6 +159,9 @@ int Harvest(const NamesOptions& o, const ZondConsole& console) {
   if (r.refused_cap > 0)
     text += "harvest: " + Counted(r.refused_cap, "name", "names") + " refused over --max-other " +
             std::to_string(o.max_other) + "\n";
+  if (r.refused_unsafe > 0)
+    text += "harvest: " + Counted(r.refused_unsafe, "name", "names") +
+            " refused: unpacking would refuse them (Unsafe file name)\n";
   if (r.derived_capped) text += "harvest: not every file name was tried in every known folder\n";
   text += "harvest: " + std::to_string(r.named_entries) + " of " + std::to_string(r.unknown_entries) +
           " unknown entries named (" + std::to_string(r.verbatim) + " verbatim, " +
