@@ -1,6 +1,7 @@
 #include "archive/name_harvest.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -22,7 +23,11 @@ namespace zond {
 namespace {
 
 constexpr size_t kMaxFileNames = size_t{1} << 20;  // kept for the folder x file name tries
-constexpr size_t kBatch = size_t{1} << 20;          // hashes a worker collects before merging
+constexpr size_t kBatch = size_t{1} << 18;          // hashes a worker collects before merging
+// The relative strings kept per unknown entry, and in all, to be placed in the entry's folder
+// once it has a name; an entry that holds more is read again instead.
+constexpr size_t kRelativesPerEntry = 64;
+constexpr size_t kRelatives = size_t{1} << 20;
 // Compressed entries from this size on are scanned on a thread of their own while they are
 // inflated: the largest entries take longest, and the run waits for the last of them.
 constexpr uint32_t kPipedEntrySize = uint32_t{4} << 20;
@@ -73,12 +78,20 @@ struct Unknown {
   bool named = false;
 };
 
+// A path found in an unknown entry that means something only in the entry's own folder.
+struct Relative {
+  std::string name;
+  unsigned up = 0;
+};
+
 struct Entry {
   uint32_t archive;
   uint32_t index;
   const EntryRecord* record;
   std::optional<uint32_t> slot;  // when unknown
   std::string name;              // known or found; empty while unknown
+  std::vector<Relative> relatives;
+  bool relatives_overflow = false;
 };
 
 // One worker's tries: the hashes it tried (merged into the distinct count in batches), its
@@ -134,12 +147,18 @@ class Harvest {
   HarvestResult Run() {
     std::vector<uint32_t> to_scan(entries_.size());
     for (uint32_t e = 0; e < entries_.size(); ++e) to_scan[e] = e;
+    std::vector<uint32_t> to_place;
     bool full = true;
-    while (!to_scan.empty() || HasUntriedFolders()) {
+    while (!to_scan.empty() || !to_place.empty() || HasUntriedFolders()) {
       ++result_.rounds;
       std::vector<Hit> hits = Scan(to_scan, full);
+      AppendHits(hits, Place(to_place));
       AppendHits(hits, Derive());
-      to_scan = Accept(hits);
+      to_scan.clear();
+      to_place.clear();
+      // A newly named entry's relative strings are placed in its folder: kept from the first
+      // reading, or read again when there were too many to keep.
+      for (uint32_t e : Accept(hits)) (entries_[e].relatives_overflow ? to_scan : to_place).push_back(e);
       full = false;
     }
     return Finish();
@@ -150,7 +169,7 @@ class Harvest {
     for (uint32_t a = 0; a < archives_.size(); ++a) {
       const std::vector<EntryRecord>& records = archives_[a].table.records;
       for (uint32_t i = 0; i < records.size(); ++i) {
-        Entry entry{a, i, &records[i], std::nullopt, {}};
+        Entry entry{a, i, &records[i], std::nullopt, {}, {}, false};
         if (const std::optional<size_t> line = names.Find(records[i].hash)) {
           entry.name = names.Line(*line);
           NoteFolder(entry.name);
@@ -198,14 +217,10 @@ class Harvest {
       const std::string_view guess = ScanEntry(testers[w], e, full);
       if (full) guesses[e] = guess;
     });
-    std::vector<Hit> hits;
+    std::vector<Hit> hits = Gather(testers);
     for (Tester& t : testers) {
-      t.Flush();
-      AppendHits(hits, std::move(t.hits));
-      if (full) {
-        for (const std::string& f : t.file_names) {
-          if (file_names_.size() < kMaxFileNames) file_names_.push_back(f);
-        }
+      for (const std::string& f : t.file_names) {
+        if (file_names_.size() < kMaxFileNames) file_names_.push_back(f);
       }
     }
     if (full) {
@@ -220,15 +235,18 @@ class Harvest {
 
   // The entry's guessed extension ("" for a named entry or one that could not be read).
   std::string_view ScanEntry(Tester& tester, uint32_t e, bool full) {
-    const Entry& entry = entries_[e];
+    Entry& entry = entries_[e];
     const std::string folder(FolderOf(entry.name));
     const bool named = !entry.name.empty();
     uint64_t seq = 0;
     PathScanner scanner([&](const FoundPath& found) {
       if (full) TryFound(tester, found, e, seq);
-      if (named && !found.rooted && IsCheckableExtension(NameExtension(found.name))) {
+      if (found.rooted || !IsCheckableExtension(NameExtension(found.name))) return;
+      if (named) {
         if (std::optional<std::string> placed = InFolder(folder, found.name, found.up))
           tester.Try(std::move(*placed), false, e, seq);
+      } else if (full) {
+        Keep(entry, found);
       }
     });
     ScanSink sink(scanner, full && entry.slot.has_value());
@@ -247,6 +265,20 @@ class Harvest {
     scanner.Finish();
     if (!full || !entry.slot || !whole) return {};
     return GuessExtension(sink.head(), entry.record->size);
+  }
+
+  // Keeps a relative string of an unknown entry for when it has a name (once each).
+  void Keep(Entry& entry, const FoundPath& found) {
+    if (entry.relatives_overflow) return;
+    for (const Relative& r : entry.relatives) {
+      if (r.up == found.up && r.name == found.name) return;
+    }
+    if (entry.relatives.size() >= kRelativesPerEntry || kept_relatives_++ >= kRelatives) {
+      entry.relatives_overflow = true;
+      entry.relatives.clear();
+      return;
+    }
+    entry.relatives.push_back({std::string(found.name), found.up});
   }
 
   // The string itself, then, when its extension can be checked against content, its variants,
@@ -282,12 +314,32 @@ class Harvest {
           testers[w].Try(std::move(*name), false, base + f, seq);
       }
     });
+    return Gather(testers);
+  }
+
+  // Each tester's last batch sorted and merged on the workers, its hits gathered.
+  std::vector<Hit> Gather(std::vector<Tester>& testers) {
+    ParallelFor(testers.size(), std::max(1u, options_.workers),
+                [&testers](unsigned, size_t t) { testers[t].Flush(); });
     std::vector<Hit> hits;
-    for (Tester& t : testers) {
-      t.Flush();
-      AppendHits(hits, std::move(t.hits));
-    }
+    for (Tester& t : testers) AppendHits(hits, std::move(t.hits));
     return hits;
+  }
+
+  // The kept relative strings of the entries, in their folders now that they have names.
+  std::vector<Hit> Place(const std::vector<uint32_t>& chosen) {
+    if (chosen.empty()) return {};
+    const unsigned workers = std::max(1u, options_.workers);
+    std::vector<Tester> testers(workers, Tester(unknown_index_, distinct_, 0));
+    ParallelFor(chosen.size(), workers, [&](unsigned w, size_t k) {
+      const Entry& entry = entries_[chosen[k]];
+      uint64_t seq = 0;
+      for (const Relative& r : entry.relatives) {
+        if (std::optional<std::string> placed = InFolder(FolderOf(entry.name), r.name, r.up))
+          testers[w].Try(std::move(*placed), false, chosen[k], seq);
+      }
+    });
+    return Gather(testers);
   }
 
   static void AppendHits(std::vector<Hit>& hits, std::vector<Hit> more) {
@@ -378,6 +430,7 @@ class Harvest {
   std::set<std::string> refused_content_;
   std::set<std::string> refused_cap_;
   std::set<std::string> refused_unsafe_;
+  std::atomic<size_t> kept_relatives_{0};
   std::mutex mutex_;
   HarvestResult result_;
 };

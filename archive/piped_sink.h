@@ -19,8 +19,8 @@ namespace zond {
 
 class PipedSink : public Sink {
  public:
-  static constexpr size_t kPieceSize = size_t{1} << 18;
-  static constexpr size_t kPieces = 8;
+  static constexpr size_t kPieceSize = size_t{1} << 17;
+  static constexpr size_t kPieces = 4;
 
   // REQUIRES: `to` outlives this object and is used by no one else until Finish returns.
   // Without a thread from the system, the bytes go to `to` on the calling thread.
