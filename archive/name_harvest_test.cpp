@@ -155,6 +155,27 @@ TEST(HarvestNames, NamesThatUnpackingWouldRefuseAreNotTaken) {
   EXPECT_EQ(r.refused_unsafe, 2u);
 }
 
+// A relative path of an unknown entry is placed in its folder once the entry has a name: kept
+// from the first reading, or, in an entry that holds too many to keep, found by reading it again.
+TEST(HarvestNames, RelativePathsArePlacedOnceTheirEntryHasAName) {
+  for (size_t junk : {0, 100}) {
+    std::string script;
+    for (size_t i = 0; i < junk; ++i) script += "\"lib/none" + std::to_string(i) + ".lua\"\n";
+    script += "require(\"helpers/math.lua\")\n";
+    ArchiveBuilder a;
+    a.AddStored(HashName("main.lua"), "dofile(\"scripts/util.lua\")\n")
+        .AddStored(HashName("scripts/util.lua"), script)
+        .AddStored(HashName("scripts/helpers/math.lua"), "return {}\n");
+    const MemorySource source(a.Bytes());
+    const RecordTable table = ReadRecordTable(source);
+    const HarvestResult r = HarvestNames({{source, table}}, NameBase({"main.lua"}), {});
+    ASSERT_EQ(r.found.size(), 2u) << junk;
+    EXPECT_EQ(r.found[0].name, "scripts/util.lua");
+    EXPECT_EQ(r.found[1].name, "scripts/helpers/math.lua");
+    EXPECT_FALSE(r.found[1].verbatim);
+  }
+}
+
 TEST(HarvestNames, SeveralArchivesShareTheirNames) {
   // The name of an entry of the second archive stands in the first.
   ArchiveBuilder a, b;
