@@ -76,12 +76,17 @@ std::string InArchives(const std::vector<uint64_t>& naming_in) {
   return text.empty() ? text : text + ")";
 }
 
-void PrintCheck(const NamesOptions& o, const NameListCheck& c, bool mark, std::ostream& out) {
+void PrintCheck(const NamesOptions& o, const NameListCheck& c, bool mark, bool first_holds_mark,
+                std::ostream& out) {
   std::string text;
   text += o.list + ": " + Counted(c.lines, "line", "lines") + ", " + std::to_string(c.empty) +
           " empty, " + std::to_string(c.duplicate) + " duplicate, " +
           std::to_string(c.colliding) + " colliding with another line's hash\n";
-  if (mark) text += o.list + ": starts with a byte-order mark (not part of the first line)\n";
+  if (mark) {
+    text += o.list + (first_holds_mark ? ": starts with a byte-order mark, which the name base "
+                                          "reads as part of the first line (names merge drops it)\n"
+                                        : ": starts with a byte-order mark (skipped)\n");
+  }
   text += "lines that name an entry: " + std::to_string(c.naming) + InArchives(c.naming_in) + "\n";
   text += "lines that name nothing: " + std::to_string(c.naming_nothing) + "\n";
   for (size_t a = 0; a < o.archives.size(); ++a) {
@@ -92,11 +97,13 @@ void PrintCheck(const NamesOptions& o, const NameListCheck& c, bool mark, std::o
 }
 
 int Check(const NamesOptions& o, const ZondConsole& console) {
-  bool mark = false;
-  const std::vector<std::string> lines = NameListLines(ReadList(o.list, console), &mark);
+  const std::string bytes = ReadList(o.list, console);
+  const bool mark = bytes.rfind(kByteOrderMark, 0) == 0;
+  const std::vector<std::string> lines = NameBaseLines(bytes);
+  const bool first_holds_mark = !lines.empty() && lines[0].rfind(kByteOrderMark, 0) == 0;
   const NameListCheck check = CheckNameList(lines, EntryHashes(o.archives));
   if (!o.unused && !o.hits) {
-    PrintCheck(o, check, mark, console.out);
+    PrintCheck(o, check, mark, mark && first_holds_mark, console.out);
     return kExitSuccess;
   }
   std::string text;

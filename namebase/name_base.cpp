@@ -90,9 +90,11 @@ std::string DefaultNameBasePath() {
   return platform::ExecutableFolder() + "Projects" + separator + "FileNames.list";
 }
 
+std::vector<std::string> NameBaseLines(std::string_view bytes) { return SplitLines(bytes); }
+
 NameBase LoadNameBaseFile(const std::string& path, const std::function<void()>& pause) {
   // The file's bytes are dropped once split, before the build starts.
-  std::vector<std::string> lines = SplitLines(platform::ReadWholeFile(path));
+  std::vector<std::string> lines = NameBaseLines(platform::ReadWholeFile(path));
   return NameBase(std::move(lines), pause);
 }
 

@@ -50,6 +50,10 @@ class NameBase {
 // the running executable, whatever the current folder is.
 std::string DefaultNameBasePath();
 
+// The lines of a name base file's bytes, exactly as LoadNameBaseFile takes them (so that
+// `zond names check` counts what list and unpack see).
+std::vector<std::string> NameBaseLines(std::string_view bytes);
+
 // Reads the file in one piece (others may read it, not write it) and builds its NameBase.
 // Fails with "Cannot open file "%s". %s".
 NameBase LoadNameBaseFile(const std::string& path, const std::function<void()>& pause = {});

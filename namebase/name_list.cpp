@@ -10,8 +10,6 @@
 namespace zond {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 struct HashedLine {
   uint32_t hash;
   uint32_t line;

@@ -12,6 +12,8 @@
 
 namespace zond {
 
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The lines of a list file: a UTF-8 byte-order mark at the very start dropped (`had_mark`
 // says so), then split as the name base splits (CR, LF, CR LF; a NUL ends the text).
 std::vector<std::string> NameListLines(std::string_view bytes, bool* had_mark = nullptr);
