@@ -1,6 +1,8 @@
 // Glob patterns over '/'-separated entry names: `*` and `?` match within one folder, `**`
-// crosses folders (and `**/` also matches no folder at all); every other character matches
-// itself, case and all. Used by `zond unpack --include/--exclude`.
+// crosses folders (and `**/` also matches no folder at all); `[abc]`, `[a-z]` and `[!abc]`
+// (or `[^abc]`) match one character of a class, never '/' (a '[' without its ']' is an
+// ordinary character); every other character matches itself, case and all. Used by
+// `zond unpack --include/--exclude` and the entry selections of the command line.
 #pragma once
 
 #include <string>

@@ -31,6 +31,23 @@ const GlobCase kGlobCases[] = {
     {"", "a", false},
     {"a*b*c", "axxbyyc", true},
     {"a*b*c", "axxbyy", false},
+    {"[abc].txt", "b.txt", true},              // classes
+    {"[abc].txt", "d.txt", false},
+    {"[a-c]x", "cx", true},
+    {"[a-c]x", "Cx", false},
+    {"[!a-c]x", "dx", true},
+    {"[!a-c]x", "ax", false},
+    {"[^a]x", "bx", true},
+    {"[]]x", "]x", true},                      // ']' first is listed
+    {"[!]]x", "]x", false},
+    {"[a-]x", "-x", true},                     // '-' last is listed
+    {"a[/]b", "a/b", false},                   // a class never matches the separator
+    {"a[!x]b", "a/b", false},
+    {"[ab", "[ab", true},                      // no ']': an ordinary '['
+    {"[ab", "a", false},
+    {"**/[0-9][0-9].ogg", "music/07.ogg", true},
+    {"\xE9[\xE0-\xEF]", "\xE9\xE9", true},     // byte values above 127
+    {"theme.zon[d]", "theme.zond", true},
 };
 
 TEST(GlobMatches, Table) {

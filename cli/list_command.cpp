@@ -1,18 +1,24 @@
-// zond list ARCHIVE [--names FILE] [--json] [--unknown] [--summary] [--guess-ext]: one
-// TAB-separated line per entry in table order (resolved name, Hex8 of the offset, zsize,
-// size), or one JSON object; `zond list ARCHIVE... --hashes` the sorted distinct hashes.
-#include <nlohmann/json.hpp>
-
+// zond list ARCHIVE [ENTRY|GLOB|#HEX8|MORE.zond]... [--names FILE] [--json] [-l] [--unknown]
+// [--summary] [--guess-ext] [--hashes]: the entries of one or more archives in table order, as
+// TAB-separated lines (list_formats.h), a table for people (-l) or JSON; with --summary each
+// archive's coverage line after its entries; with --hashes only the distinct hashes of the
+// entries taken, of every archive together, sorted.
+//
+// Which argument is what: archive_arguments.h. The selectors are an EntrySelection applied to
+// every archive. A selector that takes no entry of any archive is an error.
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "archive/coverage.h"
-#include "archive/entry_row.h"
+#include "cli/archive_arguments.h"
 #include "cli/command.h"
 #include "cli/entry_naming.h"
+#include "cli/entry_selection.h"
+#include "cli/list_formats.h"
 #include "cli/name_base_option.h"
 #include "cli/opened_archive.h"
-#include "cli/unknown_hashes.h"
 #include "namebase/hash_name.h"
 #include "platform/failure.h"
 
@@ -20,96 +26,171 @@ namespace zond::cli {
 namespace {
 
 struct ListOptions {
-  std::vector<std::string> archives;
+  std::vector<std::string> arguments;  // archives and selectors, as given
   std::string names;
   bool json = false;
+  bool long_format = false;
   bool unknown_only = false;
   bool summary = false;
   bool hashes = false;
   bool guess_ext = false;
 };
 
-void PrintText(const ListOptions& options, const OpenedArchive& archive,
-               const EntryNaming& naming, std::ostream& out) {
-  std::string text;
-  for (const EntryRecord& r : archive.table.records) {
-    if (options.unknown_only && naming.Named(r.hash)) continue;
-    const EntryRow row = MakeEntryRow(naming(r.hash), r);
-    text += row.name + '\t' + row.offset + '\t' + row.zsize + '\t' + row.size + '\n';
-  }
-  out << text;
-}
+// The run over every archive: what the filters take, and what went wrong.
+class ListRun {
+ public:
+  ListRun(const ListOptions& options, const ArchiveArguments& targets, const ZondConsole& console)
+      : options_(options),
+        targets_(targets),
+        console_(console),
+        selection_(targets.selectors),
+        matched_(selection_.size()) {}
 
-void PrintJson(const ListOptions& options, const OpenedArchive& archive,
-               const EntryNaming& naming, const Coverage& coverage, std::ostream& out) {
-  nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-  const std::vector<EntryRecord>& records = archive.table.records;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const EntryRecord& r = records[i];
-    const bool resolved = naming.Named(r.hash);
-    if (options.unknown_only && resolved) continue;
-    entries.push_back({{"index", i + 1},
-                       {"hash", Hex8(r.hash)},
-                       {"name", naming(r.hash)},
-                       {"resolved", resolved},
-                       {"offset", r.offset},
-                       {"zsize", r.zsize},
-                       {"size", r.size},
-                       {"compressed", !IsStored(r)}});
+  int Run() {
+    nlohmann::ordered_json objects = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < targets_.archives.size(); ++i) {
+      const std::string& path = targets_.archives[i];
+      std::unique_ptr<const OpenedArchive> archive;
+      try {
+        archive = std::make_unique<const OpenedArchive>(path);
+      } catch (const Failure& failure) {
+        FailArchive(path, failure);
+        continue;
+      }
+      // Loaded once, after the first archive opens: a name base that cannot be read fails
+      // the whole command.
+      if (!names_) names_.emplace(LoadNames(options_.names, console_));
+      try {
+        ListArchive(path, *archive, i, objects);
+      } catch (const Failure& failure) {
+        FailArchive(path, failure);
+      }
+    }
+    if (options_.hashes) PrintHashes();
+    if (options_.json && Several()) PrintJson(objects, console_.out);
+    if (options_.json && !Several() && !objects.empty()) PrintJson(objects[0], console_.out);
+    // An archive that could not be read may have held what a selector asked for.
+    if (!failed_) {
+      for (const std::string& selector : selection_.Unmatched(matched_))
+        Fail(selector + (Several() ? ": Not found in any archive" : ": Not found in archive"));
+    }
+    return failed_ ? kExitFailure : kExitSuccess;
   }
-  const size_t listed = entries.size();
-  nlohmann::ordered_json object = {{"archive", options.archives.front()},
-                                   {"byte_order", archive.table.big_endian ? "big" : "little"},
-                                   {"count", archive.table.count},
-                                   {"named", coverage.named},
-                                   {"unknown", coverage.unknown},
-                                   {"listed", listed},
-                                   {"entries", std::move(entries)}};
-  // Names are 8-bit text as the name base holds them; bytes that are not UTF-8 become U+FFFD.
-  out << object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-}
 
-int List(const ListOptions& options, const ZondConsole& console) {
-  if (options.hashes) return PrintSortedHashes(options.archives, options.names, options.unknown_only, console);
-  if (options.archives.size() > 1) {
-    ReportError(console, "several archives only with --hashes");
-    return kExitUsage;
+ private:
+  bool Several() const { return targets_.archives.size() > 1; }
+
+  void FailArchive(const std::string& path, const Failure& failure) {
+    Fail(Several() ? path + ": " + failure.what() : std::string(failure.what()));
   }
-  const OpenedArchive archive(options.archives.front());
-  const NameBase names = LoadNames(options.names, console);
-  const EntryNaming naming(names, archive.source, archive.table, options.guess_ext,
-                           std::max(1u, std::thread::hardware_concurrency()));
-  // A short table: the text lists the records read so far; JSON stays all or nothing.
-  if (!options.json) PrintText(options, archive, naming, console.out);
-  if (archive.table.short_at) throw Failure(kStreamReadError);
-  const Coverage coverage = CountCoverage(archive.table, names);
-  if (options.json) PrintJson(options, archive, naming, coverage, console.out);
-  if (options.summary) console.out << CoverageLine(coverage) << '\n';
-  return kExitSuccess;
-}
+
+  void Fail(const std::string& message) {
+    ReportError(console_, message);
+    failed_ = true;
+  }
+
+  std::vector<ListedEntry> Listed(const RecordTable& table, const EntryNaming& naming) {
+    std::vector<ListedEntry> listed;
+    for (size_t i = 0; i < table.records.size(); ++i) {
+      const EntryRecord& r = table.records[i];
+      std::string name = naming(r.hash);
+      // Selectors first: one that names a known entry was found, even when --unknown drops it.
+      if (!selection_.Selects(r.hash, name, &matched_)) continue;
+      const bool resolved = names_->Find(r.hash).has_value();
+      if (options_.unknown_only && resolved) continue;
+      listed.push_back({i, &r, std::move(name), resolved});
+    }
+    return listed;
+  }
+
+  void ListArchive(const std::string& path, const OpenedArchive& archive, size_t position,
+                   nlohmann::ordered_json& objects) {
+    const EntryNaming naming(*names_, archive.source, archive.table, options_.guess_ext,
+                             std::max(1u, std::thread::hardware_concurrency()));
+    const std::vector<ListedEntry> listed = Listed(archive.table, naming);
+    // A short table: the text lists the records read so far; JSON stays all or nothing.
+    if (options_.hashes) {
+      for (const ListedEntry& e : listed) hashes_.push_back(e.record->hash);
+    } else if (options_.json) {
+      if (!archive.table.short_at)
+        objects.push_back(JsonObject(path, archive.table, CountCoverage(archive.table, *names_), listed));
+    } else if (options_.long_format) {
+      if (Several()) console_.out << (position > 0 ? "\n" : "") << path << ":\n";
+      PrintLong(listed, console_.out);
+    } else {
+      PrintLines(listed, Several() ? path + '\t' : std::string(), console_.out);
+    }
+    if (archive.table.short_at) throw Failure(kStreamReadError);
+    if (options_.summary) {
+      console_.out << (Several() ? path + ": " : std::string())
+                   << CoverageLine(CountCoverage(archive.table, *names_)) << '\n';
+    }
+  }
+
+  // The distinct hashes of every archive's entries taken, ascending, one HEX8 a line.
+  void PrintHashes() {
+    std::sort(hashes_.begin(), hashes_.end());
+    hashes_.erase(std::unique(hashes_.begin(), hashes_.end()), hashes_.end());
+    std::string text;
+    for (uint32_t hash : hashes_) text += Hex8(hash) + '\n';
+    console_.out << text;
+  }
+
+  const ListOptions& options_;
+  const ArchiveArguments& targets_;
+  const ZondConsole& console_;
+  const EntrySelection selection_;
+  std::vector<bool> matched_;
+  std::optional<NameBase> names_;
+  std::vector<uint32_t> hashes_;
+  bool failed_ = false;
+};
 
 }  // namespace
 
 CommandRunner SetupListCommand(CLI::App& command) {
   auto options = std::make_shared<ListOptions>();
-  command.add_option("archive", options->archives, "The archive (several with --hashes)")->required();
+  command
+      .add_option("archive", options->arguments,
+                  "ARCHIVE [ENTRY|GLOB|#HEX8|MORE.zond]...: the archive, then entries to list "
+                  "and more archives (see below)")
+      ->type_name("")
+      ->required();
   AddNamesOption(command, options->names);
-  CLI::Option* json = command.add_flag("--json", options->json, "Print one JSON object instead of lines");
+  CLI::Option* json = command.add_flag(
+      "--json", options->json, "Print one JSON object (several archives: a JSON array of them)");
+  CLI::Option* long_format =
+      command.add_flag("-l,--long", options->long_format,
+                       "A table for people: header, sizes in KiB/MiB, totals")
+          ->excludes(json);
   command.add_flag("--unknown", options->unknown_only, "Only entries the name base does not name");
   CLI::Option* summary = command.add_flag(
       "--summary", options->summary,
-      "After the entries, one line: entries, named, unknown, packed and unpacked bytes");
+      "After each archive's entries one line: entries, named, unknown, packed and unpacked bytes");
   summary->excludes(json);
   CLI::Option* guess = command.add_flag("--guess-ext", options->guess_ext,
                                         "Unknown entries whose content has a known signature "
                                         "get its extension (__Unknown/HEX8.dds)");
   command.add_flag("--hashes", options->hashes,
-                   "Only the distinct hashes of the entries of every archive given, one HEX8 a "
-                   "line, sorted (with --unknown: those the name base does not name)")
+                   "Only the distinct hashes of the entries taken from every archive, one HEX8 "
+                   "a line, sorted (with --unknown: the hashes to find names for)")
       ->excludes(json)
+      ->excludes(long_format)
       ->excludes(summary)
       ->excludes(guess);
-  return [options](const ZondConsole& console) { return List(*options, console); };
+  // The rule of the arguments, then the footer every command has.
+  command.footer(
+      "The first argument is the archive; each further argument ending in .zond (any case) is\n"
+      "another archive, and every other one selects entries in each archive: a resolved name\n"
+      "(also taken literally), a GLOB ('*', '?', '[abc]' within a folder, '**' across) or #HEX8\n"
+      "(a hash). An entry whose name ends in .zond is selected as 'x.zon[d]' or by its hash.\n"
+      "A selector that matches no entry is an error (exit status 1). Several archives: each line\n"
+      "starts with ARCHIVE<TAB>; -l gives each archive a heading.\n\n" +
+      command.get_footer());
+  return [options](const ZondConsole& console) {
+    const ArchiveArguments targets = SplitArchiveArguments(options->arguments);
+    return ListRun(*options, targets, console).Run();
+  };
 }
 
 }  // namespace zond::cli

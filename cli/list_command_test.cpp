@@ -4,8 +4,10 @@
 
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
+#include "cli/human_size.h"
 #include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
+#include "platform/files.h"
 #include "platform/testing/test_folder.h"
 
 namespace zond::cli {
@@ -117,6 +119,110 @@ TEST(ListCommand, NamesThatAreNotUtf8StayValidJson) {
   const ZondResult r = ZondRunner()({"list", "--json", folder / "a.zond", "--names", folder / "names.list"});
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(nlohmann::json::parse(r.out)["entries"][0]["name"], "caf\xEF\xBF\xBD.txt");
+}
+
+// Entries named on the command line, and more archives: the first argument is the archive,
+// further ones ending in .zond (any case) are archives, every other one selects entries.
+TEST(ListCommand, SelectorsAndSeveralArchives) {
+  const ListFixture f(false);
+  // b.ZOND: the readme alone, so the archives differ.
+  ArchiveBuilder b;
+  b.AddStored(HashName("readme.txt"), "read me");
+  zond::testing::WriteFileBytes(f.folder / "b.ZOND", b.Bytes());
+  const std::string a_path = f.folder / "a.zond", b_path = f.folder / "b.ZOND";
+  const std::string b_readme = "readme.txt\t" + Hex8(b.Records()[0].offset) + "\t7\t7\n";
+  const std::string missing = f.folder / "missing.zond";
+  const struct {
+    std::vector<std::string> args;  // after "list a.zond --names names.list"
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"readme.txt"}, 0, f.Line(2, "readme.txt"), ""},
+      {{"music/*", "#0000abcd"}, 0, f.Line(0, "music/theme.ogg") + f.Line(1, "__Unknown/0000ABCD"), ""},
+      {{"[mr]**"}, 0, f.Line(0, "music/theme.ogg") + f.Line(2, "readme.txt"), ""},
+      {{"*"}, 0, f.Line(2, "readme.txt"), ""},  // '*' stays in the top folder
+      {{"nothing", "readme.txt", "*.ogg"}, 1, f.Line(2, "readme.txt"),
+       "zond: nothing: Not found in archive\nzond: *.ogg: Not found in archive\n"},
+      {{"readme.txt", "--unknown"}, 0, "", ""},  // found, then dropped as known
+      {{b_path}, 0, a_path + "\t" + f.Line(0, "music/theme.ogg") + a_path + "\t" +
+                        f.Line(1, "__Unknown/0000ABCD") + a_path + "\t" + f.Line(2, "readme.txt") +
+                        b_path + "\t" + b_readme, ""},
+      {{b_path, "readme.txt"}, 0, a_path + "\t" + f.Line(2, "readme.txt") + b_path + "\t" + b_readme, ""},
+      {{b_path, "music/theme.ogg"}, 0, a_path + "\t" + f.Line(0, "music/theme.ogg"), ""},  // in one of them
+      {{b_path, "x*"}, 1, "", "zond: x*: Not found in any archive\n"},
+      {{missing, "readme.txt"}, 1, a_path + "\t" + f.Line(2, "readme.txt"),
+       "zond: " + missing + ": Cannot open file \"" + platform::AbsolutePath(missing) + "\". " +
+           platform::SystemErrorText(ENOENT) + "\n"},
+      {{missing, "nothing"}, 1, "",  // no "not found": the missing archive may have held it
+       "zond: " + missing + ": Cannot open file \"" + platform::AbsolutePath(missing) + "\". " +
+           platform::SystemErrorText(ENOENT) + "\n"},
+  };
+  for (const auto& c : cases) {
+    const ZondResult r = f.List(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+  }
+}
+
+TEST(ListCommand, JsonOfSeveralArchivesIsAnArray) {
+  const ListFixture f(false);
+  zond::testing::WriteFileBytes(f.folder / "b.zond", ArchiveBuilder(true).AddStored(7, "x").Bytes());
+  const ZondResult r = f.List({f.folder / "b.zond", "--json", "#00000007", "readme.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  ASSERT_TRUE(j.is_array());
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0]["archive"], f.folder / "a.zond");
+  EXPECT_EQ(j[0]["entries"].size(), 1u);
+  EXPECT_EQ(j[0]["entries"][0]["name"], "readme.txt");
+  EXPECT_EQ(j[1]["archive"], f.folder / "b.zond");
+  EXPECT_EQ(j[1]["byte_order"], "big");
+  EXPECT_EQ(j[1]["entries"][0]["hash"], "00000007");
+  // One archive: the object alone, as it has always been.
+  EXPECT_TRUE(nlohmann::json::parse(f.List({"--json"}).out).is_object());
+}
+
+TEST(ListCommand, LongFormatForPeople) {
+  TestFolder folder;
+  ArchiveBuilder builder;
+  builder.AddStored(HashName("big.bin"), std::string(1536, 'b'))
+      .AddCompressed(HashName("text.txt"), zond::testing::ZlibCompress(std::string(3 << 20, 't')), 3 << 20)
+      .AddStored(0xABCD, "12345");
+  zond::testing::WriteFileBytes(folder / "a.zond", builder.Bytes());
+  zond::testing::WriteFileBytes(folder / "names.list", "big.bin\ntext.txt\n");
+  const std::vector<EntryRecord> rec = builder.Records();
+  const std::string packed = HumanSize(rec[1].zsize), total_packed =
+      HumanSize(uint64_t{1536} + rec[1].zsize + 5);
+  auto pad = [](const std::string& s) { return std::string(10 - s.size(), ' ') + s; };
+  const std::string expected =
+      "      Size      Packed  Offset    Name\n"
+      "----------  ----------  --------  ----\n"
+      "   1.5 KiB     1.5 KiB  " + Hex8(rec[0].offset) + "  big.bin\n"
+      "   3.0 MiB  " + pad(packed) + "  " + Hex8(rec[1].offset) + "  text.txt\n"
+      "       5 B         5 B  " + Hex8(rec[2].offset) + "  __Unknown/0000ABCD\n"
+      "----------  ----------            ----\n"
+      "   3.0 MiB  " + pad(total_packed) + "            3 entries\n";
+  const std::vector<std::string> list = {"list", folder / "a.zond", "--names", folder / "names.list"};
+  for (const char* flag : {"-l", "--long"}) {
+    std::vector<std::string> args = list;
+    args.push_back(flag);
+    const ZondResult r = ZondRunner()(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected) << flag;
+  }
+  // Several archives: a heading each, a blank line between.
+  std::vector<std::string> args = list;
+  args.insert(args.end(), {"-l", folder / "a.zond", "#0000ABCD"});
+  const std::string one =
+      "      Size      Packed  Offset    Name\n"
+      "----------  ----------  --------  ----\n"
+      "       5 B         5 B  " + Hex8(rec[2].offset) + "  __Unknown/0000ABCD\n"
+      "----------  ----------            ----\n"
+      "       5 B         5 B            1 entry\n";
+  const std::string a = folder / "a.zond";
+  EXPECT_EQ(ZondRunner()(args).out, a + ":\n" + one + "\n" + a + ":\n" + one);
 }
 
 }  // namespace

@@ -7,14 +7,10 @@
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  zond::cli::ReadStandardInputAsBytes();
   const zond::cli::ZondConsole console{std::cin, std::cout, std::cerr,
                                        zond::cli::IsTerminal(stderr), {}};
   const int status = zond::cli::RunZond(argc, argv, console);
   std::cout.flush();
-  // Output that did not reach its file (a full disk, > /dev/full) is a failure.
-  if (!std::cout) {
-    std::cerr << "zond: Stream write error\n";
-    return status == zond::cli::kExitSuccess ? zond::cli::kExitFailure : status;
-  }
   return status;
 }

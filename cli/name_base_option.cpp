@@ -1,15 +1,28 @@
 #include "cli/name_base_option.h"
 
+#include <iterator>
+
 #include "cli/command.h"
 
 #include "platform/failure.h"
 
 namespace zond::cli {
+namespace {
+
+// `--names -`: the whole of standard input is the name base.
+NameBase ReadNamesFromInput(std::istream& in) {
+  std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  if (in.bad()) throw Failure(kStreamReadError);
+  return ParseNameBase(std::move(bytes));
+}
+
+}  // namespace
 
 void AddNamesOption(CLI::App& command, std::string& names_path) {
   command.add_option("--names", names_path,
-                     "Name base: one path per line (default: Projects/FileNames.list beside "
-                     "the executable)");
+                     "Name base: one path per line; - reads standard input (default: "
+                     "Projects/FileNames.list beside the executable)")
+      ->type_name("FILE");
 }
 
 std::string DefaultNamesPath(const ZondConsole& console) {
@@ -18,6 +31,7 @@ std::string DefaultNamesPath(const ZondConsole& console) {
 }
 
 NameBase LoadNames(const std::string& names_path, const ZondConsole& console) {
+  if (names_path == kNamesFromInput) return ReadNamesFromInput(console.in);
   if (!names_path.empty()) return LoadNameBaseFile(names_path);
   try {
     return LoadNameBaseFile(DefaultNamesPath(console));

@@ -1,6 +1,7 @@
 // The --names option shared by list, unpack and verify, and the loading of the name base it
 // names: a missing --names file is a failure, a missing default one only a warning (every
-// entry name is then unknown).
+// entry name is then unknown). `--names -` reads the name base from standard input (a file
+// named "-" is given as ./-).
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -11,6 +12,8 @@
 #include "namebase/name_base.h"
 
 namespace zond::cli {
+
+inline constexpr char kNamesFromInput[] = "-";
 
 void AddNamesOption(CLI::App& command, std::string& names_path);
 

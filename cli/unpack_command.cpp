@@ -95,7 +95,7 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
                      "a writer thread for its files")
       ->check(CLI::Range(1u, 1024u));
   command.add_option("--include", options->includes,
-                     "Only names matching GLOB ('*', '?' within a folder, '**' across)")
+                     "Only names matching GLOB ('*', '?', '[abc]' within a folder, '**' across)")
       ->type_name("GLOB")
       ->allow_extra_args(false);
   command.add_option("--exclude", options->excludes, "Skip names matching GLOB")

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "cli/command.h"
+#include "cli/version_text.h"
 #include "platform/failure.h"
 
 #ifndef ZOND_VERSION
@@ -14,7 +15,8 @@ namespace zond::cli {
 namespace {
 
 constexpr CommandSpec kCommands[] = {
-    {"list", "List the entries of an archive: name, offset, packed size, size", SetupListCommand},
+    {"list", "List the entries of one or more archives: name, offset, packed size, size",
+     SetupListCommand},
     {"unpack", "Unpack every entry of an archive into a folder", SetupUnpackCommand},
     {"hash", "Print the hash of each name (no NAME: one name per line from standard input)",
      SetupHashCommand},
@@ -43,7 +45,10 @@ int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole
   const std::string name = e.get_name();
   if (name == "CallForHelp") {
     const bool top = app.get_subcommands().empty();
-    console.out << (top ? app.help("", CLI::AppFormatMode::All) : app.help());
+    std::string help = top ? app.help("", CLI::AppFormatMode::All) : app.help();
+    // A subcommand's footer comes without its line break.
+    if (help.empty() || help.back() != '\n') help += '\n';
+    console.out << help;
     return kExitSuccess;
   }
   if (name == "CallForVersion") {
@@ -52,6 +57,13 @@ int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole
   }
   ReportError(console, e.what());
   return kExitUsage;
+}
+
+// Output that did not arrive (a full disk, > /dev/full) is a failure, not a success.
+int WithOutputChecked(int status, const ZondConsole& console) {
+  if (console.out.flush()) return status;
+  ReportError(console, kStreamWriteError);
+  return kExitFailure;
 }
 
 }  // namespace
@@ -67,7 +79,8 @@ void ReportError(const ZondConsole& console, const std::string& message) {
 int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
   CLI::App app("zond " ZOND_VERSION ": list, unpack, hash, pack and verify ZOND archives, and work on name lists",
                "zond");
-  app.set_version_flag("--version", "zond " ZOND_VERSION, "Print the version and exit");
+  app.set_version_flag("-V,--version", VersionText(),
+                       "Print the version and the versions of the libraries used, and exit");
   app.footer(kFooter);
   app.require_subcommand(1);
   // Paths like /tmp/a.zond are arguments, not Windows-style "/option"s (CLI11's default there).
@@ -84,14 +97,15 @@ int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return ReportUsage(app, e, console);
+    return WithOutputChecked(ReportUsage(app, e, console), console);
   }
+  int status = kExitFailure;
   try {
-    return runners.at(app.get_subcommands().front())(console);
+    status = runners.at(app.get_subcommands().front())(console);
   } catch (const std::exception&) {
     ReportError(console, FailureText(std::current_exception()));
   }
-  return kExitFailure;
+  return WithOutputChecked(status, console);
 }
 
 int RunZond(const std::vector<std::string>& args, const ZondConsole& console) {

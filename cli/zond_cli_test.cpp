@@ -1,6 +1,7 @@
 #include "cli/zond_cli.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
@@ -40,13 +41,14 @@ TEST(RunZond, ExitStatusAndMessages) {
       {{}, 2, "zond: A subcommand is required\n"},
       {{"frobnicate", "x"}, 2, "zond: Unknown command \"frobnicate\"\n"},
       {{"list"}, 2, "zond: archive is required\n"},
-      {{"list", "a", "b"}, 2, "zond: several archives only with --hashes\n"},
       {{"names"}, 2, "zond: A subcommand is required\n"},
       {{"names", "check", "x.list"}, 2, "zond: archives is required\n"},
       {{"names", "check", "x.list", "a.zond", "--hits", "--unused"}, 2, "zond: --unused excludes --hits\n"},
       {{"names", "merge", "x.list"}, 2, "zond: --output is required\n"},
       {{"names", "harvest", "a.zond"}, 2, "zond: --output is required\n"},
       {{"list", "a.zond", "--json", "--summary"}, 2, "zond: --json excludes --summary\n"},
+      {{"verify", "a", "b"}, 2, "zond: The following argument was not expected: b\n"},
+      {{"list", "@ok.zond", "--json", "-l"}, 2, "zond: --json excludes --long\n"},
       {{"unpack", "@ok.zond", "-j", "0"}, 2, "zond: --jobs: Value 0 not in range 1 to 1024\n"},
       {{"unpack", "@ok.zond", "--frob"}, 2, "zond: The following argument was not expected: --frob\n"},
       {{"pack", "@"}, 2, "zond: --output is required\n"},
@@ -95,7 +97,15 @@ TEST(RunZond, MissingDefaultNameBaseIsAWarning) {
 
 TEST(RunZond, VersionAndHelp) {
   ZondRunner zond;
-  EXPECT_EQ(zond({"--version"}).out, "zond 0.0.1\n");
+  for (const char* flag : {"--version", "-V"}) {
+    const ZondResult version = zond({flag});
+    EXPECT_EQ(version.status, 0) << flag;
+    // The zlib line names the library that is loaded.
+    EXPECT_EQ(version.out.substr(0, version.out.find('(')),
+              std::string("zond 0.0.1\nzlib ") + zlibVersion() +
+                  (std::string(zlibVersion()) == ZLIB_VERSION ? "\n" : " "))
+        << flag;
+  }
   const ZondResult help = zond({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* word : {"list", "unpack", "hash", "pack", "verify", "--names", "--json",
@@ -107,6 +117,63 @@ TEST(RunZond, VersionAndHelp) {
   const ZondResult unpack_help = zond({"unpack", "--help"});
   EXPECT_EQ(unpack_help.status, 0);
   EXPECT_NE(unpack_help.out.find("Usage: zond unpack"), std::string::npos);
+}
+
+// `--names -`: every command that takes a name base reads it from standard input, with the
+// line rules of a file (CR LF, no final break).
+TEST(RunZond, NamesFromStandardInput) {
+  TestFolder folder;
+  zond::testing::WriteFileBytes(
+      folder / "a.zond", zond::testing::ArchiveBuilder().AddStored(HashName("dir/a.txt"), "a").Bytes());
+  struct Case {
+    std::vector<std::string> args;
+    std::string out_holds;
+  };
+  const Case cases[] = {
+      {{"list", folder / "a.zond", "--names", "-"}, "dir/a.txt\t"},
+      {{"list", "--names", "-", "--json", folder / "a.zond"}, "\"resolved\": true"},
+      {{"verify", folder / "a.zond", "--names", "-"}, "1 entry"},
+      {{"unpack", folder / "a.zond", "-o", folder / "out", "--names", "-", "-q"}, "Unpacked 1 entry"},
+  };
+  ZondRunner zond;
+  zond.default_names_path = folder / "missing.list";
+  zond.stdin_text = "other.txt\r\ndir/a.txt";
+  for (const Case& c : cases) {
+    const ZondResult r = zond(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.args[0];
+    EXPECT_NE(r.out.find(c.out_holds), std::string::npos) << c.args[0] << ": " << r.out;
+  }
+  EXPECT_EQ(zond::testing::ReadFileBytes(folder / "out/dir/a.txt"), "a");
+}
+
+// Standard output that takes no bytes, like > /dev/full.
+class FullOutput : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(RunZond, WriteErrorOnStandardOutputIsAFailure) {
+  TestFolder folder;
+  zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(1, "a").Bytes());
+  zond::testing::WriteFileBytes(folder / "names.list", "");
+  const std::vector<std::vector<std::string>> commands = {
+      {"zond", "list", folder / "ok.zond", "--names", folder / "names.list"},
+      {"zond", "list", "-l", folder / "ok.zond", "--names", folder / "names.list"},
+      {"zond", "hash", "a.txt"},
+      {"zond", "verify", folder / "ok.zond", "--names", folder / "names.list"},
+      {"zond", "--help"},
+      {"zond", "--version"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    FullOutput full;
+    std::ostream out(&full);
+    std::istringstream in;
+    std::ostringstream err;
+    EXPECT_EQ(RunZond(args, {in, out, err, false, ""}), 1) << args[1];
+    EXPECT_EQ(err.str(), "zond: Stream write error\n") << args[1];
+  }
 }
 
 TEST(HashCommand, ArgumentsOrStandardInput) {

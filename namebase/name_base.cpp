@@ -92,10 +92,15 @@ std::string DefaultNameBasePath() {
 
 std::vector<std::string> NameBaseLines(std::string_view bytes) { return SplitLines(bytes); }
 
-NameBase LoadNameBaseFile(const std::string& path, const std::function<void()>& pause) {
-  // The file's bytes are dropped once split, before the build starts.
-  std::vector<std::string> lines = NameBaseLines(platform::ReadWholeFile(path));
+NameBase ParseNameBase(std::string bytes, const std::function<void()>& pause) {
+  std::vector<std::string> lines = NameBaseLines(bytes);
+  // The bytes are dropped once split, before the build starts.
+  std::string().swap(bytes);
   return NameBase(std::move(lines), pause);
+}
+
+NameBase LoadNameBaseFile(const std::string& path, const std::function<void()>& pause) {
+  return ParseNameBase(platform::ReadWholeFile(path), pause);
 }
 
 }  // namespace zond

@@ -48,11 +48,15 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // The file's size now (it may change while the file is open).
+  // The file's size now (it may change while the file is open); 0 for a pipe or a device.
   uint64_t Size() const;
   // Reads up to n bytes at position pos; returns the number read, less than n only at the
-  // end of the file. Fails with "Stream read error" on an I/O error.
+  // end of the file. Fails with "Stream read error" on an I/O error (and on a pipe).
   size_t ReadAt(uint64_t pos, void* buffer, size_t n) const;
+  // Reads up to n bytes from the file's own position on, which it moves: works on pipes too.
+  // Returns the number read, less than n only at the end. One thread at a time, and not
+  // mixed with ReadAt. Fails with "Stream read error" on an I/O error.
+  size_t ReadNext(void* buffer, size_t n);
   const std::string& path() const { return path_; }
 
  private:
@@ -60,8 +64,9 @@ class InputFile {
   intptr_t handle_;
 };
 
-// Reads the whole file in one piece, opened so that others may read but not write it.
-// Fails with "Cannot open file "%s". %s".
+// Reads the whole file in one piece, opened so that others may read but not write it; a
+// pipe (a FIFO, /dev/stdin, a shell's <(...)) is read to its end like a file.
+// Fails with "Cannot open file "%s". %s", or "Stream read error".
 std::string ReadWholeFile(const std::string& path);
 
 // A new file written under a temporary name in its final folder and renamed over the final

@@ -148,6 +148,18 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
   return done;
 }
 
+size_t InputFile::ReadNext(void* buffer, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = read(Descriptor(handle_), static_cast<char*>(buffer) + done, n - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Failure(kStreamReadError);
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
     : final_path_(final_path), handle_(-1) {
   CheckReplaceable(final_path);

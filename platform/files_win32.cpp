@@ -112,6 +112,8 @@ InputFile::InputFile(const std::string& path, Sharing sharing) : path_(path), ha
 InputFile::~InputFile() { CloseHandle(Handle(handle_)); }
 
 uint64_t InputFile::Size() const {
+  // A pipe or a console has no size to ask for: GetFileSizeEx would fail on it.
+  if (GetFileType(Handle(handle_)) != FILE_TYPE_DISK) return 0;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(Handle(handle_), &size)) throw Failure(kStreamReadError);
   return static_cast<uint64_t>(size.QuadPart);
@@ -127,6 +129,23 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
     DWORD got = 0;
     if (!ReadFile(Handle(handle_), static_cast<char*>(buffer) + done, want, &got, &where)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
+      throw Failure(kStreamReadError);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+size_t InputFile::ReadNext(void* buffer, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const DWORD want = n - done < kMaxChunk ? static_cast<DWORD>(n - done) : kMaxChunk;
+    DWORD got = 0;
+    if (!ReadFile(Handle(handle_), static_cast<char*>(buffer) + done, want, &got, nullptr)) {
+      // The writer of a pipe closing its end is the pipe's end of file.
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) break;
       throw Failure(kStreamReadError);
     }
     if (got == 0) break;

@@ -1,4 +1,5 @@
-// ReadWholeFile over InputFile: the same on every system.
+// ReadWholeFile over InputFile: the same on every system. It reads from the start on, never
+// at positions, so that pipes, which cannot seek, read like files.
 #include <new>
 
 #include "platform/failure.h"
@@ -7,18 +8,16 @@
 namespace zond::platform {
 
 std::string ReadWholeFile(const std::string& path) {
-  const InputFile file(path, InputFile::Sharing::kReadOnly);
+  InputFile file(path, InputFile::Sharing::kReadOnly);
   try {
-    const uint64_t size = file.Size();
+    const uint64_t size = file.Size();  // 0 for a pipe: its bytes come in the loop below
     if (size >= SIZE_MAX / 2) throw std::bad_alloc();  // cannot be held in this process
     std::string bytes(static_cast<size_t>(size), '\0');
-    bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
-    // The file may have grown since Size(): read on to its end.
+    bytes.resize(file.ReadNext(bytes.data(), bytes.size()));
+    // The file may have grown since Size(), and a pipe has no size: read on to the end.
     char more[65536];
     if (bytes.size() == size) {
-      while (const size_t got = file.ReadAt(bytes.size(), more, sizeof more)) {
-        bytes.append(more, got);
-      }
+      while (const size_t got = file.ReadNext(more, sizeof more)) bytes.append(more, got);
     }
     return bytes;
   } catch (const std::bad_alloc&) {

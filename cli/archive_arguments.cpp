@@ -1,0 +1,29 @@
+#include "cli/archive_arguments.h"
+
+#include <cctype>
+
+namespace zond::cli {
+
+bool EndsInArchiveExtension(std::string_view argument) {
+  constexpr std::string_view kExtension = ".zond";
+  if (argument.size() < kExtension.size()) return false;
+  const std::string_view tail = argument.substr(argument.size() - kExtension.size());
+  for (size_t i = 0; i < kExtension.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(tail[i])) != kExtension[i]) return false;
+  }
+  return true;
+}
+
+ArchiveArguments SplitArchiveArguments(const std::vector<std::string>& arguments) {
+  ArchiveArguments split;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i == 0 || EndsInArchiveExtension(arguments[i])) {
+      split.archives.push_back(arguments[i]);
+    } else {
+      split.selectors.push_back(arguments[i]);
+    }
+  }
+  return split;
+}
+
+}  // namespace zond::cli
