@@ -142,6 +142,14 @@ TEST(ListCoverage, SummaryLineAndSortedHashesOfSeveralArchives) {
       n.Run({"list", "@a.zond", "@b.zond", "--names", "@half.list", "--unknown", "--hashes"});
   EXPECT_EQ(hashes.status, 0) << hashes.err;
   EXPECT_EQ(hashes.out, expected) << "de-duplicated, sorted, of both archives";
+  // Several archives: each one's coverage line after its entries, named by the archive.
+  const ZondResult both = n.Run({"list", "@a.zond", "@b.zond", "--names", "@half.list", "--summary"});
+  EXPECT_NE(both.out.find(n.folder / "b.zond" + ": 2 entries, 1 named, 1 unknown (50.0% named), 5 bytes "
+                          "packed, 5 bytes unpacked\n"), std::string::npos) << both.out;
+  // Selectors choose the entries whose hashes are printed.
+  EXPECT_EQ(n.Run({"list", "@a.zond", "tex/*", "--names", "@half.list", "--hashes"}).out, "");
+  EXPECT_EQ(n.Run({"list", "@a.zond", "b.txt", "--names", "@half.list", "--hashes"}).out,
+            Hex8(HashName("b.txt")) + "\n");
   EXPECT_EQ(n.Run({"list", "@b.zond", "@b.zond", "--hashes"}).out,
             Hex8(std::min(HashName("b.txt"), 0x00C0FFEEu)) + "\n" +
                 Hex8(std::max(HashName("b.txt"), 0x00C0FFEEu)) + "\n");
