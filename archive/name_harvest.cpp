@@ -1,6 +1,7 @@
 #include "archive/name_harvest.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -42,24 +43,47 @@ void ReadInto(const ByteSource& source, const EntryRecord& record, Sink& sink) {
   piped.Finish();
 }
 
-// The distinct hashes tried, counted exactly: each worker's batch is sorted and merged in.
+// The distinct hashes tried, counted exactly, in shards by their top bits: a worker's batch is
+// sorted and each shard's run of it appended to that shard, which is sorted again only when it
+// has doubled since; so merges seldom wait for each other, and the last count is parallel.
 class DistinctHashes {
  public:
   void Merge(std::vector<uint32_t>& batch) {
     std::sort(batch.begin(), batch.end());
     batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<uint32_t> merged;
-    merged.reserve(all_.size() + batch.size());
-    std::set_union(all_.begin(), all_.end(), batch.begin(), batch.end(), std::back_inserter(merged));
-    all_.swap(merged);
+    for (auto from = batch.begin(); from != batch.end();) {
+      const uint32_t s = *from >> kShiftToShard;
+      const auto to = std::upper_bound(from, batch.end(), ((s + 1) << kShiftToShard) - 1);
+      Shard& shard = shards_[s];
+      std::lock_guard<std::mutex> lock(shard.mutex);
+      shard.hashes.insert(shard.hashes.end(), from, to);
+      if (shard.hashes.size() > 2 * shard.compacted + kBatch / kShards) Compact(shard);
+      from = to;
+    }
     batch.clear();
   }
-  uint64_t Count() const { return all_.size(); }
+  uint64_t Count(unsigned workers) {
+    ParallelFor(kShards, workers, [this](unsigned, size_t s) { Compact(shards_[s]); });
+    uint64_t n = 0;
+    for (const Shard& shard : shards_) n += shard.hashes.size();
+    return n;
+  }
 
  private:
-  std::mutex mutex_;
-  std::vector<uint32_t> all_;
+  static constexpr size_t kShards = 64;
+  static constexpr int kShiftToShard = 26;  // 32 - log2(kShards)
+  struct Shard {
+    std::mutex mutex;
+    std::vector<uint32_t> hashes;
+    size_t compacted = 0;
+  };
+  static void Compact(Shard& shard) {
+    std::sort(shard.hashes.begin(), shard.hashes.end());
+    shard.hashes.erase(std::unique(shard.hashes.begin(), shard.hashes.end()), shard.hashes.end());
+    shard.compacted = shard.hashes.size();
+  }
+
+  std::array<Shard, kShards> shards_;
 };
 
 struct Hit {
@@ -402,7 +426,7 @@ class Harvest {
     for (const Unknown& u : unknown_) {
       if (u.named) result_.named_entries += static_cast<uint32_t>(u.entries.size());
     }
-    result_.candidates = distinct_.Count();
+    result_.candidates = distinct_.Count(std::max(1u, options_.workers));
     result_.expected_chance_hits =
         static_cast<double>(result_.candidates) * result_.unknown_hashes / 4294967296.0;
     result_.refused_content = static_cast<uint32_t>(refused_content_.size());

@@ -88,9 +88,9 @@ def build_table(m, cores):
     if m.get("candidate_list") is not None:
         t.add("candidate list", seconds(m["candidate_list"]))
     t.add("peak memory, zond list", mib(m["list_rss"]))
-    rh = m["harvest"] / m["time"]["zond-jall"]
+    rh = m["time"]["harvest"] / m["time"]["zond-jall"]
     t.add("zond names harvest, half the names (%d unknown): %d found, %d right" % (
-        m["harvest_unknown"], m["harvest_found"], m["harvest_real"]), seconds(m["harvest"]))
+        m["harvest_unknown"], m["harvest_found"], m["harvest_real"]), seconds(m["time"]["harvest"]))
     t.add("zond names harvest / %s" % jall, ratio(rh), "<= 2", verdict(rh, 2))
     t.add("peak memory, zond names harvest", mib(m["harvest_rss"]))
     t.add("zond names check, %d lines, %d entries" % (m["name_lines"], m["list_entries"]),
