@@ -80,11 +80,12 @@ class EntryPacker {
     record.size = record.zsize = static_cast<uint32_t>(CopyStored(input, file, spool));
   }
 
- private:
   static void CheckSize(const PackInput& input, uint64_t size) {
     if (size >= kFourGiB)
       throw Failure("File \"" + input.name + "\" is 4 GiB or larger; a ZOND entry holds less");
   }
+
+ private:
 
   // The packed size, or nothing as soon as the stream is no smaller than the file: it
   // cannot end smaller then. read_ is the file's size when the stream ran to its end.
@@ -234,6 +235,17 @@ void CheckUniqueHashes(const std::vector<PackInput>& sorted) {
   }
 }
 
+// The inputs in table order, after the checks that need no compression.
+std::vector<PackInput> TableOrder(std::vector<PackInput> inputs, const std::string& archive_path,
+                                  const PackOptions& options) {
+  DropTheArchiveItself(inputs, archive_path);
+  CheckCount(inputs.size(), options.big_endian);
+  std::stable_sort(inputs.begin(), inputs.end(),
+                   [](const PackInput& a, const PackInput& b) { return a.hash < b.hash; });
+  CheckUniqueHashes(inputs);
+  return inputs;
+}
+
 }  // namespace
 
 PackInput MakePackInput(const std::string& name, const std::string& path) {
@@ -253,12 +265,7 @@ std::vector<PackInput> CollectPackInputs(const std::string& folder) {
 
 PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archive_path,
                         const PackOptions& options) {
-  DropTheArchiveItself(inputs, archive_path);
-  CheckCount(inputs.size(), options.big_endian);
-  std::stable_sort(inputs.begin(), inputs.end(),
-                   [](const PackInput& a, const PackInput& b) { return a.hash < b.hash; });
-  CheckUniqueHashes(inputs);
-
+  inputs = TableOrder(std::move(inputs), archive_path, options);
   platform::AtomicOutputFile archive(archive_path);
   ParallelPacker packer(inputs, archive_path, options);
   std::vector<EntryRecord> records(inputs.size());
@@ -282,6 +289,18 @@ PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archiv
   result.count = static_cast<uint32_t>(inputs.size());
   result.archive_size = data_end;
   return result;
+}
+
+std::vector<PlannedEntry> PlanArchive(std::vector<PackInput> inputs,
+                                      const std::string& archive_path, const PackOptions& options) {
+  std::vector<PlannedEntry> planned;
+  for (PackInput& input : TableOrder(std::move(inputs), archive_path, options)) {
+    const uint64_t size =
+        platform::InputFile(input.path, platform::InputFile::Sharing::kReadOnly).Size();
+    EntryPacker::CheckSize(input, size);
+    planned.push_back({std::move(input), size});
+  }
+  return planned;
 }
 
 }  // namespace zond

@@ -45,4 +45,15 @@ struct PackResult {
 PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archive_path,
                         const PackOptions& options);
 
+struct PlannedEntry {
+  PackInput input;
+  uint64_t size = 0;  // of the file now, before any compression
+};
+
+// What WriteArchive would pack, in table order, with the checks it makes before compressing
+// (the count, the hashes, each file's size, as their failures); nothing is written. Whether
+// the compressed data passes 4 GiB is known only once it is compressed.
+std::vector<PlannedEntry> PlanArchive(std::vector<PackInput> inputs,
+                                      const std::string& archive_path, const PackOptions& options);
+
 }  // namespace zond

@@ -1,13 +1,11 @@
 #include "archive/direct_output.h"
 
-#include "platform/files.h"
-
 namespace zond {
 
 // One entry's file: platform::AtomicOutputFile, with its failures.
 class DirectOutput::FileSink : public Sink {
  public:
-  explicit FileSink(const std::string& path) : file_(path) {}
+  FileSink(const std::string& path, platform::ReadOnlyFiles read_only) : file_(path, read_only) {}
   void Append(const char* data, size_t n) override { file_.Write(data, n); }
   void Commit() { file_.Commit(); }
 
@@ -15,7 +13,8 @@ class DirectOutput::FileSink : public Sink {
   platform::AtomicOutputFile file_;
 };
 
-DirectOutput::DirectOutput(const std::string& root) : root_(RootWithSeparator(root)) {}
+DirectOutput::DirectOutput(const std::string& root, platform::ReadOnlyFiles read_only)
+    : root_(RootWithSeparator(root)), read_only_(read_only) {}
 
 DirectOutput::~DirectOutput() = default;
 
@@ -30,7 +29,7 @@ void DirectOutput::MakeFolders(const EntryTarget& entry) {
 
 Sink& DirectOutput::Open(const EntryTarget& entry) {
   file_.reset();
-  file_ = std::make_unique<FileSink>(PathOf(entry));
+  file_ = std::make_unique<FileSink>(PathOf(entry), read_only_);
   return *file_;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "archive/entry_writer.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "platform/failure.h"
@@ -67,6 +69,31 @@ TEST(DirectOutput, ADroppedEntryLeavesTheOldFileAndNoTemporary) {
   output.Drop("Data error");
   EXPECT_EQ(ReadFileBytes(folder / "kept.txt"), "old content");
   EXPECT_EQ(folder.ListFiles(), "kept.txt\n");
+}
+
+TEST(DirectOutput, AReadOnlyFileIsReplacedOnlyWhenTheOutputSaysSo) {
+  const struct {
+    platform::ReadOnlyFiles read_only;
+    bool replaced;
+  } cases[] = {{platform::ReadOnlyFiles::kKept, false}, {platform::ReadOnlyFiles::kReplaced, true}};
+  for (const auto& c : cases) {
+    TestFolder folder;
+    WriteFileBytes(folder / "locked.txt", "old");
+    std::filesystem::permissions(folder / "locked.txt", std::filesystem::perms::owner_read);
+    DirectOutput output(folder.path(), c.read_only);
+    const EntryTarget target = TargetOf(0, {1, 0, 4, 4}, "locked.txt");
+    bool failed = false;
+    try {
+      output.MakeFolders(target);
+      output.Open(target).Append("new!", 4);
+      output.Commit();
+    } catch (const Failure&) {
+      failed = true;
+    }
+    EXPECT_EQ(failed, !c.replaced);
+    EXPECT_EQ(ReadFileBytes(folder / "locked.txt"), c.replaced ? "new!" : "old");
+    EXPECT_EQ(folder.ListFiles(), "locked.txt\n");
+  }
 }
 
 }  // namespace

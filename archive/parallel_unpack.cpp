@@ -191,7 +191,7 @@ ParallelUnpackResult ParallelUnpack(const ByteSource& archive, const RecordTable
   jobs.reserve(table.records.size());
   for (uint32_t i = 0; i < table.records.size(); ++i) {
     std::string name = resolve(table.records[i].hash);
-    if (!options.select || options.select(name)) jobs.push_back({i, std::move(name)});
+    if (!options.select || options.select(i, name)) jobs.push_back({i, std::move(name)});
   }
   return Run(archive, table, options, std::move(jobs)).Execute();
 }

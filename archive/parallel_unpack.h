@@ -33,8 +33,9 @@ struct ParallelUnpackOptions {
   MakeEntryOutput make_output;  // REQUIRES: set; called once per worker
   unsigned workers = 1;
   bool keep_going = false;
-  // Which resolved names to write; empty selects all.
-  std::function<bool(const std::string& resolved_name)> select;
+  // Which entries to write, by table index and resolved name; empty selects all. Called on
+  // the calling thread, once per entry in table order, before any entry is written.
+  std::function<bool(uint32_t index, const std::string& resolved_name)> select;
   // Called on the calling thread about every 100 ms while workers run, and once at the end.
   std::function<void(const UnpackProgress&)> progress;
 };

@@ -170,11 +170,16 @@ TEST(ParallelUnpack, SelectAndProgress) {
   ParallelUnpackOptions options;
   options.make_output = [&root] { return std::make_unique<DirectOutput>(root.path()); };
   options.workers = 2;
-  options.select = [](const std::string& name) { return name.rfind("keep/", 0) == 0; };
+  std::vector<uint32_t> asked;
+  options.select = [&asked](uint32_t index, const std::string& name) {
+    asked.push_back(index);
+    return name.rfind("keep/", 0) == 0;
+  };
   UnpackProgress last;
   options.progress = [&last](const UnpackProgress& p) { last = p; };
   const ParallelUnpackResult r = ParallelUnpack(source, table, archive.resolve, options);
   EXPECT_EQ(r.written, 2u);
+  EXPECT_EQ(asked, (std::vector<uint32_t>{0, 1, 2}));
   EXPECT_EQ(root.ListFiles(), "keep/a\nkeep/c\n");
   EXPECT_EQ(last.entries_done, 2u);
   EXPECT_EQ(last.entries_total, 2u);

@@ -87,4 +87,14 @@ bool EntryFilter::Selects(std::string_view name) const {
   return !MatchesAny(excludes_, name);
 }
 
+bool EntryFilter::Selects(std::string_view name, std::vector<bool>& matched_includes) const {
+  bool included = includes_.empty();
+  for (size_t i = 0; i < includes_.size(); ++i) {
+    if (!GlobMatches(includes_[i], name)) continue;
+    matched_includes[i] = true;
+    included = true;
+  }
+  return included && !MatchesAny(excludes_, name);
+}
+
 }  // namespace zond::cli

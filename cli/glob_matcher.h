@@ -20,6 +20,10 @@ class EntryFilter {
   EntryFilter(std::vector<std::string> includes, std::vector<std::string> excludes)
       : includes_(std::move(includes)), excludes_(std::move(excludes)) {}
   bool Selects(std::string_view name) const;
+  // The same; sets the flag (one per include) of every include that the name matches, also
+  // when an exclude then drops it.
+  bool Selects(std::string_view name, std::vector<bool>& matched_includes) const;
+  const std::vector<std::string>& includes() const { return includes_; }
 
  private:
   std::vector<std::string> includes_;

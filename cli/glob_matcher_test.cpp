@@ -74,7 +74,29 @@ TEST(EntryFilter, IncludesThenExcludes) {
       {{"**"}, {"secret/**"}, "public/key", true},
   };
   for (const FilterCase& c : cases) {
-    EXPECT_EQ(EntryFilter(c.includes, c.excludes).Selects(c.name), c.selected) << c.name;
+    const EntryFilter filter(c.includes, c.excludes);
+    EXPECT_EQ(filter.Selects(c.name), c.selected) << c.name;
+    std::vector<bool> matched(c.includes.size());
+    EXPECT_EQ(filter.Selects(c.name, matched), c.selected) << c.name;
+  }
+}
+
+// Every include that the name matches is flagged, also one whose entry an exclude drops.
+TEST(EntryFilter, FlagsTheIncludesThatMatch) {
+  const EntryFilter filter({"*.txt", "a.*", "b/**"}, {"a.txt"});
+  const struct {
+    const char* name;
+    std::vector<bool> matched;
+  } cases[] = {
+      {"a.txt", {true, true, false}},
+      {"a.ogg", {false, true, false}},
+      {"b/c.txt", {false, false, true}},
+      {"c.ogg", {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    std::vector<bool> matched(3);
+    filter.Selects(c.name, matched);
+    EXPECT_EQ(matched, c.matched) << c.name;
   }
 }
 

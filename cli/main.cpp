@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   zond::cli::ReadStandardInputAsBytes();
   const zond::cli::ZondConsole console{std::cin, std::cout, std::cerr,
-                                       zond::cli::IsTerminal(stderr), {}};
+                                       zond::cli::IsTerminal(stderr), {}, {},
+                                       zond::cli::IsTerminal(stdout)};
   const int status = zond::cli::RunZond(argc, argv, console);
   std::cout.flush();
   return status;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+
 #include "archive/testing/zlib_fixtures.h"
 #include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
@@ -91,6 +94,52 @@ TEST(PackCommand, Refusals) {
   const ZondResult empty_big = ZondRunner()({"pack", empty.path(), "-o", work / "e.zond", "--big-endian"});
   EXPECT_EQ(empty_big.status, 1);
   EXPECT_EQ(empty_big.err.rfind("zond: A big-endian archive cannot hold 0 files", 0), 0u);
+}
+
+TEST(PackCommand, DryRunPrintsTheTableAndWritesNothing) {
+  TestFolder tree, work;
+  tree.Write("b.txt", "bb");
+  tree.Write("dir/a.txt", "a");
+  std::string lines;
+  for (const auto& [name, size] : std::map<uint32_t, std::pair<std::string, int>>{
+           {HashName("b.txt"), {"b.txt", 2}}, {HashName("dir/a.txt"), {"dir/a.txt", 1}}}) {
+    lines += Hex8(name) + "\t" + std::to_string(size.second) + "\t" + size.first + "\n";
+  }
+  const std::string archive = work / "x.zond";
+  const struct {
+    const char* before;  // what is at the archive's path: nothing, a file, a read-only file
+    std::vector<std::string> more;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"", {}, 0, lines + "Would pack 2 entries (3 bytes before compression) into " + archive + ": new\n", ""},
+      {"old", {"--names-out", work / "n.list"}, 0,
+       lines + "Would pack 2 entries (3 bytes before compression) into " + archive + ": replace\n", ""},
+      {"locked", {}, 1, "",
+       "zond: Cannot create file \"" + platform::AbsolutePath(archive) + "\". " +
+           platform::SystemErrorText(platform::PathSeparator() == '\\' ? 5 : EACCES) + "\n"},
+  };
+  for (const auto& c : cases) {
+    std::error_code ignored;
+    std::filesystem::permissions(archive, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove(archive, ignored);
+    if (*c.before) zond::testing::WriteFileBytes(archive, c.before);
+    if (std::string(c.before) == "locked")
+      std::filesystem::permissions(archive, std::filesystem::perms::owner_read);
+    std::vector<std::string> args = {"pack", tree.path(), "-o", archive, "--dry-run"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const ZondResult r = ZondRunner()(args);
+    EXPECT_EQ(r.status, c.status) << c.before << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.before;
+    EXPECT_EQ(r.err, c.err) << c.before;
+    EXPECT_EQ(work.ListFiles(), *c.before ? "x.zond\n" : "") << c.before;
+  }
+  // The checks of a real pack, before anything is compressed.
+  tree.Write("__Unknown/" + Hex8(HashName("b.txt")), "same hash");
+  const ZondResult same = ZondRunner()({"pack", tree.path(), "-o", archive, "--dry-run"});
+  EXPECT_EQ(same.status, 1);
+  EXPECT_NE(same.err.find("Two files have the same hash"), std::string::npos) << same.err;
 }
 
 }  // namespace

@@ -22,4 +22,11 @@ void ReadStandardInputAsBytes() {
 #endif
 }
 
+void WriteStandardOutputAsBytes() {
+#if defined(_WIN32)
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
 }  // namespace zond::cli

@@ -1,25 +1,36 @@
-// zond unpack ARCHIVE [-o DIR] [--names FILE] [-j N] [--include GLOB]... [--exclude GLOB]...
-// [--keep-going] [-q]: the parallel unpacker over the archive, with the progress bar on a
-// terminal, one "zond: NAME: MESSAGE" line per failure and one summary line on success.
+// zond unpack ARCHIVE [ENTRY|GLOB|#HEX8|MORE.zond]... [-o DIR] [--names FILE] [-j N]
+// [--include GLOB]... [--exclude GLOB]... [--keep-going] [-q] [--overwrite | --skip-existing]
+// [--dry-run] [-O]: each archive through the parallel unpacker into its own folder (or what
+// the dry run would write, or the bytes to standard output), one "zond: NAME: MESSAGE" line
+// per failure and one summary line per archive on success.
+//
+// Arguments: the rule of archive_arguments.h, as `zond list` has it.
 #include <memory>
 #include <optional>
 #include <thread>
 
 #include "archive/direct_output.h"
+#include "archive/entry_writer.h"
 #include "archive/output_path.h"
 #include "archive/parallel_unpack.h"
+#include "cli/archive_arguments.h"
 #include "cli/command.h"
+#include "cli/dry_run_unpack.h"
+#include "cli/entry_choice.h"
 #include "cli/entry_naming.h"
-#include "cli/glob_matcher.h"
+#include "cli/existing_files.h"
 #include "cli/name_base_option.h"
 #include "cli/opened_archive.h"
 #include "cli/progress_bar.h"
+#include "cli/standard_output_entries.h"
+#include "cli/terminal.h"
+#include "platform/failure.h"
 
 namespace zond::cli {
 namespace {
 
 struct UnpackOptions {
-  std::string archive;
+  std::vector<std::string> arguments;  // archives and selectors, as given
   std::string output;
   std::string names;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -27,68 +38,218 @@ struct UnpackOptions {
   std::vector<std::string> excludes;
   bool keep_going = false;
   bool quiet = false;
+  bool overwrite = false;
+  bool skip_existing = false;
+  bool dry_run = false;
+  bool to_stdout = false;
   bool guess_ext = false;
+
+  ExistingFiles existing() const {
+    if (skip_existing) return ExistingFiles::kKept;
+    return overwrite ? ExistingFiles::kReplacedReadOnlyToo : ExistingFiles::kReplaced;
+  }
 };
 
-// The selected entries that the name base names (every one is written on success).
-uint32_t NamedAmongSelected(const RecordTable& table, const EntryNaming& naming,
-                            const ParallelUnpackOptions& run) {
-  uint32_t named = 0;
-  for (const EntryRecord& r : table.records) {
-    if (naming.Named(r.hash) && (!run.select || run.select(naming(r.hash)))) ++named;
-  }
-  return named;
+// The folder of one archive: -o DIR for a single archive, DIR/NAME/ for each of several
+// (NAME: the last part of the archive's own output folder), or the archive's own.
+std::string RootOf(const UnpackOptions& options, const std::string& archive, bool several) {
+  if (options.output.empty()) return OutputRoot(archive);
+  if (!several) return RootWithSeparator(options.output);
+  std::string own = OutputRoot(archive);
+  own.pop_back();
+  return RootWithSeparator(options.output) + FileNameOf(own) + platform::PathSeparator();
 }
 
-void ReportFailures(const ParallelUnpackResult& result, const ZondConsole& console) {
-  for (const EntryFailure& f : result.failures)
-    ReportError(console, f.name.empty() ? f.message : f.name + ": " + f.message);
+// Two archives that would unpack into one folder mix their files (or the later overwrites
+// the earlier): refused before anything is written.
+void CheckRootsDiffer(const std::vector<std::string>& archives, const std::vector<std::string>& roots) {
+  for (size_t i = 0; i < roots.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (SameFileKey(roots[i]) == SameFileKey(roots[j]))
+        throw Failure(archives[j] + " and " + archives[i] + " would both unpack into " + roots[i]);
+    }
+  }
 }
 
-int Unpack(const UnpackOptions& options, const ZondConsole& console) {
-  const OpenedArchive archive(options.archive);
-  const NameBase names = LoadNames(options.names, console);
-  const EntryFilter filter(options.includes, options.excludes);
+// One command over all its archives.
+class UnpackCommand {
+ public:
+  UnpackCommand(const UnpackOptions& options, const ZondConsole& console)
+      : options_(options),
+        console_(console),
+        arguments_(SplitArchiveArguments(options.arguments)),
+        choice_(arguments_.selectors, options.includes, options.excludes) {}
 
-  const std::string output_root = options.output.empty() ? OutputRoot(options.archive)
-                                                         : RootWithSeparator(options.output);
-  ParallelUnpackOptions run;
-  run.make_output = [&output_root] { return std::make_unique<DirectOutput>(output_root); };
-  run.workers = options.jobs;
-  run.keep_going = options.keep_going;
-  if (!options.includes.empty() || !options.excludes.empty())
-    run.select = [&filter](const std::string& name) { return filter.Selects(name); };
-  std::optional<ProgressBar> bar;
-  if (console.err_is_terminal && !options.quiet) {
-    bar.emplace(console.err);
-    run.progress = [&bar](const UnpackProgress& p) { bar->Update(p); };
+  int Run() {
+    if (options_.to_stdout && console_.out_is_terminal)
+      throw Failure("-O: standard output is a terminal; send it to a file or a pipe");
+    std::vector<std::string> roots;
+    for (const std::string& archive : arguments_.archives)
+      roots.push_back(RootOf(options_, archive, Several()));
+    if (!options_.to_stdout) CheckRootsDiffer(arguments_.archives, roots);
+    if (options_.to_stdout) WriteStandardOutputAsBytes();
+    for (size_t i = 0; i < roots.size() && !output_lost_; ++i) {
+      const std::string& path = arguments_.archives[i];
+      std::unique_ptr<const OpenedArchive> archive;
+      try {
+        archive = std::make_unique<const OpenedArchive>(path);
+      } catch (const Failure& failure) {
+        Fail(path, failure.what());
+        unread_archive_ = true;
+        continue;
+      }
+      UnpackArchive(path, *archive, Names(), roots[i]);
+    }
+    // An archive that could not be read may have held what a selector asked for.
+    if (!unread_archive_ && !output_lost_) {
+      for (const std::string& message : choice_.NothingFound(Several())) Fail({}, message);
+    }
+    return failed_ ? kExitFailure : kExitSuccess;
   }
-  const EntryNaming naming(names, archive.source, archive.table, options.guess_ext, options.jobs);
-  const ParallelUnpackResult result = ParallelUnpack(
-      archive.source, archive.table, [&naming](uint32_t hash) { return naming(hash); }, run);
-  if (bar) bar->Finish();
 
-  ReportFailures(result, console);
-  if (!result.failures.empty()) {
-    if (options.keep_going)
-      ReportError(console, Counted(result.failures.size(), "entry", "entries") + " failed, " +
-                               std::to_string(result.written) + " written");
-    return kExitFailure;
+ private:
+  bool Several() const { return arguments_.archives.size() > 1; }
+
+  // "zond: [ARCHIVE: ]MESSAGE"; the archive is named when there are several.
+  void Fail(const std::string& archive, const std::string& message) {
+    ReportError(console_, Several() && !archive.empty() ? archive + ": " + message : message);
+    failed_ = true;
   }
-  console.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("
-              << Counted(result.bytes, "byte", "bytes") << ", "
-              << NamedAmongSelected(archive.table, naming, run) << " named) into "
-              << output_root << '\n';
-  return kExitSuccess;
-}
+
+  // Loaded once, after the first archive opens: a name base that cannot be read fails the
+  // whole command.
+  const NameBase& Names() {
+    if (!names_) names_.emplace(LoadNames(options_.names, console_));
+    return *names_;
+  }
+
+  bool Chosen(const RecordTable& table, uint32_t index, const std::string& name) {
+    return choice_.Takes(table.records[index].hash, name);
+  }
+
+  // Kept files (--skip-existing) are decided before the run starts, so no worker spends
+  // anything on them; an unsafe name is left to the run, which reports it.
+  bool KeptAt(const DirectOutput& paths, uint32_t index, const RecordTable& table,
+              const std::string& name) const {
+    if (options_.existing() != ExistingFiles::kKept) return false;
+    try {
+      const EntryTarget target = TargetOf(index, table.records[index], name);
+      return KeepsWhatIsAt(ExistingFiles::kKept, paths.PathOf(target));
+    } catch (const Failure&) {
+      return false;
+    }
+  }
+
+  void UnpackArchive(const std::string& path, const OpenedArchive& archive, const NameBase& names,
+                     const std::string& root) {
+    // With --guess-ext the heads of the unknown entries are read first.
+    const EntryNaming naming(names, archive.source, archive.table, options_.guess_ext, options_.jobs);
+    if (options_.to_stdout || options_.dry_run) {
+      std::vector<UnpackJob> jobs;
+      for (uint32_t i = 0; i < archive.table.records.size(); ++i) {
+        std::string name = naming(archive.table.records[i].hash);
+        if (Chosen(archive.table, i, name)) jobs.push_back({i, std::move(name)});
+      }
+      if (options_.to_stdout) return ToStandardOutput(path, archive, jobs);
+      return DryRun(path, archive, jobs, root);
+    }
+    WriteFiles(path, archive, naming, root);
+  }
+
+  void WriteFiles(const std::string& path, const OpenedArchive& archive, const EntryNaming& naming,
+                  const std::string& root) {
+    ParallelUnpackOptions run;
+    const platform::ReadOnlyFiles read_only = ReadOnlyFilesFor(options_.existing());
+    run.make_output = [&root, read_only] { return std::make_unique<DirectOutput>(root, read_only); };
+    run.workers = options_.jobs;
+    run.keep_going = options_.keep_going;
+    uint32_t kept = 0;
+    uint32_t named = 0;  // of the entries to write: all of them are written on success
+    const DirectOutput paths(root);  // asked only for paths here
+    run.select = [&](uint32_t index, const std::string& name) {
+      if (!Chosen(archive.table, index, name)) return false;
+      if (!KeptAt(paths, index, archive.table, name)) {
+        if (naming.Named(archive.table.records[index].hash)) ++named;
+        return true;
+      }
+      ++kept;
+      return false;
+    };
+    std::optional<ProgressBar> bar;
+    if (console_.err_is_terminal && !options_.quiet) {
+      bar.emplace(console_.err);
+      run.progress = [&bar](const UnpackProgress& p) { bar->Update(p); };
+    }
+    const ParallelUnpackResult result = ParallelUnpack(
+        archive.source, archive.table, [&naming](uint32_t hash) { return naming(hash); }, run);
+    if (bar) bar->Finish();
+    if (!Reported(path, result)) return;
+    console_.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("
+                 << Counted(result.bytes, "byte", "bytes") << ", " << named << " named) into "
+                 << root;
+    if (options_.skip_existing)
+      console_.out << "; " << Counted(kept, "existing file", "existing files") << " kept";
+    console_.out << '\n';
+  }
+
+  void DryRun(const std::string& path, const OpenedArchive& archive,
+              const std::vector<UnpackJob>& jobs, const std::string& root) {
+    const DryRunResult dry = DryRunUnpack(archive, jobs, root, options_.existing(),
+                                          options_.keep_going, console_.out);
+    if (!Reported(path, dry.run)) return;
+    console_.out << "Would unpack " << Counted(dry.run.written, "entry", "entries") << " ("
+                 << Counted(dry.run.bytes, "byte", "bytes") << ") into " << root << ": "
+                 << dry.fresh << " new, " << dry.replaced << " replace, " << dry.kept << " skip\n";
+  }
+
+  void ToStandardOutput(const std::string& path, const OpenedArchive& archive,
+                        const std::vector<UnpackJob>& jobs) {
+    const std::optional<ParallelUnpackResult> result =
+        UnpackToStream(archive, jobs, options_.keep_going, console_.out);
+    // The failed stream is reported once, by the check of standard output at the end.
+    if (!result) {
+      output_lost_ = true;
+      failed_ = true;
+      return;
+    }
+    Reported(path, *result);
+  }
+
+  // Reports the run's failures; true when there were none.
+  bool Reported(const std::string& path, const ParallelUnpackResult& result) {
+    for (const EntryFailure& f : result.failures)
+      Fail(path, f.name.empty() ? f.message : f.name + ": " + f.message);
+    if (result.failures.empty()) return true;
+    if (options_.keep_going)
+      Fail(path, Counted(result.failures.size(), "entry", "entries") + " failed, " +
+                     std::to_string(result.written) + (options_.dry_run ? " would be written" : " written"));
+    return false;
+  }
+
+  const UnpackOptions& options_;
+  const ZondConsole& console_;
+  const ArchiveArguments arguments_;
+  EntryChoice choice_;
+  std::optional<NameBase> names_;
+  bool failed_ = false;
+  bool unread_archive_ = false;
+  bool output_lost_ = false;
+};
 
 }  // namespace
 
 CommandRunner SetupUnpackCommand(CLI::App& command) {
   auto options = std::make_shared<UnpackOptions>();
-  command.add_option("archive", options->archive, "The archive")->required();
-  command.add_option("-o,--output", options->output,
-                     "Output folder (default: the archive's name without extension, beside it)");
+  command
+      .add_option("archive", options->arguments,
+                  "ARCHIVE [ENTRY|GLOB|#HEX8|MORE.zond]...: the archive, then entries to unpack "
+                  "and more archives (see below)")
+      ->type_name("")
+      ->required();
+  CLI::Option* output = command.add_option(
+      "-o,--output", options->output,
+      "Output folder (default: the archive's name without extension, beside it); with several "
+      "archives each goes to DIR/NAME/");
   AddNamesOption(command, options->names);
   command.add_option("-j,--jobs", options->jobs,
                      "Workers that inflate (default: all cores); up to half the cores, each has "
@@ -106,8 +267,32 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
   command.add_flag("-q,--quiet", options->quiet, "No progress bar");
   command.add_flag("--guess-ext", options->guess_ext,
                    "Unknown entries whose content has a known signature get its extension "
-                   "(__Unknown/HEX8.dds); --include and --exclude see that name");
-  return [options](const ZondConsole& console) { return Unpack(*options, console); };
+                   "(__Unknown/HEX8.dds); selectors, --include and --exclude see that name");
+  CLI::Option* overwrite = command.add_flag(
+      "--overwrite", options->overwrite,
+      "Replace files already there (the default), read-only ones too (their name, not their bytes)");
+  CLI::Option* skip = command.add_flag("--skip-existing", options->skip_existing,
+                                       "Keep every file already there and skip its entry")
+                          ->excludes(overwrite);
+  CLI::Option* dry_run = command.add_flag(
+      "--dry-run", options->dry_run,
+      "Write nothing; print new|replace|skip, size and path of each entry, checking names, "
+      "data ranges and what is in the way");
+  command.add_flag("-O,--to-stdout", options->to_stdout,
+                   "Write the entries' bytes to standard output in table order, nothing on disk "
+                   "(not to a terminal)")
+      ->excludes(output)
+      ->excludes(overwrite)
+      ->excludes(skip)
+      ->excludes(dry_run);
+  command.footer(
+      "The first argument is the archive; each further argument ending in .zond (any case) is\n"
+      "another archive, and every other one selects entries in each archive: a resolved name\n"
+      "(also taken literally), a GLOB ('*', '?', '[abc]' within a folder, '**' across) or #HEX8\n"
+      "(a hash). A selector or an --include that matches no entry is an error (exit status 1).\n"
+      "Several archives: each is unpacked into its own folder, with one summary line each.\n\n" +
+      command.get_footer());
+  return [options](const ZondConsole& console) { return UnpackCommand(*options, console).Run(); };
 }
 
 }  // namespace zond::cli

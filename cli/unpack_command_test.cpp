@@ -6,6 +6,7 @@
 #include "archive/output_path.h"
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
+#include "cli/testing/named_archive.h"
 #include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/testing/test_folder.h"
@@ -13,48 +14,12 @@
 namespace zond::cli {
 namespace {
 
+using testing::NamedArchive;
+using testing::Tree;
 using testing::ZondResult;
 using testing::ZondRunner;
 using zond::testing::ArchiveBuilder;
 using zond::testing::TestFolder;
-
-// An archive of named entries (content "<index>:<name>", every other one compressed) and the
-// name base that names them; a name listed twice gives two entries with one hash.
-struct NamedArchive {
-  NamedArchive(const std::vector<std::string>& entry_names, const std::string& file = "a.zond") {
-    ArchiveBuilder builder;
-    std::string names;
-    for (size_t i = 0; i < entry_names.size(); ++i) {
-      const std::string content = std::to_string(i) + ":" + entry_names[i];
-      const uint32_t hash = HashName(entry_names[i]);
-      if (i % 2) builder.AddCompressed(hash, zond::testing::ZlibCompress(content),
-                                       static_cast<uint32_t>(content.size()));
-      else builder.AddStored(hash, content);
-      names += entry_names[i] + "\n";
-    }
-    path = folder / file;
-    builder.WriteFile(path);
-    zond::testing::WriteFileBytes(folder / "names.list", names);
-  }
-  ZondResult Unpack(std::vector<std::string> extra_args, const std::string& out = {}) const {
-    std::vector<std::string> args = {"unpack", path, "--names", folder / "names.list"};
-    if (!out.empty()) args.insert(args.end(), {"-o", out});
-    args.insert(args.end(), extra_args.begin(), extra_args.end());
-    return ZondRunner()(args);
-  }
-  TestFolder folder;
-  std::string path;
-};
-
-std::map<std::string, std::string> Tree(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-    if (e.is_regular_file())
-      tree[e.path().lexically_relative(root).generic_string()] =
-          zond::testing::ReadFileBytes(e.path().string());
-  }
-  return tree;
-}
 
 TEST(UnpackCommand, DefaultFolderIsTheOutputRootAndSuccessPrintsOneLine) {
   const NamedArchive archive({"music/theme.ogg", "readme.txt"}, "sound.en.zond");
@@ -86,27 +51,37 @@ TEST(UnpackCommand, OneWorkerAndEightGiveTheSameTree) {
 struct FilterCase {
   std::vector<std::string> args;
   std::string files;
+  int status = 0;
+  std::string err;
 };
 
 TEST(UnpackCommand, IncludeAndExcludeGlobs) {
   const NamedArchive archive({"music/theme.ogg", "music/sub/loop.ogg", "readme.txt", "text/a.txt"});
   const FilterCase cases[] = {
-      {{}, "music/sub/loop.ogg\nmusic/theme.ogg\nreadme.txt\ntext/a.txt\n"},
-      {{"--include", "*.txt"}, "readme.txt\n"},
-      {{"--include", "**.txt"}, "readme.txt\ntext/a.txt\n"},
-      {{"--include", "music/*"}, "music/theme.ogg\n"},
-      {{"--include", "music/**"}, "music/sub/loop.ogg\nmusic/theme.ogg\n"},
-      {{"--include", "*.txt", "--include", "music/*.ogg"}, "music/theme.ogg\nreadme.txt\n"},
-      {{"--exclude", "**.ogg"}, "readme.txt\ntext/a.txt\n"},
-      {{"--include", "music/**", "--exclude", "**/sub/**"}, "music/theme.ogg\n"},
-      {{"--include", "nothing"}, ""},
+      {{}, "music/sub/loop.ogg\nmusic/theme.ogg\nreadme.txt\ntext/a.txt\n", 0, ""},
+      {{"--include", "*.txt"}, "readme.txt\n", 0, ""},
+      {{"--include", "**.txt"}, "readme.txt\ntext/a.txt\n", 0, ""},
+      {{"--include", "music/*"}, "music/theme.ogg\n", 0, ""},
+      {{"--include", "music/**"}, "music/sub/loop.ogg\nmusic/theme.ogg\n", 0, ""},
+      {{"--include", "*.txt", "--include", "music/*.ogg"}, "music/theme.ogg\nreadme.txt\n", 0, ""},
+      {{"--exclude", "**.ogg"}, "readme.txt\ntext/a.txt\n", 0, ""},
+      {{"--include", "music/**", "--exclude", "**/sub/**"}, "music/theme.ogg\n", 0, ""},
+      {{"--include", "**/sub/**", "--exclude", "**.ogg"}, "", 0, ""},  // matched, then excluded
+      // An include that matches nothing is an error, also beside one that matches.
+      {{"--include", "nothing"}, "", 1, "zond: --include nothing: Not found in archive\n"},
+      {{"--include", "*.txt", "--include", "*.wav"}, "readme.txt\n", 1,
+       "zond: --include *.wav: Not found in archive\n"},
   };
   for (const FilterCase& c : cases) {
     TestFolder out;
     std::vector<std::string> args = c.args;
     const ZondResult r = archive.Unpack(args, out.path());
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(out.ListFiles(), c.files) << (c.args.empty() ? "" : c.args.back());
+    const std::string label = c.args.empty() ? "" : c.args.back();
+    EXPECT_EQ(r.status, c.status) << label << ": " << r.err;
+    if (c.status != 0) {
+      EXPECT_EQ(r.err, c.err) << label;
+    }
+    EXPECT_EQ(out.ListFiles(), c.files) << label;
   }
 }
 

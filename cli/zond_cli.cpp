@@ -17,7 +17,8 @@ namespace {
 constexpr CommandSpec kCommands[] = {
     {"list", "List the entries of one or more archives: name, offset, packed size, size",
      SetupListCommand},
-    {"unpack", "Unpack every entry of an archive into a folder", SetupUnpackCommand},
+    {"unpack", "Unpack the entries of one or more archives into folders (or to standard output)",
+     SetupUnpackCommand},
     {"hash", "Print the hash of each name (no NAME: one name per line from standard input)",
      SetupHashCommand},
     {"pack", "Build an archive from every regular file under a folder", SetupPackCommand},
@@ -62,7 +63,8 @@ int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole
 // Output that did not arrive (a full disk, > /dev/full) is a failure, not a success.
 int WithOutputChecked(int status, const ZondConsole& console) {
   if (console.out.flush()) return status;
-  ReportError(console, kStreamWriteError);
+  const std::string reason = console.out_failure ? console.out_failure() : std::string();
+  ReportError(console, "standard output: " + (reason.empty() ? kStreamWriteError : reason));
   return kExitFailure;
 }
 

@@ -3,6 +3,7 @@
 // Failures are reported on `err` as "zond: MESSAGE"; tests drive it in-process.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ struct ZondConsole {
   // The name base used without --names; empty means Projects/FileNames.list beside the
   // executable.
   std::string default_names_path;
+  // Why writing to `out` failed, asked once the stream has failed; empty or giving "": the
+  // reason is unknown. A failed `out` is a failure: "zond: standard output: REASON", exit 1.
+  std::function<std::string()> out_failure;
+  bool out_is_terminal = false;  // `zond unpack -O` refuses to write bytes there
 };
 
 int RunZond(int argc, const char* const* argv, const ZondConsole& console);

@@ -171,8 +171,8 @@ TEST(RunZond, WriteErrorOnStandardOutputIsAFailure) {
     std::ostream out(&full);
     std::istringstream in;
     std::ostringstream err;
-    EXPECT_EQ(RunZond(args, {in, out, err, false, ""}), 1) << args[1];
-    EXPECT_EQ(err.str(), "zond: Stream write error\n") << args[1];
+    EXPECT_EQ(RunZond(args, {in, out, err, false, "", {}, false}), 1) << args[1];
+    EXPECT_EQ(err.str(), "zond: standard output: Stream write error\n") << args[1];
   }
 }
 

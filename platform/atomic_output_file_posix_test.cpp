@@ -27,5 +27,19 @@ TEST(AtomicOutputFile, ShortWriteFailsAndLeavesTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// The rename gives the name to the new file: another name of the old file (a hard link)
+// still reads the old bytes, which were never written to.
+TEST(AtomicOutputFile, ReplacingAReadOnlyFileLeavesItsBytes) {
+  zond::testing::TestFolder dir;
+  const std::string path = dir.Write("locked.bin", "precious");
+  std::filesystem::create_hard_link(path, dir / "other-name");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  AtomicOutputFile file(path, ReadOnlyFiles::kReplaced);
+  file.Write("new", 3);
+  file.Commit();
+  EXPECT_EQ(zond::testing::TestFolder::Read(path), "new");
+  EXPECT_EQ(zond::testing::TestFolder::Read(dir / "other-name"), "precious");
+}
+
 }  // namespace
 }  // namespace zond::platform

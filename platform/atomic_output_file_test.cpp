@@ -74,6 +74,38 @@ TEST(AtomicOutputFile, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(Names(dir), std::set<std::string>{"locked.bin"});
 }
 
+// Replaced on request: the name goes to the new file, which is writable as any new file is,
+// and the folder holds nothing else.
+TEST(AtomicOutputFile, ReadOnlyFileIsReplacedWhenAsked) {
+  TestFolder dir;
+  const std::string path = dir.Write("locked.bin", "precious");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  AtomicOutputFile file(path, ReadOnlyFiles::kReplaced);
+  file.Write("new", 3);
+  file.Commit();
+  EXPECT_EQ(TestFolder::Read(path), "new");
+  EXPECT_EQ(KindOfPath(path), PathKind::kFile);
+  EXPECT_EQ(Names(dir), std::set<std::string>{"locked.bin"});
+}
+
+TEST(KindOfPath, NothingFileReadOnlyFileFolder) {
+  TestFolder dir;
+  const std::string locked = dir.Write("locked", "x");
+  fs::permissions(locked, fs::perms::owner_read);
+  fs::create_directory(dir / "folder");
+  const struct {
+    std::string path;
+    PathKind kind;
+  } cases[] = {
+      {dir / "missing", PathKind::kNothing},
+      {dir / "missing/below", PathKind::kNothing},
+      {dir.Write("plain", "x"), PathKind::kFile},
+      {locked, PathKind::kReadOnlyFile},
+      {dir / "folder", PathKind::kFolder},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KindOfPath(c.path), c.kind) << c.path;
+}
+
 TEST(AtomicOutputFile, FailuresNameTheFinalPath) {
   TestFolder dir;
   fs::create_directory((dir / "folder"));

@@ -35,6 +35,18 @@ bool MakeFolder(const std::string& path);
 // Removes a file; true when it is gone.
 bool RemoveFile(const std::string& path);
 
+// What a new output file at `path` would find there now (a link is followed). A read-only
+// file has no write permission bit (POSIX) or the read-only attribute (Windows).
+enum class PathKind { kNothing, kFile, kReadOnlyFile, kFolder };
+PathKind KindOfPath(const std::string& path);
+
+// Whether an output file may take the name of an existing read-only file. Replaced: the
+// rename gives the name to the new file; the old file's bytes are not written to.
+enum class ReadOnlyFiles { kKept, kReplaced };
+// Fails with "Cannot create file "%s". %s" when a folder or a kept read-only file has that
+// name, as AtomicOutputFile does.
+void CheckReplaceable(const std::string& path, ReadOnlyFiles read_only);
+
 // A file opened for reading with positioned reads and 64-bit positions.
 class InputFile {
  public:
@@ -69,13 +81,17 @@ class InputFile {
 // Fails with "Cannot open file "%s". %s", or "Stream read error".
 std::string ReadWholeFile(const std::string& path);
 
+
 // A new file written under a temporary name in its final folder and renamed over the final
-// name by Commit() (replacing an existing file). Destroyed without Commit() (a failure), it
-// removes the temporary file, so the final name keeps what it held before.
+// name by Commit() (replacing an existing file; a read-only one only when `read_only` says
+// kReplaced). Destroyed without Commit() (a failure), it removes the temporary file, so the
+// final name keeps what it held before.
 class AtomicOutputFile {
  public:
-  // Fails with "Cannot create file "%s". %s" naming the final path.
-  explicit AtomicOutputFile(const std::string& final_path);
+  // Fails with "Cannot create file "%s". %s" naming the final path, also when a folder or a
+  // kept read-only file has that name.
+  explicit AtomicOutputFile(const std::string& final_path,
+                            ReadOnlyFiles read_only = ReadOnlyFiles::kKept);
   ~AtomicOutputFile();
   AtomicOutputFile(const AtomicOutputFile&) = delete;
   AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
@@ -90,6 +106,7 @@ class AtomicOutputFile {
   std::string final_path_;
   std::string temp_path_;
   intptr_t handle_;
+  ReadOnlyFiles read_only_;
   bool committed_ = false;
 };
 

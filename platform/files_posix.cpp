@@ -57,14 +57,6 @@ std::string Normalize(const std::string& absolute) {
   throw Failure(CannotCreateFileMessage(AbsolutePath(final_path), SystemErrorText(code)));
 }
 
-// An existing final file without any write permission bit must not be replaced (the check
-// does not depend on who we are, so it holds for root as well). A folder is no file.
-void CheckReplaceable(const std::string& final_path) {
-  struct stat info;
-  if (stat(final_path.c_str(), &info) != 0) return;
-  if (S_ISDIR(info.st_mode)) FailCreate(final_path, EISDIR);
-  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) FailCreate(final_path, EACCES);
-}
 
 }  // namespace
 
@@ -109,6 +101,23 @@ bool MakeFolder(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+PathKind KindOfPath(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return PathKind::kNothing;
+  if (S_ISDIR(info.st_mode)) return PathKind::kFolder;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return PathKind::kReadOnlyFile;
+  return PathKind::kFile;
+}
+
+// An existing final file without any write permission bit is replaced only when asked (the
+// check does not depend on who we are, so it holds for root as well). A folder is no file.
+void CheckReplaceable(const std::string& final_path, ReadOnlyFiles read_only) {
+  const PathKind kind = KindOfPath(final_path);
+  if (kind == PathKind::kFolder) FailCreate(final_path, EISDIR);
+  if (kind == PathKind::kReadOnlyFile && read_only == ReadOnlyFiles::kKept)
+    FailCreate(final_path, EACCES);
+}
 
 InputFile::InputFile(const std::string& path, Sharing) : path_(path), handle_(-1) {
   // POSIX has no sharing modes; both kinds are plain read-only opens.
@@ -160,9 +169,9 @@ size_t InputFile::ReadNext(void* buffer, size_t n) {
   return done;
 }
 
-AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
-    : final_path_(final_path), handle_(-1) {
-  CheckReplaceable(final_path);
+AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles read_only)
+    : final_path_(final_path), handle_(-1), read_only_(read_only) {
+  CheckReplaceable(final_path, read_only_);
   static std::atomic<unsigned> counter{0};
   for (;;) {
     temp_path_ = FolderOf(final_path) + ".~zond" + std::to_string(getpid()) + "-" +
@@ -196,7 +205,7 @@ void AtomicOutputFile::Commit() {
   const int fd = Descriptor(handle_);
   handle_ = -1;
   if (close(fd) != 0) throw Failure(kStreamWriteError);
-  CheckReplaceable(final_path_);
+  CheckReplaceable(final_path_, read_only_);
   if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) FailCreate(final_path_, errno);
   committed_ = true;
 }

@@ -36,13 +36,18 @@ std::string FolderOf(const std::string& path) {
                                         SystemErrorText(static_cast<int>(code))));
 }
 
-// An existing read-only final file must not be replaced; a folder is no file.
-void CheckReplaceable(const std::string& final_path) {
-  const DWORD attributes = GetFileAttributesA(final_path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
-    FailCreate(final_path, ERROR_ACCESS_DENIED);
-  }
+// MoveFileEx does not replace a read-only file: the attribute goes first, and comes back
+// when the move fails after all.
+bool MoveOver(const std::string& from, const std::string& to) {
+  const DWORD attributes = GetFileAttributesA(to.c_str());
+  const bool read_only =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+  if (read_only) SetFileAttributesA(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  const DWORD code = GetLastError();
+  if (read_only) SetFileAttributesA(to.c_str(), attributes);
+  SetLastError(code);
+  return false;
 }
 
 }  // namespace
@@ -90,6 +95,22 @@ bool FolderExists(const std::string& path) {
 bool MakeFolder(const std::string& path) {
   CreateDirectoryA(path.c_str(), nullptr);
   return FolderExists(path);
+}
+
+PathKind KindOfPath(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kFolder;
+  return attributes & FILE_ATTRIBUTE_READONLY ? PathKind::kReadOnlyFile : PathKind::kFile;
+}
+
+// An existing read-only final file is replaced only when asked; a folder is no file.
+void CheckReplaceable(const std::string& final_path, ReadOnlyFiles read_only) {
+  const PathKind kind = KindOfPath(final_path);
+  if (kind == PathKind::kFolder ||
+      (kind == PathKind::kReadOnlyFile && read_only == ReadOnlyFiles::kKept)) {
+    FailCreate(final_path, ERROR_ACCESS_DENIED);
+  }
 }
 
 bool RemoveFile(const std::string& path) {
@@ -154,9 +175,9 @@ size_t InputFile::ReadNext(void* buffer, size_t n) {
   return done;
 }
 
-AtomicOutputFile::AtomicOutputFile(const std::string& final_path)
-    : final_path_(final_path), handle_(0) {
-  CheckReplaceable(final_path);
+AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles read_only)
+    : final_path_(final_path), handle_(0), read_only_(read_only) {
+  CheckReplaceable(final_path, read_only_);
   static std::atomic<unsigned> counter{0};
   for (;;) {
     temp_path_ = FolderOf(final_path) + "~zond" + std::to_string(GetCurrentProcessId()) + "-" +
@@ -194,10 +215,8 @@ void AtomicOutputFile::Commit() {
   const HANDLE handle = Handle(handle_);
   handle_ = 0;
   if (!CloseHandle(handle)) throw Failure(kStreamWriteError);
-  CheckReplaceable(final_path_);
-  if (!MoveFileExA(temp_path_.c_str(), final_path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    FailCreate(final_path_, GetLastError());
-  }
+  CheckReplaceable(final_path_, read_only_);
+  if (!MoveOver(temp_path_, final_path_)) FailCreate(final_path_, GetLastError());
   committed_ = true;
 }
 

@@ -2,6 +2,7 @@
 // file beside the test program changes what a test sees.
 #pragma once
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ struct ZondResult {
 struct ZondRunner {
   std::string default_names_path;  // missing by default: every name unknown, with a warning
   bool err_is_terminal = false;
+  bool out_is_terminal = false;
+  std::function<std::string()> out_failure;
   std::string stdin_text;
 
   ZondResult operator()(std::vector<std::string> args) const {
@@ -26,7 +29,8 @@ struct ZondRunner {
     std::istringstream in(stdin_text);
     std::ostringstream out, err;
     ZondResult result;
-    result.status = RunZond(args, {in, out, err, err_is_terminal, default_names_path});
+    result.status = RunZond(
+        args, {in, out, err, err_is_terminal, default_names_path, out_failure, out_is_terminal});
     result.out = out.str();
     result.err = err.str();
     return result;

@@ -122,7 +122,7 @@ CliRun UnpackWithCli(UnpackHarness& harness, const std::string& archive, const s
     std::istringstream in;
     std::ostringstream err;
     const cli::ZondConsole console{in, out, err, /*err_is_terminal=*/false,
-                                   /*default_names_path=*/""};
+                                   /*default_names_path=*/"", {}, false};
     run.status = cli::RunZond(args, console);
     outcome.failure = err.str();
   });

@@ -1,0 +1,24 @@
+#include "cli/table_order_run.h"
+
+#include "platform/failure.h"
+
+namespace zond::cli {
+
+ParallelUnpackResult RunInTableOrder(const RecordTable& table, const std::vector<UnpackJob>& jobs,
+                                     bool keep_going,
+                                     const std::function<uint64_t(const UnpackJob&)>& each) {
+  ParallelUnpackResult result;
+  for (const UnpackJob& job : jobs) {
+    try {
+      result.bytes += each(job);
+      ++result.written;
+    } catch (const std::exception&) {
+      result.failures.push_back({job.index, job.name, FailureText(std::current_exception())});
+      if (!keep_going) return result;
+    }
+  }
+  if (table.short_at) result.failures.push_back({*table.short_at, {}, kStreamReadError});
+  return result;
+}
+
+}  // namespace zond::cli

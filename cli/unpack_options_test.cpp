@@ -1,0 +1,404 @@
+// zond unpack's choices of what to write and where: files already there (--overwrite,
+// --skip-existing), --dry-run, entries named on the command line, -O and several archives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "archive/output_path.h"
+#include "cli/testing/named_archive.h"
+#include "cli/zond_cli.h"
+#include "namebase/hash_name.h"
+#include "platform/files.h"
+
+namespace zond::cli {
+namespace {
+
+using testing::NamedArchive;
+using testing::ZondResult;
+using testing::ZondRunner;
+using zond::testing::ArchiveBuilder;
+using zond::testing::ReadFileBytes;
+using zond::testing::TestFolder;
+using zond::testing::WriteFileBytes;
+namespace fs = std::filesystem;
+
+std::string AccessDenied() {
+  return platform::SystemErrorText(platform::PathSeparator() == '\\' ? 5 : EACCES);
+}
+
+std::string CannotCreate(const std::string& path, const std::string& reason) {
+  return "Cannot create file \"" + platform::AbsolutePath(path) + "\". " + reason;
+}
+
+void MakeReadOnly(const std::string& path) {
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+enum class Before { kNothing, kFile, kReadOnlyFile };
+
+TEST(UnpackExistingFiles, OverwriteSkipExistingAndReadOnlyFiles) {
+  const NamedArchive archive({"a.txt"});
+  const struct {
+    Before before;
+    std::vector<std::string> args;
+    int status;
+    std::string content;  // of a.txt afterwards
+    std::string summary_tail;
+  } cases[] = {
+      {Before::kNothing, {}, 0, "0:a.txt", ""},
+      {Before::kNothing, {"--skip-existing"}, 0, "0:a.txt", "; 0 existing files kept"},
+      {Before::kFile, {}, 0, "0:a.txt", ""},
+      {Before::kFile, {"--overwrite"}, 0, "0:a.txt", ""},
+      {Before::kFile, {"--skip-existing"}, 0, "old", "; 1 existing file kept"},
+      {Before::kReadOnlyFile, {}, 1, "old", ""},
+      {Before::kReadOnlyFile, {"--overwrite"}, 0, "0:a.txt", ""},
+      {Before::kReadOnlyFile, {"--skip-existing"}, 0, "old", "; 1 existing file kept"},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::to_string(static_cast<int>(c.before)) + " " +
+                              (c.args.empty() ? "" : c.args[0]);
+    TestFolder out;
+    if (c.before != Before::kNothing) WriteFileBytes(out / "a.txt", "old");
+    if (c.before == Before::kReadOnlyFile) MakeReadOnly(out / "a.txt");
+    const ZondResult r = archive.Unpack(c.args, out.path());
+    EXPECT_EQ(r.status, c.status) << label << ": " << r.err;
+    EXPECT_EQ(ReadFileBytes(out / "a.txt"), c.content) << label;
+    EXPECT_EQ(out.ListFiles(), "a.txt\n") << label;
+    if (c.status == 0) {
+      const bool written = c.content != "old";
+      EXPECT_EQ(r.out, "Unpacked " + std::string(written ? "1 entry (7 bytes, 1 named)" : "0 entries (0 bytes, 0 named)") +
+                           " into " + out.path() + c.summary_tail + "\n")
+          << label;
+      EXPECT_EQ(r.err, "") << label;
+    } else {
+      EXPECT_EQ(r.err, "zond: a.txt: " + CannotCreate(out / "a.txt", AccessDenied()) + "\n") << label;
+    }
+  }
+}
+
+// A kept file's entry is not read at all: its bad data fails nothing.
+TEST(UnpackExistingFiles, AKeptFileSkipsTheEntrysWork) {
+  TestFolder folder;
+  ArchiveBuilder builder;
+  builder.AddCompressed(HashName("bad.bin"), "definitely not zlib", 40);
+  builder.AddStored(HashName("fine.txt"), "fine");
+  builder.WriteFile(folder / "a.zond");
+  WriteFileBytes(folder / "names.list", "bad.bin\nfine.txt\n");
+  folder.Write("out/bad.bin", "kept");
+  const std::vector<std::string> base = {"unpack", folder / "a.zond", "--names",
+                                         folder / "names.list", "-o", folder / "out"};
+  std::vector<std::string> skip = base;
+  skip.push_back("--skip-existing");
+  const ZondResult kept = ZondRunner()(skip);
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(ReadFileBytes(folder / "out/bad.bin"), "kept");
+  EXPECT_EQ(ReadFileBytes(folder / "out/fine.txt"), "fine");
+  const ZondResult replaced = ZondRunner()(base);
+  EXPECT_EQ(replaced.status, 1);
+  EXPECT_EQ(replaced.err, "zond: bad.bin: Data error\n");
+  EXPECT_EQ(ReadFileBytes(folder / "out/bad.bin"), "kept");
+}
+
+TEST(UnpackOptions, OptionsThatExcludeEachOther) {
+  const NamedArchive archive({"a.txt"});
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--overwrite", "--skip-existing"}, "zond: --overwrite excludes --skip-existing\n"},
+      {{"-O", "-o", "x"}, "zond: --output excludes --to-stdout\n"},
+      {{"-O", "--dry-run"}, "zond: --dry-run excludes --to-stdout\n"},
+      {{"-O", "--skip-existing"}, "zond: --skip-existing excludes --to-stdout\n"},
+      {{"-O", "--overwrite"}, "zond: --overwrite excludes --to-stdout\n"},
+  };
+  for (const auto& c : cases) {
+    const ZondResult r = archive.Unpack(c.args);
+    EXPECT_EQ(r.status, 2) << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.args[1];
+    EXPECT_FALSE(fs::exists(archive.folder / "a")) << c.args[1];
+  }
+}
+
+// "@" in a text stands for the output folder (with its separator).
+std::string At(std::string text, const std::string& folder) {
+  for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + folder.size()))
+    text.replace(at, 1, folder);
+  return text;
+}
+
+TEST(UnpackDryRun, PrintsWhatWouldBeWrittenAndWritesNothing) {
+  const NamedArchive archive({"new.txt", "old.txt", "locked.txt", "dup.txt", "dup.txt"});
+  const std::string locked_fails =
+      "zond: locked.txt: Cannot create file \"@locked.txt\". " + AccessDenied() + "\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{}, 1, "new\t9\t@new.txt\nreplace\t9\t@old.txt\n", locked_fails},
+      {{"--overwrite"}, 0,
+       "new\t9\t@new.txt\nreplace\t9\t@old.txt\nreplace\t12\t@locked.txt\nnew\t9\t@dup.txt\n"
+       "replace\t9\t@dup.txt\nWould unpack 5 entries (48 bytes) into @: 2 new, 3 replace, 0 skip\n",
+       ""},
+      {{"--skip-existing"}, 0,
+       "new\t9\t@new.txt\nskip\t9\t@old.txt\nskip\t12\t@locked.txt\nnew\t9\t@dup.txt\n"
+       "replace\t9\t@dup.txt\nWould unpack 3 entries (27 bytes) into @: 2 new, 1 replace, 2 skip\n",
+       ""},
+      {{"--keep-going"}, 1,
+       "new\t9\t@new.txt\nreplace\t9\t@old.txt\nnew\t9\t@dup.txt\nreplace\t9\t@dup.txt\n",
+       locked_fails + "zond: 1 entry failed, 4 would be written\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.args.empty() ? "default" : c.args[0];
+    TestFolder out;
+    WriteFileBytes(out / "old.txt", "old");
+    WriteFileBytes(out / "locked.txt", "locked");
+    MakeReadOnly(out / "locked.txt");
+    std::vector<std::string> args = c.args;
+    args.push_back("--dry-run");
+    const ZondResult r = archive.Unpack(args, out.path());
+    EXPECT_EQ(r.status, c.status) << label << ": " << r.err;
+    EXPECT_EQ(r.out, At(c.out, out.path())) << label;
+    EXPECT_EQ(r.err, At(c.err, out.path())) << label;
+    EXPECT_EQ(out.ListFiles(), "locked.txt\nold.txt\n") << label;
+    EXPECT_EQ(ReadFileBytes(out / "old.txt"), "old") << label;
+  }
+}
+
+// Names and data ranges are checked as the run checks them; a missing output folder is not made.
+TEST(UnpackDryRun, ChecksNamesAndDataRangesAndMakesNoFolder) {
+  TestFolder folder;
+  ArchiveBuilder builder;
+  builder.AddStored(HashName("ok.txt"), "ok");
+  builder.AddStored(HashName("../escape"), "x");
+  builder.AddRecord({HashName("short.bin"), 0x7FFFFFF0, 100, 100});  // data past the end
+  builder.WriteFile(folder / "a.zond");
+  WriteFileBytes(folder / "names.list", "ok.txt\n../escape\nshort.bin\n");
+  const ZondResult r = ZondRunner()({"unpack", folder / "a.zond", "--names", folder / "names.list",
+                                     "-o", folder / "out", "--dry-run", "--keep-going"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "new\t2\t" + folder / "out/ok.txt" + "\n");
+  EXPECT_EQ(r.err,
+            "zond: ../escape: Unsafe file name \"../escape\"\n"
+            "zond: short.bin: Stream read error\n"
+            "zond: 2 entries failed, 1 would be written\n");
+  EXPECT_FALSE(fs::exists(folder / "out"));
+  EXPECT_EQ(folder.ListFiles(), "a.zond\nnames.list\n");
+}
+
+TEST(UnpackSelection, EntriesNamedOnTheCommandLine) {
+  const NamedArchive archive({"music/theme.ogg", "music/a[1].ogg", "readme.txt", "text/b.txt"});
+  const struct {
+    std::vector<std::string> args;
+    std::string files;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"readme.txt"}, "readme.txt\n", 0, ""},
+      {{"music/*.ogg"}, "music/a[1].ogg\nmusic/theme.ogg\n", 0, ""},
+      {{"music/a[1].ogg"}, "music/a[1].ogg\n", 0, ""},  // a name taken literally
+      {{"music/[t]*"}, "music/theme.ogg\n", 0, ""},
+      {{"#" + Hex8(HashName("text/b.txt"))}, "text/b.txt\n", 0, ""},
+      {{"**", "--exclude", "music/**"}, "readme.txt\ntext/b.txt\n", 0, ""},
+      {{"music/**", "--include", "**/t*"}, "music/theme.ogg\n", 0, ""},
+      {{"readme.txt", "missing.txt", "#00000001"}, "readme.txt\n", 1,
+       "zond: missing.txt: Not found in archive\nzond: #00000001: Not found in archive\n"},
+      // Named, then excluded: found, so no error.
+      {{"readme.txt", "--exclude", "*.txt"}, "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    TestFolder out;
+    const ZondResult r = archive.Unpack(c.args, out.path());
+    EXPECT_EQ(r.status, c.status) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    EXPECT_EQ(out.ListFiles(), c.files) << c.args[0];
+  }
+}
+
+TEST(UnpackToStandardOutput, TheChosenEntriesBytesInTableOrder) {
+  // Same path twice and a case collision: -O keeps table order, whatever a run on disk does.
+  const NamedArchive archive({"b.txt", "a.txt", "dir/c.txt", "B.TXT", "b.txt"});
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"-O"}, "0:b.txt1:a.txt2:dir/c.txt3:B.TXT4:b.txt"},
+      {{"--to-stdout", "b.txt"}, "0:b.txt4:b.txt"},
+      {{"-O", "*.txt", "B.TXT", "--exclude", "a*"}, "0:b.txt3:B.TXT4:b.txt"},
+      {{"-O", "#" + Hex8(HashName("dir/c.txt")), "a.txt"}, "1:a.txt2:dir/c.txt"},
+  };
+  for (const auto& c : cases) {
+    const ZondResult r = archive.Unpack(c.args);
+    EXPECT_EQ(r.status, 0) << c.args.back() << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+    EXPECT_EQ(r.err, "") << c.args.back();
+    EXPECT_EQ(archive.folder.ListFiles(), "a.zond\nnames.list\n") << "nothing on disk";
+  }
+}
+
+TEST(UnpackToStandardOutput, RefusedOnATerminalAndFailuresAsUsual) {
+  TestFolder folder;
+  ArchiveBuilder builder;
+  builder.AddStored(HashName("one"), "1");
+  builder.AddCompressed(HashName("bad"), "definitely not zlib", 40);
+  builder.AddStored(HashName("two"), "2");
+  builder.WriteFile(folder / "a.zond");
+  WriteFileBytes(folder / "names.list", "one\nbad\ntwo\n");
+  const std::vector<std::string> base = {"unpack", folder / "a.zond", "--names",
+                                         folder / "names.list", "-O"};
+  const struct {
+    bool terminal;
+    std::vector<std::string> more;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {true, {}, 1, "", "zond: -O: standard output is a terminal; send it to a file or a pipe\n"},
+      {false, {}, 1, "1", "zond: bad: Data error\n"},
+      {false, {"--keep-going"}, 1, "12", "zond: bad: Data error\nzond: 1 entry failed, 2 written\n"},
+  };
+  for (const auto& c : cases) {
+    ZondRunner zond;
+    zond.out_is_terminal = c.terminal;
+    std::vector<std::string> args = base;
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const ZondResult r = zond(args);
+    EXPECT_EQ(r.status, c.status) << c.err;
+    EXPECT_EQ(r.out, c.out) << c.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// Standard output that takes some bytes and then fails, as a full disk does.
+class FailingOutput : public std::streambuf {
+ public:
+  explicit FailingOutput(size_t room) : room_(room) {}
+  std::string taken;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const std::streamsize put = std::min<std::streamsize>(n, static_cast<std::streamsize>(room_));
+    taken.append(s, static_cast<size_t>(put));
+    room_ -= static_cast<size_t>(put);
+    return put;
+  }
+
+ private:
+  size_t room_;
+};
+
+TEST(UnpackToStandardOutput, AWriteErrorEndsTheRunOnceWithTheReason) {
+  const NamedArchive archive({"one", "two", "three"});
+  for (const bool keep_going : {false, true}) {
+    FailingOutput failing(5);
+    std::ostream out(&failing);
+    std::istringstream in;
+    std::ostringstream err;
+    std::vector<std::string> args = {"zond", "unpack", archive.path, "--names",
+                                     archive.folder / "names.list", "-O"};
+    if (keep_going) args.push_back("--keep-going");
+    const ZondConsole console{in, out, err, false, "", [] { return std::string("No space left on device"); },
+                              false};
+    EXPECT_EQ(RunZond(args, console), 1);
+    EXPECT_EQ(err.str(), "zond: standard output: No space left on device\n") << keep_going;
+    EXPECT_EQ(failing.taken, "0:one");
+  }
+}
+
+// Two archives beside each other, named by one name base.
+struct TwoArchives {
+  TwoArchives() {
+    ArchiveBuilder first;
+    first.AddStored(HashName("x.txt"), "x");
+    first.WriteFile(folder / "first.zond");
+    ArchiveBuilder second;
+    second.AddStored(HashName("y.txt"), "y");
+    second.AddStored(HashName("x.txt"), "second x");
+    second.WriteFile(folder / "second.en.ZOND");
+    WriteFileBytes(folder / "names.list", "x.txt\ny.txt\n");
+  }
+  ZondResult Unpack(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"unpack", "--names", folder / "names.list"});
+    return ZondRunner()(args);
+  }
+  TestFolder folder;
+};
+
+std::set<std::string> Lines(const std::string& text) {
+  std::set<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.insert(line);
+  return lines;
+}
+
+std::string Root(const std::string& folder) {
+  return platform::AbsolutePath(folder) + platform::PathSeparator();
+}
+
+TEST(UnpackManyArchives, EachIntoItsOwnFolder) {
+  const TwoArchives two;
+  const std::string first = two.folder / "first.zond";
+  const std::string second = two.folder / "second.en.ZOND";
+  const std::string dir = two.folder / "dir";
+  const std::string sep(1, platform::PathSeparator());
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    std::string files;  // under the test folder, the archives and names.list aside
+  } cases[] = {
+      {{first, second},
+       0,
+       "Unpacked 1 entry (1 byte, 1 named) into " + Root(two.folder / "first") + "\n" +
+           "Unpacked 2 entries (9 bytes, 2 named) into " + Root(two.folder / "second") + "\n",
+       "",
+       "first/x.txt\nsecond/x.txt\nsecond/y.txt\n"},
+      {{first, second, "-o", dir},
+       0,
+       "Unpacked 1 entry (1 byte, 1 named) into " + Root(dir + sep + "first") + "\n" +
+           "Unpacked 2 entries (9 bytes, 2 named) into " + Root(dir + sep + "second") + "\n",
+       "",
+       "dir/first/x.txt\ndir/second/x.txt\ndir/second/y.txt\n"},
+      {{first, "y.txt", second, "nothing"},
+       1,
+       "Unpacked 0 entries (0 bytes, 0 named) into " + Root(two.folder / "first") + "\n" +
+           "Unpacked 1 entry (1 byte, 1 named) into " + Root(two.folder / "second") + "\n",
+       "zond: nothing: Not found in any archive\n",
+       "second/y.txt\n"},
+      {{two.folder / "missing.zond", second},
+       1,
+       "Unpacked 2 entries (9 bytes, 2 named) into " + Root(two.folder / "second") + "\n",
+       "zond: " + two.folder / "missing.zond" + ": Cannot open file \"" +
+           platform::AbsolutePath(two.folder / "missing.zond") + "\". " +
+           platform::SystemErrorText(platform::PathSeparator() == '\\' ? 2 : ENOENT) + "\n",
+       "second/x.txt\nsecond/y.txt\n"},
+      {{first, first},
+       1,
+       "",
+       "zond: " + first + " and " + first + " would both unpack into " + Root(two.folder / "first") + "\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.args[1];
+    std::error_code ignored;
+    for (const char* made : {"first", "second", "dir"}) fs::remove_all(two.folder / made, ignored);
+    const ZondResult r = two.Unpack(c.args);
+    EXPECT_EQ(r.status, c.status) << label << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << label;
+    EXPECT_EQ(r.err, c.err) << label;
+    EXPECT_EQ(Lines(two.folder.ListFiles()), Lines(c.files + "first.zond\nnames.list\nsecond.en.ZOND\n"))
+        << label;
+  }
+}
+
+}  // namespace
+}  // namespace zond::cli
