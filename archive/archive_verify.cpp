@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "archive/GZipFuncs.h"
+#include "archive/byte_coverage.h"
 #include "archive/record_table.h"
 #include "namebase/hash_name.h"
 #include "platform/failure.h"
@@ -58,6 +59,18 @@ void FindDuplicateHashes(const std::vector<EntryRecord>& records,
   }
 }
 
+// Bytes that neither the table nor any entry accounts for (a tar file passes the header rule
+// as an archive of no entries): one finding after the last entry.
+void FindBytesInNoEntry(const ByteSource& archive, const RecordTable& table,
+                        std::vector<VerifyFinding>& findings) {
+  const uint64_t table_end = kHeaderSize + uint64_t{kRecordSize} * table.records.size();
+  const UncoveredBytes uncovered = FindUncoveredBytes(table.records, table_end, archive.Size());
+  if (uncovered.count == 0) return;
+  findings.push_back({static_cast<uint32_t>(table.records.size()), {},
+                      std::to_string(uncovered.count) + " bytes of the file are in no entry, the "
+                      "first at byte " + std::to_string(uncovered.first)});
+}
+
 }  // namespace
 
 VerifyReport VerifyArchive(const ByteSource& archive,
@@ -73,6 +86,7 @@ VerifyReport VerifyArchive(const ByteSource& archive,
     if (!problem.empty()) report.findings.push_back({i, resolve(table.records[i].hash), problem});
   }
   FindDuplicateHashes(table.records, resolve, report.findings);
+  if (!table.short_at) FindBytesInNoEntry(archive, table, report.findings);
   if (table.short_at)
     report.findings.push_back({*table.short_at, {},
                                std::string(kStreamReadError) + ": the record table ends before record " +

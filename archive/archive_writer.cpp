@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <thread>
 
 #include "archive/archive_format.h"
@@ -16,6 +19,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/folder_walk.h"
+#include "platform/temporary_files.h"
 #include "platform/worker_threads.h"
 
 namespace zond {
@@ -24,15 +28,28 @@ namespace {
 constexpr size_t kBlock = 1 << 20;
 constexpr uint64_t kFourGiB = uint64_t{1} << 32;
 
+size_t FileNameStart(const std::string& path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    if (platform::IsPathSeparator(path[i - 1])) return i;
+  }
+  return 0;
+}
+
 // The data region, gathered in a scratch file beside the archive while the table is not yet
 // known. A compressed entry that turns out no smaller is written over again as stored.
 class Spool {
  public:
-  explicit Spool(const std::string& archive_path) : file_(ScratchPath(archive_path)) {}
+  explicit Spool(const std::string& archive_path)
+      : archive_path_(archive_path), file_(ScratchPath(archive_path)) {}
 
   uint64_t size() const { return size_; }
+  // A full disk is reported for the archive: the scratch file is no name the user gave.
   void Write(const void* data, size_t n) {
-    file_.WriteAt(size_, data, n);
+    try {
+      file_.WriteAt(size_, data, n);
+    } catch (const Failure& failure) {
+      throw Failure(failure.what(), archive_path_, failure.reason());
+    }
     size_ += n;
   }
   // Drops everything from `position` on; the next write goes there.
@@ -49,11 +66,12 @@ class Spool {
   }
 
  private:
+  // A temporary file of this process beside the archive (an interrupt removes it).
   static std::string ScratchPath(const std::string& archive_path) {
-    std::random_device random;
-    return archive_path + ".data-" + std::to_string(random()) + ".tmp";
+    return platform::NewTemporaryPath(archive_path.substr(0, FileNameStart(archive_path)));
   }
 
+  std::string archive_path_;
   platform::ScratchFile file_;
   uint64_t size_ = 0;
 };
@@ -61,7 +79,9 @@ class Spool {
 // Streams one file into the spool: deflated when that is smaller, else stored.
 class EntryPacker {
  public:
-  explicit EntryPacker(int level) : level_(level), in_(kBlock), out_(kBlock) {}
+  // `read` counts up every byte of the files read (a file read again stored counts once).
+  EntryPacker(int level, std::atomic<uint64_t>& read)
+      : level_(level), in_(kBlock), out_(kBlock), counted_(read) {}
 
   // Fills record.size and record.zsize; the data goes to the spool at its current end.
   void Pack(const PackInput& input, Spool& spool, EntryRecord& record) {
@@ -76,6 +96,7 @@ class EntryPacker {
         return;
       }
       spool.Truncate(start);
+      counted_ -= read_;  // read again below
     }
     record.size = record.zsize = static_cast<uint32_t>(CopyStored(input, file, spool));
   }
@@ -100,6 +121,7 @@ class EntryPacker {
     do {
       const size_t n = file.ReadAt(read_, in_.data(), in_.size());
       read_ += n;
+      counted_ += n;
       CheckSize(input, read_);
       if (n == 0) flush = Z_FINISH;
       z.next_in = reinterpret_cast<Bytef*>(in_.data());
@@ -122,6 +144,7 @@ class EntryPacker {
     while (size_t n = file.ReadAt(copied, in_.data(), in_.size())) {
       spool.Write(in_.data(), n);
       copied += n;
+      counted_ += n;
       CheckSize(input, copied);
     }
     return copied;
@@ -130,6 +153,7 @@ class EntryPacker {
   int level_;
   std::vector<char> in_;
   std::vector<char> out_;
+  std::atomic<uint64_t>& counted_;
   uint64_t read_ = 0;
 };
 
@@ -145,15 +169,19 @@ class ParallelPacker {
   };
 
   ParallelPacker(const std::vector<PackInput>& inputs, const std::string& archive_path,
-                 const PackOptions& options)
+                 const PackOptions& options, const PackProgressReport& progress)
       : inputs_(inputs), entries_(inputs.size()) {
     const unsigned cores = options.workers > 0 ? options.workers : std::thread::hardware_concurrency();
     const size_t workers = std::clamp<size_t>(cores, 1, std::max<size_t>(inputs.size(), 1));
     for (size_t w = 0; w < workers; ++w) spools_.push_back(std::make_unique<Spool>(archive_path));
+    if (progress) bytes_total_ = TotalSize(inputs);
     // Workers that the system gives no thread leave their entries to the others.
-    platform::WorkerThreads threads(static_cast<unsigned>(workers),
-                                    [this, &options](unsigned w) { Work(w, options.level); });
-    threads.RunOnCallerIfNone();
+    platform::WorkerThreads threads(static_cast<unsigned>(workers), [this, &options](unsigned w) {
+      Work(w, options.level);
+      Finished();
+    });
+    const unsigned running = threads.RunOnCallerIfNone();
+    if (progress) ReportProgressUntilDone(running, progress);
     threads.Join();
     if (failure_) std::rethrow_exception(failure_);
   }
@@ -167,9 +195,42 @@ class ParallelPacker {
   }
 
  private:
+  // The sizes as the walk found them, for the progress bar (a file that changes meanwhile
+  // only makes the bar less exact).
+  static uint64_t TotalSize(const std::vector<PackInput>& inputs) {
+    uint64_t total = 0;
+    for (const PackInput& input : inputs) {
+      std::error_code error;
+      const uint64_t size = std::filesystem::file_size(input.path, error);
+      if (!error) total += size;
+    }
+    return total;
+  }
+
+  void Finished() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++finished_;
+    done_.notify_all();
+  }
+
+  // On the calling thread, about every 100 ms while the workers run, and once at the end.
+  void ReportProgressUntilDone(unsigned running, const PackProgressReport& progress) {
+    const auto report = [&] {
+      progress({files_done_.load(), inputs_.size(), std::min(bytes_read_.load(), bytes_total_), bytes_total_});
+    };
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished_ >= running; })) {
+      lock.unlock();
+      report();
+      lock.lock();
+    }
+    lock.unlock();
+    report();
+  }
+
   void Work(size_t w, int level) {
     try {
-      EntryPacker packer(level);
+      EntryPacker packer(level, bytes_read_);
       for (size_t i; (i = next_++) < inputs_.size() && i < failed_at_;) {
         if (!Pack(packer, w, i)) return;
       }
@@ -185,6 +246,7 @@ class ParallelPacker {
       e.spool_offset = spools_[w]->size();
       e.record.hash = inputs_[i].hash;
       packer.Pack(inputs_[i], *spools_[w], e.record);
+      ++files_done_;
       return true;
     } catch (...) {
       Fail(i, std::current_exception());
@@ -205,7 +267,12 @@ class ParallelPacker {
   std::vector<std::unique_ptr<Spool>> spools_;
   std::atomic<size_t> next_{0};
   std::atomic<size_t> failed_at_{SIZE_MAX};
+  std::atomic<uint64_t> files_done_{0};
+  std::atomic<uint64_t> bytes_read_{0};
+  uint64_t bytes_total_ = 0;
   std::mutex mutex_;
+  std::condition_variable done_;
+  unsigned finished_ = 0;
   std::exception_ptr failure_;
 };
 
@@ -253,21 +320,24 @@ PackInput MakePackInput(const std::string& name, const std::string& path) {
   return {name, HashName(name), true, path};
 }
 
-std::vector<PackInput> CollectPackInputs(const std::string& folder) {
+std::vector<PackInput> CollectPackInputs(const std::string& folder,
+                                         platform::SkippedFiles* skipped) {
   std::vector<PackInput> inputs;
-  platform::ForEachRegularFile(folder, [&inputs](const std::string& name, const std::string& path) {
-    inputs.push_back(MakePackInput(name, path));
-  });
+  const platform::SkippedFiles counts = platform::ForEachRegularFile(
+      folder, [&inputs](const std::string& name, const std::string& path) {
+        inputs.push_back(MakePackInput(name, path));
+      });
   std::sort(inputs.begin(), inputs.end(),
             [](const PackInput& a, const PackInput& b) { return a.name < b.name; });
+  if (skipped != nullptr) *skipped = counts;
   return inputs;
 }
 
 PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archive_path,
-                        const PackOptions& options) {
+                        const PackOptions& options, const PackProgressReport& progress) {
   inputs = TableOrder(std::move(inputs), archive_path, options);
   platform::AtomicOutputFile archive(archive_path);
-  ParallelPacker packer(inputs, archive_path, options);
+  ParallelPacker packer(inputs, archive_path, options, progress);
   std::vector<EntryRecord> records(inputs.size());
   const uint64_t data_start = kHeaderSize + kRecordSize * inputs.size();
   uint64_t data_end = data_start;

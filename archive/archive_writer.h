@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/folder_walk.h"
 
 namespace zond {
 
@@ -22,15 +25,30 @@ struct PackInput {
 // The hash an entry name packs under: the digits of "__Unknown/HEX8", else HashName(name).
 PackInput MakePackInput(const std::string& name, const std::string& path);
 
-// Every regular file under `folder`, named by its '/'-separated relative path.
-// Fails with "Cannot open file "%s". %s" when the folder cannot be read.
-std::vector<PackInput> CollectPackInputs(const std::string& folder);
+// Every regular file under `folder`, named by its '/'-separated relative path; `skipped`
+// (may be null) counts the rest. Fails with "Cannot open file "%s". %s" naming the folder or
+// the item that cannot be read or looked at (one too deep for the system, for instance), so
+// that no file is ever left out without a word.
+std::vector<PackInput> CollectPackInputs(const std::string& folder,
+                                         platform::SkippedFiles* skipped = nullptr);
+
+// How far a pack has come: files packed and bytes of them read (inside files too).
+struct PackProgress {
+  uint64_t files_done = 0;
+  uint64_t files_total = 0;
+  uint64_t bytes_done = 0;
+  uint64_t bytes_total = 0;  // the files' sizes as the walk found them
+};
 
 struct PackOptions {
   bool big_endian = false;
   int level = 9;         // zlib level 0-9
   unsigned workers = 0;  // files compressed at once; 0: one per core
 };
+
+// Called on the calling thread about every 100 ms while the files are packed, and once when
+// they are.
+using PackProgressReport = std::function<void(const PackProgress&)>;
 
 struct PackResult {
   uint32_t count = 0;
@@ -43,7 +61,7 @@ struct PackResult {
 // 65535 entries little-endian, a big-endian count that is a multiple of 65536, two names with
 // one hash, a file of 4 GiB or more, data that would pass 4 GiB.
 PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archive_path,
-                        const PackOptions& options);
+                        const PackOptions& options, const PackProgressReport& progress = {});
 
 struct PlannedEntry {
   PackInput input;

@@ -200,5 +200,32 @@ TEST(MakePackInput, UnknownNamesCarryTheirHash) {
   EXPECT_EQ(MakePackInput("sub/__Unknown/DEADBEEF", "p").hash, HashName("sub/__Unknown/DEADBEEF"));
 }
 
+// Progress by the bytes read, a file that deflate gives up on counted once, whatever the number
+// of workers: it only grows and ends at every file and every byte.
+TEST(WriteArchive, ReportsProgressByFilesAndBytesRead) {
+  TestFolder source, out;
+  for (const auto& [name, bytes] : kFiles) Put(source, name, bytes);
+  Put(source, "big.bin", testing::IncompressibleBytes(3 << 20));  // stored after deflate fails
+  uint64_t total = 0;
+  for (const auto& [name, bytes] : kFiles) total += bytes.size();
+  total += 3 << 20;
+  for (const unsigned workers : {1u, 4u}) {
+    std::vector<PackProgress> seen;
+    PackOptions options;
+    options.workers = workers;
+    WriteArchive(CollectPackInputs(source.path()), out / "p.zond", options,
+                 [&seen](const PackProgress& p) { seen.push_back(p); });
+    ASSERT_FALSE(seen.empty());
+    for (size_t i = 1; i < seen.size(); ++i) {
+      EXPECT_GE(seen[i].files_done, seen[i - 1].files_done);
+      EXPECT_LE(seen[i].bytes_done, seen[i].bytes_total);
+    }
+    EXPECT_EQ(seen.back().files_done, kFiles.size() + 1);
+    EXPECT_EQ(seen.back().files_total, kFiles.size() + 1);
+    EXPECT_EQ(seen.back().bytes_done, total) << workers;
+    EXPECT_EQ(seen.back().bytes_total, total);
+  }
+}
+
 }  // namespace
 }  // namespace zond

@@ -10,7 +10,11 @@ namespace {
 
 // Data that the archive does not hold in full fails before anything is written.
 void RequireData(const ByteSource& archive, const EntryRecord& record) {
-  if (!DataWithin(record, archive.Size())) throw Failure(kStreamReadError);
+  const uint64_t size = archive.Size();
+  if (!DataWithin(record, size))
+    throw Failure(kStreamReadError, "",
+                  "the data ends at byte " + std::to_string(DataEnd(record)) +
+                      ", past the archive's end at byte " + std::to_string(size));
 }
 
 void WriteContent(const ByteSource& archive, const EntryRecord& record, const EntryTarget& target,
@@ -29,13 +33,14 @@ void WriteContent(const ByteSource& archive, const EntryRecord& record, const En
   output.Commit();
 }
 
-// Runs `write`; on a failure drops the entry with its message and lets the failure go on.
+// Runs `write`; on a failure drops the entry with its message (and the system's reason, for
+// the command line: the window shows the failure itself) and lets the failure go on.
 template <typename Write>
 void DroppedOnFailure(EntryOutput& output, const Write& write) {
   try {
     write();
   } catch (const std::exception&) {
-    output.Drop(FailureText(std::current_exception()));
+    output.Drop(FailureTextWithReason(std::current_exception()));
     throw;
   }
 }

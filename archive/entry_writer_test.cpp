@@ -141,9 +141,10 @@ TEST(UnpackEntry, CallsTheOutputInOrderAndDropsAFailedEntry) {
       {"unsafe name: dropped before any folder", "x", {1, 100, 1, 1}, "../up",
        {"drop Unsafe file name \"../up\""}},
       {"stored past the end: its file is opened first", "x", {1, 100, 9, 9}, "s",
-       {"folders ", "open s", "drop Stream read error"}},
+       {"folders ", "open s",
+        "drop Stream read error (the data ends at byte 109, past the archive's end at byte 101)"}},
       {"compressed past the end: fails before its file", "x", {1, 100, 9, 8}, "c",
-       {"folders ", "drop Stream read error"}},
+       {"folders ", "drop Stream read error (the data ends at byte 108, past the archive's end at byte 101)"}},
       {"bad data", "not zlib", {1, 100, 9, 8}, "d/bad", {"folders d/", "open d/bad", "drop Data error"}},
   };
   for (const auto& c : cases) {

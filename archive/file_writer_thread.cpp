@@ -27,9 +27,13 @@ class FileWriterThread::QueuedSink : public Sink {
 
   void AppendRange(const ByteSource& source, uint64_t offset, uint64_t count) override {
     if (used_ > 0) HandOver();
-    Item item = writer_.NewItem(Kind::kCopy);
-    item.source = &source, item.offset = offset, item.size = count;
-    writer_.Push(std::move(item));
+    do {
+      const uint64_t part = std::min(count, kCopyPart);
+      Item item = writer_.NewItem(Kind::kCopy);
+      item.source = &source, item.offset = offset, item.size = part;
+      writer_.Push(std::move(item));
+      offset += part, count -= part;
+    } while (count > 0);
   }
 
   // Hands over what is filled.
@@ -56,8 +60,9 @@ class FileWriterThread::QueuedSink : public Sink {
   size_t used_ = 0;
 };
 
-FileWriterThread::FileWriterThread(EntryOutput& output, Done done, Skip skip, bool threaded)
-    : output_(output), done_(std::move(done)), skip_(std::move(skip)),
+FileWriterThread::FileWriterThread(EntryOutput& output, Done done, Skip skip, bool threaded,
+                                   std::atomic<uint64_t>* written)
+    : output_(output), written_(written), done_(std::move(done)), skip_(std::move(skip)),
       queued_(std::make_unique<QueuedSink>(*this)) {
   // Without a thread (none wanted, or none from the system) Push processes each item at once.
   if (threaded) thread_.emplace(1, [this](unsigned) { Loop(); });
@@ -173,8 +178,14 @@ void FileWriterThread::Process(Item& item) {
     switch (item.kind) {
       case Kind::kFolders: output_.MakeFolders(*item.entry); break;
       case Kind::kCreate: sink_ = &output_.Open(*item.entry); break;
-      case Kind::kData: sink_->Append(item.piece.get(), static_cast<size_t>(item.size)); break;
-      case Kind::kCopy: sink_->AppendRange(*item.source, item.offset, item.size); break;
+      case Kind::kData:
+        sink_->Append(item.piece.get(), static_cast<size_t>(item.size));
+        if (written_) *written_ += item.size;
+        break;
+      case Kind::kCopy:
+        sink_->AppendRange(*item.source, item.offset, item.size);
+        if (written_) *written_ += item.size;
+        break;
       case Kind::kCommit:
         if (sink_) output_.Commit();
         sink_ = nullptr;
@@ -184,7 +195,7 @@ void FileWriterThread::Process(Item& item) {
       case Kind::kFail: FailEntry(item.message); break;
     }
   } catch (const std::exception&) {
-    FailEntry(FailureText(std::current_exception()));
+    FailEntry(FailureTextWithReason(std::current_exception()));
   }
 }
 

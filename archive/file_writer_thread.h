@@ -39,8 +39,14 @@ class FileWriterThread : public EntryOutput {
   using Done = std::function<void(uint32_t tag, const std::string* failure)>;
   using Skip = std::function<bool(uint32_t tag)>;
 
-  // REQUIRES: output outlives the writer and is used by nobody else meanwhile.
-  FileWriterThread(EntryOutput& output, Done done, Skip skip, bool threaded = true);
+  // A stored range is handed over in parts of at most this many bytes, so that `written`
+  // moves inside a large stored entry too.
+  static constexpr uint64_t kCopyPart = uint64_t{16} << 20;
+
+  // REQUIRES: output outlives the writer and is used by nobody else meanwhile. `written` (may
+  // be null) counts up every byte the writer has written, inside unfinished entries too.
+  FileWriterThread(EntryOutput& output, Done done, Skip skip, bool threaded = true,
+                   std::atomic<uint64_t>* written = nullptr);
   ~FileWriterThread() override;  // writes out everything handed over, then ends the thread
   FileWriterThread(const FileWriterThread&) = delete;
   FileWriterThread& operator=(const FileWriterThread&) = delete;
@@ -80,6 +86,7 @@ class FileWriterThread : public EntryOutput {
   void FailEntry(const std::string& message);
 
   EntryOutput& output_;
+  std::atomic<uint64_t>* const written_;
   const Done done_;
   const Skip skip_;
   uint32_t tag_ = 0;  // the producer's current entry

@@ -123,5 +123,49 @@ TEST(FileWriterThread, PassesEveryEntryOnToItsOutput) {
   }
 }
 
+// An output whose sink notes, at every call, how many bytes the writer has counted so far.
+class CountWatchingOutput : public EntryOutput, public Sink {
+ public:
+  explicit CountWatchingOutput(const std::atomic<uint64_t>& written) : written_(written) {}
+  void MakeFolders(const EntryTarget&) override {}
+  Sink& Open(const EntryTarget&) override { return *this; }
+  void Commit() override {}
+  void Drop(const std::string&) override {}
+  void Append(const char*, size_t n) override { seen.push_back({written_.load(), n}); }
+  void AppendRange(const ByteSource&, uint64_t, uint64_t n) override { seen.push_back({written_.load(), n}); }
+
+  std::vector<std::pair<uint64_t, uint64_t>> seen;  // counted before the call, the call's bytes
+
+ private:
+  const std::atomic<uint64_t>& written_;
+};
+
+// The count of written bytes moves inside an entry, piece by piece, and through a large stored
+// range in parts: the progress bar shows a large entry going, not only finished entries.
+TEST(FileWriterThread, CountsTheBytesWrittenInsideAnEntry) {
+  constexpr uint64_t kPiece = FileWriterThread::kPieceSize;
+  constexpr uint64_t kPart = FileWriterThread::kCopyPart;
+  const std::string data(2 * kPiece + kPiece / 2, 'x');
+  const MemorySource source("unread");
+  std::atomic<uint64_t> written{0};
+  CountWatchingOutput output(written);
+  {
+    FileWriterThread writer(output, [](uint32_t, const std::string*) {}, nullptr,
+                            /*threaded=*/false, &written);
+    writer.Begin(0, 0);
+    const EntryTarget target = TargetOf(0, {}, "big.bin");
+    writer.MakeFolders(target);
+    Sink& sink = writer.Open(target);
+    sink.Append(data.data(), data.size());
+    sink.AppendRange(source, 0, 2 * kPart + 5);
+    writer.Commit();
+  }
+  const std::vector<std::pair<uint64_t, uint64_t>> expected = {
+      {0, kPiece}, {kPiece, kPiece}, {2 * kPiece, kPiece / 2},  // the rest, before the range
+      {data.size(), kPart}, {data.size() + kPart, kPart}, {data.size() + 2 * kPart, 5}};
+  EXPECT_EQ(output.seen, expected);
+  EXPECT_EQ(written.load(), data.size() + 2 * kPart + 5);
+}
+
 }  // namespace
 }  // namespace zond

@@ -92,19 +92,38 @@ void CheckSafeName(const std::string& resolved_name) {
   if (unsafe) throw Failure(UnsafeFileNameMessage(resolved_name));
 }
 
-bool EnsureFolderPath(const std::string& path) {
-  if (path.empty()) return true;
-  std::string folder = path;
-  if (platform::IsPathSeparator(folder.back())) folder.pop_back();
+namespace {
+
+std::string WithoutTrailingSeparator(std::string folder) {
+  if (!folder.empty() && platform::IsPathSeparator(folder.back())) folder.pop_back();
+  return folder;
+}
+
+// EnsureFolderPath's walk: "" when the folder exists afterwards, else the system's reason
+// for the first level that could not be made.
+std::string EnsureFolderPathOrReason(const std::string& path) {
+  if (path.empty()) return {};
+  const std::string folder = WithoutTrailingSeparator(path);
   // A root ("/", "\\", "D:") is never made and counts as present.
   const bool is_root = folder.find_first_not_of(platform::IsPathSeparator('\\') ? "/\\" : "/") ==
                            std::string::npos ||
                        folder.back() == ':';
-  if (is_root || platform::FolderExists(folder)) return true;
+  if (is_root || platform::FolderExists(folder)) return {};
   const size_t parent_length = FolderPartLength(folder);
-  if (parent_length == folder.size()) return true;
-  if (!EnsureFolderPath(folder.substr(0, parent_length))) return false;
-  return platform::MakeFolder(folder);
+  if (parent_length == folder.size()) return {};
+  std::string reason = EnsureFolderPathOrReason(folder.substr(0, parent_length));
+  return reason.empty() ? platform::MakeFolderOrReason(folder) : reason;
+}
+
+}  // namespace
+
+bool EnsureFolderPath(const std::string& path) { return EnsureFolderPathOrReason(path).empty(); }
+
+void MakeOutputFolder(const std::string& output_root) {
+  const std::string reason = EnsureFolderPathOrReason(output_root);
+  if (!reason.empty())
+    throw Failure(CannotCreateFileMessage(
+        WithoutTrailingSeparator(platform::AbsolutePath(output_root)), reason));
 }
 
 }  // namespace zond

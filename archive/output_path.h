@@ -37,4 +37,10 @@ void CheckSafeName(const std::string& resolved_name);
 // folder exists afterwards. An empty path, or a drive root, counts as present.
 bool EnsureFolderPath(const std::string& path);
 
+// The output folder of a run, made before its first entry so that a folder that cannot be
+// made is reported as itself: EnsureFolderPath, failing with "Cannot create file "%s". %s"
+// naming the output folder (absolute, no trailing separator) and the system's reason for the
+// first level that could not be made.
+void MakeOutputFolder(const std::string& output_root);
+
 }  // namespace zond

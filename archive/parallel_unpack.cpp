@@ -66,7 +66,8 @@ class Run {
       const std::unique_ptr<EntryOutput> output = options_.make_output();
       FileWriterThread writer(
           *output, [this](uint32_t j, const std::string* failure) { Outcome(j, failure); },
-          [this](uint32_t j) { return Stopped(jobs_[j].index); }, WritersHaveCores());
+          [this](uint32_t j) { return Stopped(jobs_[j].index); }, WritersHaveCores(),
+          &bytes_written_);
       while (true) {
         const size_t k = next_group_++;
         if (k >= order_.size()) break;
@@ -151,8 +152,8 @@ class Run {
 
   void Progress() {
     if (!options_.progress) return;
-    options_.progress({entries_done_.load(), static_cast<uint32_t>(jobs_.size()), bytes_done_.load(),
-                       bytes_total_});
+    options_.progress({entries_done_.load(), static_cast<uint32_t>(jobs_.size()),
+                       std::min(bytes_written_.load(), bytes_total_), bytes_total_});
   }
 
   ParallelUnpackResult Result() {
@@ -174,7 +175,8 @@ class Run {
   std::atomic<uint32_t> lowest_failure_{UINT32_MAX};
   std::atomic<uint32_t> written_{0};
   std::atomic<uint32_t> entries_done_{0};
-  std::atomic<uint64_t> bytes_done_{0};
+  std::atomic<uint64_t> bytes_done_{0};     // of the entries written
+  std::atomic<uint64_t> bytes_written_{0};  // every byte written, inside entries too
   std::mutex mutex_;
   std::condition_variable done_;
   unsigned running_ = UINT_MAX;  // workers that run, known once they are started

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <map>
 
@@ -209,7 +212,8 @@ TEST(ParallelUnpack, AWriteFailureIsTheEntrysStreamWriteError) {
       const ParallelUnpackResult r = Unpack(builder.Bytes(), names, root.path(), 1, keep_going);
       ASSERT_EQ(r.failures.size(), 1u);
       EXPECT_EQ(r.failures[0].index, 1u);
-      EXPECT_EQ(r.failures[0].message, "Stream write error");
+      // With the system's reason, for the command line (the window shows the text alone).
+      EXPECT_EQ(r.failures[0].message, std::string("Stream write error (") + std::strerror(EFBIG) + ")");
       EXPECT_EQ(root.ListFiles(), keep_going ? "a\nc\n" : "a\n");  // no temporary file either
     }
   }

@@ -8,7 +8,7 @@ namespace zond {
 struct UnpackProgress {
   uint32_t entries_done = 0;
   uint32_t entries_total = 0;
-  uint64_t bytes_done = 0;  // unpacked bytes of the finished entries
+  uint64_t bytes_done = 0;  // bytes written so far, inside unfinished entries too
   uint64_t bytes_total = 0;
 };
 

@@ -26,6 +26,10 @@ CommandRunner SetupPackCommand(CLI::App& command);
 CommandRunner SetupVerifyCommand(CLI::App& command);
 CommandRunner SetupNamesCommand(CLI::App& command);
 
+// Passes decimal digits only, so "-j abc" says "--jobs: abc is not a whole number" before a
+// range check speaks of a value it could not read.
+CLI::Validator WholeNumber();
+
 // "1 entry", "2 entries": a count with its noun for the summary lines.
 std::string Counted(uint64_t n, const char* one, const char* many);
 

@@ -80,8 +80,13 @@ class ListRun {
  private:
   bool Several() const { return targets_.archives.size() > 1; }
 
+  // With the system's reason; a failure that names its file says so itself, any other gets
+  // the archive's path when there are several.
   void FailArchive(const std::string& path, const Failure& failure) {
-    Fail(Several() ? path + ": " + failure.what() : std::string(failure.what()));
+    const std::exception_ptr caught = std::make_exception_ptr(failure);
+    if (!failure.path().empty()) return Fail(DetailedFailureText(caught));
+    const std::string text = FailureTextWithReason(caught);
+    Fail(Several() ? path + ": " + text : text);
   }
 
   void Fail(const std::string& message) {
@@ -120,7 +125,7 @@ class ListRun {
     } else {
       PrintLines(listed, Several() ? path + '\t' : std::string(), console_.out);
     }
-    if (archive.table.short_at) throw Failure(kStreamReadError);
+    if (archive.table.short_at) throw archive.ShortTableFailure();
     if (options_.summary) {
       console_.out << (Several() ? path + ": " : std::string())
                    << CoverageLine(CountCoverage(archive.table, *names_)) << '\n';
@@ -158,7 +163,10 @@ CommandRunner SetupListCommand(CLI::App& command) {
       ->required();
   AddNamesOption(command, options->names);
   CLI::Option* json = command.add_flag(
-      "--json", options->json, "Print one JSON object (several archives: a JSON array of them)");
+      "--json", options->json,
+      "Print one JSON object (several archives: a JSON array of them); \"count\" is the "
+      "archive's entries, \"named\" and \"unknown\" how many of them the name base names and "
+      "does not, \"listed\" those in \"entries\"");
   CLI::Option* long_format =
       command.add_flag("-l,--long", options->long_format,
                        "A table for people: header, sizes in KiB/MiB, totals")

@@ -89,8 +89,9 @@ TEST(ListCommand, JsonObject) {
 
     const nlohmann::json unknown = nlohmann::json::parse(f.List({"--json", "--unknown"}).out);
     ASSERT_EQ(unknown["entries"].size(), 1u);
+    EXPECT_EQ(unknown["count"], 3) << "the archive's";
+    EXPECT_EQ(unknown["listed"], 1) << "the entries that follow";
     EXPECT_EQ(unknown["entries"][0]["index"], 2);
-    EXPECT_EQ(unknown["listed"], 1) << "the entries in the output";
     EXPECT_EQ(unknown["named"], 2) << "the archive's counts, whatever the filter";
   }
 }
@@ -104,7 +105,8 @@ TEST(ListCommand, ShortRecordTable) {
   const ZondResult text = ZondRunner()({"list", folder / "short.zond", "--names", folder / "none.list"});
   EXPECT_EQ(text.status, 1);
   EXPECT_EQ(text.out, "__Unknown/00000011\t00000000\t0\t0\n") << "the records read so far";
-  EXPECT_EQ(text.err, "zond: Stream read error\n");
+  EXPECT_EQ(text.err, "zond: " + folder / "short.zond" +
+                          ": Stream read error (the file of 36 bytes ends inside record 2 of 2)\n");
   const ZondResult json =
       ZondRunner()({"list", "--json", folder / "short.zond", "--names", folder / "none.list"});
   EXPECT_EQ(json.status, 1);

@@ -64,12 +64,15 @@ nlohmann::ordered_json JsonObject(const std::string& archive_path, const RecordT
                     {"size", r.size},
                     {"compressed", !IsStored(r)}});
   }
+  // "count" is the archive's; "listed" says how many entries follow (fewer with --unknown or
+  // selectors).
+  const size_t listed = list.size();
   return {{"archive", archive_path},
           {"byte_order", table.big_endian ? "big" : "little"},
           {"count", table.count},
           {"named", coverage.named},
           {"unknown", coverage.unknown},
-          {"listed", entries.size()},
+          {"listed", listed},
           {"entries", std::move(list)}};
 }
 

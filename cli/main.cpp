@@ -1,17 +1,31 @@
-// zond: the command-line front end; everything but the terminal check lives in zond_cli.
+// zond: the command-line front end; everything but the process's own streams, terminal and
+// interrupts lives in zond_cli.
 #include <cstdio>
 #include <iostream>
+#include <string>
 
+#include "cli/progress_bar.h"
+#include "cli/standard_output.h"
 #include "cli/terminal.h"
 #include "cli/zond_cli.h"
+#include "platform/interrupts.h"
 
 int main(int argc, char** argv) {
+  // First, before any thread: an interrupt removes the temporary files and ends the run.
+  const bool terminal = zond::cli::IsTerminal(stderr);
+  zond::platform::EndOnInterrupt([](const std::string& signal) {
+    // A progress bar may hold the line.
+    return std::string(zond::cli::ProgressBar::LineOpen() ? "\n" : "") + "zond: interrupted by " +
+           signal + "\n";
+  });
   std::ios::sync_with_stdio(false);
   zond::cli::ReadStandardInputAsBytes();
-  const zond::cli::ZondConsole console{std::cin, std::cout, std::cerr,
-                                       zond::cli::IsTerminal(stderr), {}, {},
-                                       zond::cli::IsTerminal(stdout)};
-  const int status = zond::cli::RunZond(argc, argv, console);
-  std::cout.flush();
-  return status;
+  zond::cli::StandardOutputBuffer out_buffer;
+  std::ostream out(&out_buffer);
+  zond::cli::TerminalWidth err_width(stderr);
+  const zond::cli::ZondConsole console{std::cin, out, std::cerr, terminal, {},
+                                       [&out_buffer] { return out_buffer.failure(); },
+                                       zond::cli::IsTerminal(stdout),
+                                       [&err_width] { return err_width.Columns(); }};
+  return zond::cli::RunZond(argc, argv, console);
 }

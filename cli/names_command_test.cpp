@@ -52,20 +52,18 @@ struct Names {
 
 TEST(NamesCheck, FiguresOfAListAgainstArchives) {
   const Names n;
-  // The mark stands before the first line, which the name base reads with it: that line names nothing.
+  // The mark before the first line is skipped, as the name base skips it.
   WriteFileBytes(n.folder / "x.list", "\xEF\xBB\xBF" "a.txt\r\n\r\nb.txt\r\na.txt\r\nb.txt\r\nnone.txt\r\n");
   const ZondResult r = n.Run({"names", "check", "@x.list", "@a.zond", "@b.zond"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, n.folder / "x.list" + ": 6 lines, 1 empty, 1 duplicate, 0 colliding with another line's hash\n" +
-                       n.folder / "x.list" + ": starts with a byte-order mark, which the name base reads as "
-                                             "part of the first line (names merge drops it)\n"
+  EXPECT_EQ(r.out, n.folder / "x.list" + ": 6 lines, 1 empty, 2 duplicate, 0 colliding with another line's hash\n" +
+                       n.folder / "x.list" + ": starts with a byte-order mark (skipped)\n"
                        "lines that name an entry: 2 (in 1 archive: 1, in 2 archives: 1)\n"
                        "lines that name nothing: 3\n" +
                        n.folder / "a.zond" + ": 4 entries, 2 that no line names\n" +
                        n.folder / "b.zond" + ": 2 entries, 1 that no line names\n");
-  EXPECT_EQ(n.Run({"names", "check", "@x.list", "@a.zond", "--hits"}).out, "b.txt\na.txt\n");
-  EXPECT_EQ(n.Run({"names", "check", "@x.list", "@a.zond", "--unused"}).out,
-            "\xEF\xBB\xBF" "a.txt\nb.txt\nnone.txt\n")
+  EXPECT_EQ(n.Run({"names", "check", "@x.list", "@a.zond", "--hits"}).out, "a.txt\nb.txt\n");
+  EXPECT_EQ(n.Run({"names", "check", "@x.list", "@a.zond", "--unused"}).out, "a.txt\nb.txt\nnone.txt\n")
       << "the repeat names nothing";
   EXPECT_EQ(n.Run({"names", "check", "-", "@b.zond", "--hits"}, "b.txt\nc.txt\n").out, "b.txt\n")
       << "a list from standard input";
@@ -80,7 +78,8 @@ TEST(NamesCheck, Failures) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err.rfind("zond: Cannot open file \"", 0), 0u) << missing.err;
   WriteFileBytes(n.folder / "bad.zond", ArchiveBuilder().SetWords(1, 2).Bytes());
-  EXPECT_EQ(n.Run({"names", "check", "@half.list", "@bad.zond"}).err, "zond: Invalid ZOND archive!\n");
+  EXPECT_EQ(n.Run({"names", "check", "@half.list", "@bad.zond"}).err,
+            "zond: " + n.folder / "bad.zond" + ": Invalid ZOND archive!\n");
 }
 
 TEST(NamesMerge, OneListInFirstSeenOrder) {

@@ -5,9 +5,16 @@
 
 namespace zond::cli {
 
-OpenedArchive::OpenedArchive(const std::string& path)
-    : source(path), table(ReadRecordTable(source)) {
-  if (!table.accepted) throw Failure(kInvalidArchiveText);
+OpenedArchive::OpenedArchive(const std::string& archive_path)
+    : path(archive_path), source(archive_path), table(ReadRecordTable(source)) {
+  if (!table.accepted) throw Failure(kInvalidArchiveText, path, "");
+}
+
+Failure OpenedArchive::ShortTableFailure() const {
+  const uint32_t missing = table.short_at.value_or(table.count);
+  return Failure(kStreamReadError, path,
+                 "the file of " + std::to_string(source.Size()) + " bytes ends inside record " +
+                     std::to_string(missing + 1) + " of " + std::to_string(table.count));
 }
 
 }  // namespace zond::cli

@@ -1,11 +1,17 @@
-// zond pack DIR -o ARCHIVE [--big-endian] [--level 0-9] [--names-out FILE] [--dry-run]: every
-// regular file under DIR into a new archive (see archive/archive_writer.h), and optionally the
-// packed names as a name base; or, dry, what would be packed.
+// zond pack DIR -o ARCHIVE [--big-endian] [--level 0-9] [--names-out FILE] [--dry-run]
+// [--skip-unsafe] [-q]: every regular file under DIR into a new archive (see
+// archive/archive_writer.h), and optionally the packed names as a name base; or, dry, what
+// would be packed. Names that unpack would not give back exactly (archive/pack_names.h) stop
+// the run before anything is written, each listed; with --skip-unsafe they are left out, each
+// listed, and the rest is packed.
 #include <memory>
+#include <optional>
 
 #include "archive/archive_writer.h"
+#include "archive/pack_names.h"
 #include "cli/command.h"
 #include "cli/existing_files.h"
+#include "cli/progress_bar.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
 
@@ -19,6 +25,8 @@ struct PackCommandOptions {
   int level = 9;
   std::string names_out;
   bool dry_run = false;
+  bool skip_unsafe = false;
+  bool quiet = false;
 };
 
 void WriteNames(const std::vector<std::string>& names, const std::string& path) {
@@ -29,11 +37,51 @@ void WriteNames(const std::vector<std::string>& names, const std::string& path) 
   file.Commit();
 }
 
+// "left out what is not a regular file: 2 symbolic links, 1 FIFO".
+std::string SkippedText(const platform::SkippedFiles& s) {
+  std::string text;
+  const auto add = [&text](size_t n, const char* one, const char* many) {
+    if (n > 0) text += (text.empty() ? "" : ", ") + Counted(n, one, many);
+  };
+  add(s.symbolic_links, "symbolic link", "symbolic links");
+  add(s.fifos, "FIFO", "FIFOs");
+  add(s.sockets, "socket", "sockets");
+  add(s.devices, "device", "devices");
+  add(s.others, "other", "others");
+  return "left out what is not a regular file: " + text;
+}
+
+// The files to pack: what is no regular file counted in a warning, and each name that
+// cannot be packed on a line of its own; nothing when such names stop the run.
+struct CheckedInputs {
+  std::vector<PackInput> inputs;
+  size_t left_out = 0;  // names left out with --skip-unsafe
+};
+std::optional<CheckedInputs> CollectChecked(const PackCommandOptions& options,
+                                            const ZondConsole& console) {
+  platform::SkippedFiles skipped;
+  CheckedInputs checked{CollectPackInputs(options.folder, &skipped)};
+  if (skipped.Total() > 0) ReportError(console, "warning: " + SkippedText(skipped));
+  const std::vector<RefusedName> refused = TakeUnpackableNames(checked.inputs);
+  for (const RefusedName& r : refused)
+    ReportError(console, (options.skip_unsafe ? "left out " : "") + QuotedName(r.name) + ": " + r.problem);
+  if (refused.empty() || options.skip_unsafe) {
+    checked.left_out = refused.size();
+    return checked;
+  }
+  ReportError(console, Counted(refused.size(), "file", "files") +
+                           " cannot be packed so that unpack gives them back exactly; nothing "
+                           "was written (--skip-unsafe packs the others)");
+  return std::nullopt;
+}
+
 // One line per entry in table order, "HEX8<TAB>SIZE<TAB>NAME", then what would become of the
 // archive's path (new or replace; a folder or read-only file there fails as the pack would).
 int DryRun(const PackCommandOptions& options, const ZondConsole& console) {
+  std::optional<CheckedInputs> checked = CollectChecked(options, console);
+  if (!checked) return kExitFailure;
   const std::vector<PlannedEntry> planned = PlanArchive(
-      CollectPackInputs(options.folder), options.archive, {options.big_endian, options.level});
+      std::move(checked->inputs), options.archive, {options.big_endian, options.level});
   const PlannedWrite write = PlanWriteAt(ExistingFiles::kReplaced, options.archive);
   uint64_t bytes = 0;
   std::string lines;
@@ -49,12 +97,26 @@ int DryRun(const PackCommandOptions& options, const ZondConsole& console) {
 
 int Pack(const PackCommandOptions& options, const ZondConsole& console) {
   if (options.dry_run) return DryRun(options, console);
-  const PackResult result = WriteArchive(CollectPackInputs(options.folder), options.archive,
-                                         {options.big_endian, options.level});
+  std::optional<CheckedInputs> checked = CollectChecked(options, console);
+  if (!checked) return kExitFailure;
+  std::optional<ProgressBar> bar;
+  PackProgressReport progress;
+  if (console.err_is_terminal && !options.quiet) {
+    bar.emplace(console.err, "files", console.err_columns);
+    progress = [&bar](const PackProgress& p) {
+      bar->Update(ProgressFigures{p.files_done, p.files_total, p.bytes_done, p.bytes_total});
+    };
+  }
+  const PackResult result = WriteArchive(std::move(checked->inputs), options.archive,
+                                         {options.big_endian, options.level}, progress);
+  if (bar) bar->Finish();
   if (!options.names_out.empty()) WriteNames(result.names, options.names_out);
   console.out << "Packed " << Counted(result.count, "entry", "entries") << " ("
               << result.compressed << " compressed) into " << options.archive << ", "
-              << Counted(result.archive_size, "byte", "bytes") << '\n';
+              << Counted(result.archive_size, "byte", "bytes");
+  if (checked->left_out > 0)
+    console.out << "; " << Counted(checked->left_out, "file", "files") << " left out";
+  console.out << '\n';
   return kExitSuccess;
 }
 
@@ -66,6 +128,7 @@ CommandRunner SetupPackCommand(CLI::App& command) {
   command.add_option("-o,--output", options->archive, "The archive to write")->required();
   command.add_flag("--big-endian", options->big_endian, "Write a big-endian archive");
   command.add_option("--level", options->level, "zlib level, 0 (store all) to 9 (default)")
+      ->check(WholeNumber())
       ->check(CLI::Range(0, 9));
   command.add_option("--names-out", options->names_out,
                      "Also write the packed names, one per line (a name base for them)");
@@ -73,6 +136,10 @@ CommandRunner SetupPackCommand(CLI::App& command) {
                    "Write nothing; print hash, size and name of each file in table order and "
                    "whether the archive would be new or replaced, with the checks made before "
                    "compressing");
+  command.add_flag("--skip-unsafe", options->skip_unsafe,
+                   "Leave out (and list) the files whose names unpack would not give back "
+                   "exactly ('\\', ':', line breaks, device names, ...) instead of failing");
+  command.add_flag("-q,--quiet", options->quiet, "No progress bar");
   return [options](const ZondConsole& console) { return Pack(*options, console); };
 }
 

@@ -9,6 +9,17 @@
 #include "platform/files.h"
 #include "platform/testing/test_folder.h"
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#endif
+
 namespace zond::cli {
 namespace {
 
@@ -141,6 +152,149 @@ TEST(PackCommand, DryRunPrintsTheTableAndWritesNothing) {
   EXPECT_EQ(same.status, 1);
   EXPECT_NE(same.err.find("Two files have the same hash"), std::string::npos) << same.err;
 }
+
+TEST(PackCommand, ProgressBarOnlyOnATerminalAndWithoutQuiet) {
+  TestFolder tree;
+  PutSampleTree(tree);
+  const struct {
+    bool terminal;
+    bool quiet;
+    bool bar;
+  } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+  for (const auto& c : cases) {
+    TestFolder work;
+    ZondRunner zond;
+    zond.err_is_terminal = c.terminal;
+    std::vector<std::string> args = {"pack", tree.path(), "-o", work / "s.zond"};
+    if (c.quiet) args.push_back("-q");
+    const ZondResult r = zond(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.bar) {
+      EXPECT_NE(r.err.find("\r[########################] 100%  5/5 files  26.4 KiB / 26.4 KiB"),
+                std::string::npos) << r.err;
+      EXPECT_TRUE(r.err.ends_with("\n")) << "the bar's line ends before the summary";
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+#if !defined(_WIN32)
+// Names that unpack would refuse or not give back exactly (real ones from /usr/lib/systemd and
+// /usr/share/man among them): refused before anything is written, each listed; with
+// --skip-unsafe left out, each listed, and the rest packed and given back.
+TEST(PackCommand, NamesUnpackCouldNotGiveBackAreRefusedOrLeftOut) {
+  TestFolder tree;
+  tree.Write("ok.txt", "fine");
+  tree.Write("man3/Dpkg::Changelog.3perl.gz", "colon");
+  tree.Write("system/system-systemd\\x2dcryptsetup.slice", "backslash");
+  tree.Write("two\nlines.txt", "line break");
+  tree.Write("deep/CON.txt", "device");
+  tree.Write("deep/ok2.txt", "fine too");
+  const std::string listed =
+      "\"deep/CON.txt\": unpack would refuse it (Unsafe file name \"deep/CON.txt\")\n"
+      "\"man3/Dpkg::Changelog.3perl.gz\": unpack would refuse it (Unsafe file name "
+      "\"man3/Dpkg::Changelog.3perl.gz\")\n"
+      "\"system/system-systemd\\\\x2dcryptsetup.slice\": it holds '\\', which unpack reads as "
+      "a folder separator\n"
+      "\"two\\nlines.txt\": it holds a line break, which splits it in a name base\n";
+  const auto each_line = [](const std::string& lines, const std::string& prefix) {
+    std::string out;
+    for (size_t start = 0; start < lines.size();) {
+      const size_t end = lines.find('\n', start);
+      out += prefix + lines.substr(start, end + 1 - start);
+      start = end + 1;
+    }
+    return out;
+  };
+
+  TestFolder work;
+  const ZondResult refused =
+      ZondRunner()({"pack", tree.path(), "-o", work / "x.zond", "--names-out", work / "n.list"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, each_line(listed, "zond: ") +
+                             "zond: 4 files cannot be packed so that unpack gives them back "
+                             "exactly; nothing was written (--skip-unsafe packs the others)\n");
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(work.ListFiles(), "") << "nothing written";
+
+  const ZondResult skipped = ZondRunner()({"pack", tree.path(), "-o", work / "x.zond", "--names-out",
+                                           work / "n.list", "--skip-unsafe"});
+  ASSERT_EQ(skipped.status, 0) << skipped.err;
+  EXPECT_EQ(skipped.err, each_line(listed, "zond: left out "));
+  EXPECT_TRUE(skipped.out.ends_with("; 4 files left out\n")) << skipped.out;
+  const ZondResult unpack = ZondRunner()(
+      {"unpack", work / "x.zond", "--names", work / "n.list", "-o", work / "out", "-q"});
+  ASSERT_EQ(unpack.status, 0) << unpack.err;
+  EXPECT_EQ(zond::testing::ReadFileBytes(work / "out/ok.txt"), "fine");
+  EXPECT_EQ(zond::testing::ReadFileBytes(work / "out/deep/ok2.txt"), "fine too");
+  EXPECT_EQ(unpack.out.rfind("Unpacked 2 entries", 0), 0u) << unpack.out;
+}
+
+// A file deeper than the system's longest path: made step by step from open folders.
+std::string MakeDeepFile(const TestFolder& tree, size_t depth_in_characters) {
+  const std::string step(200, 'd');
+  std::string relative;
+  int folder = open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
+  while (relative.size() < depth_in_characters) {
+    mkdirat(folder, step.c_str(), 0755);
+    const int next = openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY);
+    close(folder);
+    folder = next;
+    relative += step + "/";
+  }
+  const int file = openat(folder, "bottom.txt", O_WRONLY | O_CREAT, 0644);
+  [[maybe_unused]] const ssize_t put = write(file, "deep", 4);
+  close(file);
+  close(folder);
+  return relative + "bottom.txt";
+}
+
+// Every regular file is packed or the run fails naming it: never a file dropped in silence.
+TEST(PackCommand, AFileDeeperThanTheLongestPathFailsTheRunNamingIt) {
+  TestFolder tree, work;
+  tree.Write("shallow.txt", "near");
+  const std::string deep = MakeDeepFile(tree, 4300);
+  const ZondResult r = ZondRunner()({"pack", tree.path(), "-o", work / "x.zond"});
+  if (r.status == 0) {
+    // Packed: then it is in the archive.
+    EXPECT_EQ(r.out.rfind("Packed 2 entries", 0), 0u) << r.out;
+  } else {
+    EXPECT_EQ(r.status, 1);
+    // The message names the file, or the folder on its way that the system cannot reach.
+    EXPECT_NE(r.err.find(tree / deep.substr(0, 201 * 19)), std::string::npos) << r.err.substr(0, 300);
+    EXPECT_NE(r.err.find(platform::SystemErrorText(ENAMETOOLONG)), std::string::npos) << r.err;
+    EXPECT_EQ(work.ListFiles(), "");
+  }
+}
+
+// Symbolic links, FIFOs, sockets and devices are not packed; one warning line counts them.
+TEST(PackCommand, WhatIsNoRegularFileIsCountedInAWarning) {
+  TestFolder tree, work;
+  tree.Write("a.txt", "a");
+  tree.Write("sub/b.txt", "b");
+  ASSERT_EQ(symlink("a.txt", (tree / "link-to-file").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (tree / "link-to-folder").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (tree / "sub/dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo((tree / "sub/fifo").c_str(), 0600), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = tree / "socket";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const bool device = mknod((tree / "null-device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+
+  const ZondResult r = ZondRunner()({"pack", tree.path(), "-o", work / "x.zond"});
+  close(sock);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Packed 2 entries", 0), 0u) << r.out;
+  EXPECT_EQ(r.err, std::string("zond: warning: left out what is not a regular file: 3 symbolic "
+                               "links, 1 FIFO, 1 socket") +
+                       (device ? ", 1 device" : "") + "\n");
+}
+#endif
 
 }  // namespace
 }  // namespace zond::cli

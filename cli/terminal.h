@@ -1,5 +1,5 @@
-// The standard streams: whether one is a terminal (the unpack progress bar is drawn only
-// then), and standard input and output carrying bytes.
+// The standard streams: whether one is a terminal (the progress bars are drawn only then), how
+// wide it is, so that a bar's line never wraps, and standard input and output carrying bytes.
 #pragma once
 
 #include <cstdio>
@@ -7,6 +7,23 @@
 namespace zond::cli {
 
 bool IsTerminal(std::FILE* stream);
+
+// The width of the terminal behind a stream, read again only after the terminal says it
+// changed (SIGWINCH; Windows has no such signal, so there it is read at every call).
+class TerminalWidth {
+ public:
+  explicit TerminalWidth(std::FILE* stream);
+  // Columns, or kUnknownColumns when the stream is no terminal or says no width.
+  int Columns();
+
+  static constexpr int kUnknownColumns = 80;
+
+ private:
+  int Read() const;
+  std::FILE* stream_;
+  unsigned seen_changes_ = 0;
+  int columns_ = kUnknownColumns;
+};
 
 // Standard input carries bytes (name bases, names to hash): no text-mode translation on
 // Windows; nothing to do elsewhere.

@@ -19,6 +19,7 @@
 #include "cli/entry_choice.h"
 #include "cli/entry_naming.h"
 #include "cli/existing_files.h"
+#include "cli/made_folders.h"
 #include "cli/name_base_option.h"
 #include "cli/opened_archive.h"
 #include "cli/progress_bar.h"
@@ -93,8 +94,8 @@ class UnpackCommand {
       std::unique_ptr<const OpenedArchive> archive;
       try {
         archive = std::make_unique<const OpenedArchive>(path);
-      } catch (const Failure& failure) {
-        Fail(path, failure.what());
+      } catch (const Failure&) {
+        Fail(path, Described(std::current_exception()));
         unread_archive_ = true;
         continue;
       }
@@ -109,6 +110,12 @@ class UnpackCommand {
 
  private:
   bool Several() const { return arguments_.archives.size() > 1; }
+
+  // A failure with the system's reason, and with the file it names when that is not said
+  // anyway (Fail names the archive when there are several).
+  std::string Described(std::exception_ptr failure) const {
+    return Several() ? FailureTextWithReason(failure) : DetailedFailureText(failure);
+  }
 
   // "zond: [ARCHIVE: ]MESSAGE"; the archive is named when there are several.
   void Fail(const std::string& archive, const std::string& message) {
@@ -156,8 +163,41 @@ class UnpackCommand {
     WriteFiles(path, archive, naming, root);
   }
 
+  // The resolved names of the entries chosen (kept files among them).
+  std::vector<std::string> ChosenNames(const RecordTable& table, const EntryNaming& naming) {
+    std::vector<std::string> chosen;
+    for (uint32_t i = 0; i < table.records.size(); ++i) {
+      std::string name = naming(table.records[i].hash);
+      if (Chosen(table, i, name)) chosen.push_back(std::move(name));
+    }
+    return chosen;
+  }
+
+  // No entry to write: says so and makes no folder (a table cut short is still a failure).
+  void NothingToUnpack(const std::string& path, const OpenedArchive& archive) {
+    if (archive.table.short_at) {
+      Fail(path, Described(std::make_exception_ptr(archive.ShortTableFailure())));
+      return;
+    }
+    const size_t count = archive.table.records.size();
+    if (Several()) console_.out << path << ": ";
+    console_.out << "Nothing unpacked: "
+                 << (count == 0 ? "the archive has no entries"
+                                : "no entry of " + std::to_string(count) + " is chosen")
+                 << '\n';
+  }
+
   void WriteFiles(const std::string& path, const OpenedArchive& archive, const EntryNaming& naming,
                   const std::string& root) {
+    const std::vector<std::string> chosen = ChosenNames(archive.table, naming);
+    if (chosen.empty()) return NothingToUnpack(path, archive);
+    // Made first, so a folder that cannot be made is reported as itself, not as an entry.
+    const MadeFolders made(root, chosen);
+    try {
+      MakeOutputFolder(root);
+    } catch (const Failure&) {
+      return Fail(path, Described(std::current_exception()));
+    }
     ParallelUnpackOptions run;
     const platform::ReadOnlyFiles read_only = ReadOnlyFilesFor(options_.existing());
     run.make_output = [&root, read_only] { return std::make_unique<DirectOutput>(root, read_only); };
@@ -177,13 +217,16 @@ class UnpackCommand {
     };
     std::optional<ProgressBar> bar;
     if (console_.err_is_terminal && !options_.quiet) {
-      bar.emplace(console_.err);
+      bar.emplace(console_.err, "entries", console_.err_columns);
       run.progress = [&bar](const UnpackProgress& p) { bar->Update(p); };
     }
     const ParallelUnpackResult result = ParallelUnpack(
         archive.source, archive.table, [&naming](uint32_t hash) { return naming(hash); }, run);
     if (bar) bar->Finish();
-    if (!Reported(path, result)) return;
+    if (!Reported(path, archive, result)) {
+      made.RemoveEmpty();  // the folders of entries never written
+      return;
+    }
     console_.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("
                  << Counted(result.bytes, "byte", "bytes") << ", " << named << " named) into "
                  << root;
@@ -196,7 +239,7 @@ class UnpackCommand {
               const std::vector<UnpackJob>& jobs, const std::string& root) {
     const DryRunResult dry = DryRunUnpack(archive, jobs, root, options_.existing(),
                                           options_.keep_going, console_.out);
-    if (!Reported(path, dry.run)) return;
+    if (!Reported(path, archive, dry.run)) return;
     console_.out << "Would unpack " << Counted(dry.run.written, "entry", "entries") << " ("
                  << Counted(dry.run.bytes, "byte", "bytes") << ") into " << root << ": "
                  << dry.fresh << " new, " << dry.replaced << " replace, " << dry.kept << " skip\n";
@@ -212,13 +255,16 @@ class UnpackCommand {
       failed_ = true;
       return;
     }
-    Reported(path, *result);
+    Reported(path, archive, *result);
   }
 
-  // Reports the run's failures; true when there were none.
-  bool Reported(const std::string& path, const ParallelUnpackResult& result) {
+  // Reports the run's failures; true when there were none. A failure without an entry name
+  // is the record table's short end.
+  bool Reported(const std::string& path, const OpenedArchive& archive,
+                const ParallelUnpackResult& result) {
     for (const EntryFailure& f : result.failures)
-      Fail(path, f.name.empty() ? f.message : f.name + ": " + f.message);
+      Fail(path, f.name.empty() ? Described(std::make_exception_ptr(archive.ShortTableFailure()))
+                                : f.name + ": " + f.message);
     if (result.failures.empty()) return true;
     if (options_.keep_going)
       Fail(path, Counted(result.failures.size(), "entry", "entries") + " failed, " +
@@ -248,12 +294,13 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
       ->required();
   CLI::Option* output = command.add_option(
       "-o,--output", options->output,
-      "Output folder (default: the archive's name without extension, beside it); with several "
-      "archives each goes to DIR/NAME/");
+      "Output folder (default: beside the archive, its file name up to its first dot: "
+      "my.mod.v2.zond gives my/); with several archives each goes to DIR/NAME/");
   AddNamesOption(command, options->names);
   command.add_option("-j,--jobs", options->jobs,
                      "Workers that inflate (default: all cores); up to half the cores, each has "
                      "a writer thread for its files")
+      ->check(WholeNumber())
       ->check(CLI::Range(1u, 1024u));
   command.add_option("--include", options->includes,
                      "Only names matching GLOB ('*', '?', '[abc]' within a folder, '**' across)")

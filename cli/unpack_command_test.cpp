@@ -117,6 +117,67 @@ TEST(UnpackCommand, BadDataKeepsAnExistingFile) {
   EXPECT_EQ(zond::testing::ReadFileBytes(out / "good"), "before");
 }
 
+// The output folder is made before any entry: one that cannot be made is reported by its own
+// path and the system's reason, and no entry is tried.
+TEST(UnpackCommand, AnOutputFolderThatCannotBeMadeIsReportedAsItself) {
+  const NamedArchive archive({".hidden", "a/b.txt"});
+  zond::testing::WriteFileBytes(archive.folder / "afile", "in the way");
+  const std::string not_a_folder = platform::SystemErrorText(ENOTDIR);
+  const struct {
+    const char* output;  // under the archive's folder
+    const char* reported;
+  } cases[] = {
+      {"afile", "afile"},
+      {"afile/", "afile"},
+      {"afile/sub", "afile/sub"},
+      {"afile/sub/deeper", "afile/sub/deeper"},
+  };
+  for (const auto& c : cases) {
+    const ZondResult r = archive.Unpack({}, archive.folder / c.output);
+    EXPECT_EQ(r.status, 1) << c.output;
+    EXPECT_EQ(r.out, "") << c.output;
+    const std::string expected =
+        "zond: Cannot create file \"" + platform::AbsolutePath(archive.folder / c.reported) + "\". ";
+#if defined(_WIN32)
+    EXPECT_EQ(r.err.rfind(expected, 0), 0u) << r.err;  // Windows' own reasons
+#else
+    EXPECT_EQ(r.err, expected + not_a_folder + "\n") << c.output;
+#endif
+  }
+  EXPECT_EQ(zond::testing::ReadFileBytes(archive.folder / "afile"), "in the way");
+}
+
+// Nothing to write: the run says so, exits 0 and makes no folder it would not fill.
+TEST(UnpackCommand, NothingToUnpackSaysSoAndMakesNoFolder) {
+  TestFolder folder;
+  // A file that passes the header rule with no entries, as a tar file can: 0 records, then bytes.
+  zond::testing::WriteFileBytes(folder / "doc.zond", ArchiveBuilder().Bytes() + std::string(10220, 'x'));
+  const NamedArchive three({"a.txt", "b.txt", "c.txt"});
+  const struct {
+    std::string archive;
+    std::vector<std::string> extra;
+    int status;  // an --include that takes nothing is an error of its own
+    std::string out;
+  } cases[] = {
+      {folder / "doc.zond", {}, 0, "Nothing unpacked: the archive has no entries\n"},
+      {three.path, {"--names", three.folder / "names.list", "--include", "*.ogg"}, 1,
+       "Nothing unpacked: no entry of 3 is chosen\n"},
+      {three.path, {"--names", three.folder / "names.list", "--exclude", "**"}, 0,
+       "Nothing unpacked: no entry of 3 is chosen\n"},
+  };
+  for (const auto& c : cases) {
+    TestFolder parent;
+    std::vector<std::string> args = {"unpack", c.archive, "-o", parent / "out"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    ZondRunner zond;
+    zond.default_names_path = folder / "none.list";
+    const ZondResult r = zond(args);
+    EXPECT_EQ(r.status, c.status) << c.out << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_FALSE(zond::testing::PathExists(parent / "out")) << c.out;
+  }
+}
+
 TEST(UnpackCommand, ProgressBarOnlyOnATerminalAndWithoutQuiet) {
   const NamedArchive archive({"a", "b"});
   struct BarCase {

@@ -306,7 +306,7 @@ TEST(UnpackToStandardOutput, AWriteErrorEndsTheRunOnceWithTheReason) {
                                      archive.folder / "names.list", "-O"};
     if (keep_going) args.push_back("--keep-going");
     const ZondConsole console{in, out, err, false, "", [] { return std::string("No space left on device"); },
-                              false};
+                              false, {}};
     EXPECT_EQ(RunZond(args, console), 1);
     EXPECT_EQ(err.str(), "zond: standard output: No space left on device\n") << keep_going;
     EXPECT_EQ(failing.taken, "0:one");
@@ -370,7 +370,8 @@ TEST(UnpackManyArchives, EachIntoItsOwnFolder) {
        "dir/first/x.txt\ndir/second/x.txt\ndir/second/y.txt\n"},
       {{first, "y.txt", second, "nothing"},
        1,
-       "Unpacked 0 entries (0 bytes, 0 named) into " + Root(two.folder / "first") + "\n" +
+       // Nothing chosen in the first: said so, and no folder claimed or made for it.
+       first + ": Nothing unpacked: no entry of 1 is chosen\n" +
            "Unpacked 1 entry (1 byte, 1 named) into " + Root(two.folder / "second") + "\n",
        "zond: nothing: Not found in any archive\n",
        "second/y.txt\n"},

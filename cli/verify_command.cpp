@@ -22,7 +22,7 @@ int Verify(const VerifyOptions& options, const ZondConsole& console) {
   const NameBase names = LoadNames(options.names, console);
   const VerifyReport report =
       VerifyArchive(source, [&names](uint32_t hash) { return names.ResolveEntryName(hash); });
-  if (!report.header_accepted) throw Failure(kInvalidArchiveText);
+  if (!report.header_accepted) throw Failure(kInvalidArchiveText, options.archive, "");
   for (const VerifyFinding& f : report.findings)
     ReportError(console, f.name.empty() ? f.text : f.name + ": " + f.text);
   console.out << options.archive << ": " << Counted(report.count, "entry", "entries") << ", "

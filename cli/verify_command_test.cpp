@@ -35,6 +35,18 @@ TEST(VerifyCommand, ReportsEveryFindingAndFails) {
   EXPECT_EQ(r.out, folder / "a.zond" + ": 4 entries, little-endian, 3 problems\n");
 }
 
+// A file that passes the header rule, as a tar file can, stays an archive of 0 entries; the
+// bytes no entry covers are a problem.
+TEST(VerifyCommand, ReportsBytesThatNoEntryCovers) {
+  TestFolder folder;
+  zond::testing::WriteFileBytes(folder / "doc.tar", ArchiveBuilder().Bytes() + std::string(10220, 'x'));
+  zond::testing::WriteFileBytes(folder / "names.list", "");
+  const ZondResult r = ZondRunner()({"verify", folder / "doc.tar", "--names", folder / "names.list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zond: 10220 bytes of the file are in no entry, the first at byte 20\n");
+  EXPECT_EQ(r.out, folder / "doc.tar" + ": 0 entries, little-endian, 1 problem\n");
+}
+
 TEST(VerifyCommand, SoundArchivePasses) {
   TestFolder folder;
   ArchiveBuilder(true).AddStored(1, "x").AddCompressed(2, zond::testing::ZlibCompress("yyyy"), 4)

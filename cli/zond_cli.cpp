@@ -30,10 +30,12 @@ constexpr CommandSpec kCommands[] = {
      SetupNamesCommand},
 };
 
-constexpr char kFooter[] =
+constexpr char kNamesFooter[] =
     "Without --names the name base is Projects/FileNames.list in the folder of the zond\n"
-    "executable; when it is missing every entry name is unknown (__Unknown/HASH).\n"
-    "Exit status: 0 success, 1 a failure, 2 a usage error.";
+    "executable; when it is missing every entry name is unknown (__Unknown/HASH).\n";
+constexpr char kExitFooter[] =
+    "Exit status: 0 success, 1 a failure, 2 a usage error, 130, 143 or 129 after SIGINT,\n"
+    "SIGTERM or SIGHUP (temporary files removed).";
 
 bool IsCommand(const std::string& word) {
   for (const CommandSpec& spec : kCommands) {
@@ -60,15 +62,16 @@ int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole
   return kExitUsage;
 }
 
-// Output that did not arrive (a full disk, > /dev/full) is a failure, not a success.
-int WithOutputChecked(int status, const ZondConsole& console) {
-  if (console.out.flush()) return status;
-  const std::string reason = console.out_failure ? console.out_failure() : std::string();
-  ReportError(console, "standard output: " + (reason.empty() ? kStreamWriteError : reason));
-  return kExitFailure;
-}
-
 }  // namespace
+
+CLI::Validator WholeNumber() {
+  return CLI::Validator(
+      [](std::string& text) {
+        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        return digits ? std::string() : text + " is not a whole number";
+      },
+      "");
+}
 
 std::string Counted(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -78,12 +81,14 @@ void ReportError(const ZondConsole& console, const std::string& message) {
   console.err << "zond: " << message << '\n';
 }
 
-int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
+namespace {
+
+int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console) {
   CLI::App app("zond " ZOND_VERSION ": list, unpack, hash, pack and verify ZOND archives, and work on name lists",
                "zond");
   app.set_version_flag("-V,--version", VersionText(),
                        "Print the version and the versions of the libraries used, and exit");
-  app.footer(kFooter);
+  app.footer(std::string(kNamesFooter) + kExitFooter);
   app.require_subcommand(1);
   // Paths like /tmp/a.zond are arguments, not Windows-style "/option"s (CLI11's default there).
   app.allow_windows_style_options(false);
@@ -91,6 +96,14 @@ int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
   for (const CommandSpec& spec : kCommands) {
     CLI::App* command = app.add_subcommand(spec.name, spec.description);
     runners[command] = spec.setup(*command);
+    // The name base's note (inherited from the app's footer, maybe after a command's own
+    // text) only where there is a --names option.
+    if (command->get_option_no_throw("--names") == nullptr) {
+      std::string footer = command->get_footer();
+      const size_t note = footer.find(kNamesFooter);
+      if (note != std::string::npos) footer.erase(note, std::string(kNamesFooter).size());
+      command->footer(footer);
+    }
   }
   if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1])) {
     ReportError(console, std::string("Unknown command \"") + argv[1] + "\"");
@@ -99,15 +112,28 @@ int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return WithOutputChecked(ReportUsage(app, e, console), console);
+    return ReportUsage(app, e, console);
   }
-  int status = kExitFailure;
   try {
-    status = runners.at(app.get_subcommands().front())(console);
+    return runners.at(app.get_subcommands().front())(console);
   } catch (const std::exception&) {
-    ReportError(console, FailureText(std::current_exception()));
+    ReportError(console, DetailedFailureText(std::current_exception()));
   }
-  return WithOutputChecked(status, console);
+  return kExitFailure;
+}
+
+// Whatever the command did, output that did not reach standard output makes the run fail.
+int CheckStandardOutput(const ZondConsole& console, int status) {
+  if (console.out.flush()) return status;
+  const std::string reason = console.out_failure ? console.out_failure() : std::string();
+  ReportError(console, "standard output: " + (reason.empty() ? kStreamWriteError : reason));
+  return status == kExitSuccess ? kExitFailure : status;
+}
+
+}  // namespace
+
+int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
+  return CheckStandardOutput(console, RunCommandLine(argc, argv, console));
 }
 
 int RunZond(const std::vector<std::string>& args, const ZondConsole& console) {

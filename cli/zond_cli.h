@@ -27,6 +27,8 @@ struct ZondConsole {
   // reason is unknown. A failed `out` is a failure: "zond: standard output: REASON", exit 1.
   std::function<std::string()> out_failure;
   bool out_is_terminal = false;  // `zond unpack -O` refuses to write bytes there
+  // The width of the terminal behind `err` now, for the progress bars; empty: 80 columns.
+  std::function<int()> err_columns;
 };
 
 int RunZond(int argc, const char* const* argv, const ZondConsole& console);

@@ -3,6 +3,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <thread>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "cli/testing/zond_runner.h"
@@ -20,12 +29,13 @@ using zond::testing::TestFolder;
 struct StatusCase {
   std::vector<std::string> args;  // "@" stands for the test folder
   int status;
-  std::string err;                // exact standard error
+  std::string err;                // exact standard error; a leading "zond: @" too
 };
 
 std::vector<std::string> InFolder(std::vector<std::string> args, const std::string& folder) {
   for (std::string& a : args) {
     if (a.rfind("@", 0) == 0) a = folder + a.substr(1);
+    if (a.rfind("zond: @", 0) == 0) a = "zond: " + folder + a.substr(7);
   }
   return args;
 }
@@ -50,18 +60,22 @@ TEST(RunZond, ExitStatusAndMessages) {
       {{"verify", "a", "b"}, 2, "zond: The following argument was not expected: b\n"},
       {{"list", "@ok.zond", "--json", "-l"}, 2, "zond: --json excludes --long\n"},
       {{"unpack", "@ok.zond", "-j", "0"}, 2, "zond: --jobs: Value 0 not in range 1 to 1024\n"},
+      {{"unpack", "@ok.zond", "-j", "abc"}, 2, "zond: --jobs: abc is not a whole number\n"},
+      {{"unpack", "@ok.zond", "-j", "-3"}, 2, "zond: --jobs: -3 is not a whole number\n"},
+      {{"pack", "@", "-o", "@x.zond", "--level", "1.5"}, 2, "zond: --level: 1.5 is not a whole number\n"},
       {{"unpack", "@ok.zond", "--frob"}, 2, "zond: The following argument was not expected: --frob\n"},
       {{"pack", "@"}, 2, "zond: --output is required\n"},
       {{"pack", "@", "-o", "@x.zond", "--level", "10"}, 2, "zond: --level: Value 10 not in range 0 to 9\n"},
       {{"list", "@missing.zond"}, 1,
        "zond: Cannot open file \"" + missing + "\". " + platform::SystemErrorText(ENOENT) + "\n"},
-      {{"list", "@bad.zond", "--names", "@names.list"}, 1, "zond: Invalid ZOND archive!\n"},
-      {{"unpack", "@bad.zond", "--names", "@names.list"}, 1, "zond: Invalid ZOND archive!\n"},
-      {{"verify", "@bad.zond", "--names", "@names.list"}, 1, "zond: Invalid ZOND archive!\n"},
+      {{"list", "@bad.zond", "--names", "@names.list"}, 1, "zond: @bad.zond: Invalid ZOND archive!\n"},
+      {{"unpack", "@bad.zond", "--names", "@names.list"}, 1, "zond: @bad.zond: Invalid ZOND archive!\n"},
+      {{"verify", "@bad.zond", "--names", "@names.list"}, 1, "zond: @bad.zond: Invalid ZOND archive!\n"},
       {{"list", "@ok.zond", "--names", "@none.list"}, 1,
        "zond: Cannot open file \"" + no_names + "\". " + platform::SystemErrorText(ENOENT) + "\n"},
       {{"list", "@ok.zond", "--names", "@names.list"}, 0, ""},
       {{"--version"}, 0, ""},
+      {{"-V"}, 0, ""},
   };
   ZondRunner zond;
   zond.default_names_path = folder / "names.list";
@@ -70,9 +84,57 @@ TEST(RunZond, ExitStatusAndMessages) {
     std::string joined;
     for (const std::string& a : c.args) joined += a + " ";
     EXPECT_EQ(r.status, c.status) << joined;
-    EXPECT_EQ(r.err, c.err) << joined;
+    EXPECT_EQ(r.err, InFolder({c.err}, folder.path()).front()) << joined;
   }
 }
+
+#if !defined(_WIN32)
+// An archive read from a pipe cannot be read at positions: the failure names the file and
+// gives the system's reason, for each command that reads one.
+TEST(RunZond, AnArchiveFromAPipeFailsWithTheFileAndTheReason) {
+  // zond gives up on the pipe at once; the writer's late write must not end the test.
+  const auto previous = signal(SIGPIPE, SIG_IGN);
+  for (const char* command : {"list", "unpack", "verify"}) {
+    TestFolder folder;
+    const std::string fifo = folder / "pipe.zond";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes = zond::testing::ArchiveBuilder().AddStored(1, "a").Bytes();
+    std::thread writer([&] {
+      const int fd = open(fifo.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      [[maybe_unused]] const ssize_t put = write(fd, bytes.data(), bytes.size());
+      close(fd);
+    });
+    ZondRunner zond;
+    zond.default_names_path = folder / "none.list";
+    const ZondResult r = zond({command, fifo});
+    writer.join();
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_TRUE(r.err.ends_with("zond: " + fifo + ": Stream read error (" +
+                                platform::SystemErrorText(ESPIPE) + ")\n"))
+        << command << ": " << r.err;
+  }
+  signal(SIGPIPE, previous);
+}
+
+// A name base from a pipe (--names <(...)) is read in turn: it has no positions.
+TEST(RunZond, ANameBaseFromAPipeIsRead) {
+  TestFolder folder;
+  zond::testing::WriteFileBytes(folder / "a.zond", zond::testing::ArchiveBuilder().AddStored(HashName("a.txt"), "a").Bytes());
+  const std::string fifo = folder / "names.pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    [[maybe_unused]] const ssize_t put = write(fd, "a.txt\n", 6);
+    close(fd);
+  });
+  const ZondResult r = ZondRunner()({"list", folder / "a.zond", "--names", fifo});
+  writer.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt\t00000024\t1\t1\n");
+}
+#endif
 
 // Windows-style "/option"s are off: a path that starts with '/' is the archive, on every system.
 TEST(RunZond, PathsStartingWithSlashAreArguments) {
@@ -117,6 +179,25 @@ TEST(RunZond, VersionAndHelp) {
   const ZondResult unpack_help = zond({"unpack", "--help"});
   EXPECT_EQ(unpack_help.status, 0);
   EXPECT_NE(unpack_help.out.find("Usage: zond unpack"), std::string::npos);
+  // The folder is the name up to its first dot, not the name without its extension.
+  EXPECT_NE(unpack_help.out.find("up to its first dot: my.mod.v2.zond gives my/"), std::string::npos);
+}
+
+// Each command's help ends with the exit statuses; the note on the default name base only
+// where there is a --names option.
+TEST(RunZond, HelpFootersFitTheCommand) {
+  const struct {
+    const char* command;
+    bool names;
+  } cases[] = {{"list", true}, {"unpack", true}, {"verify", true}, {"hash", false}, {"pack", false}};
+  for (const auto& c : cases) {
+    const ZondResult help = ZondRunner()({c.command, "--help"});
+    EXPECT_EQ(help.status, 0) << c.command;
+    EXPECT_EQ(help.out.find("Without --names") != std::string::npos, c.names) << c.command;
+    EXPECT_EQ(help.out.find("--names ") != std::string::npos, c.names) << c.command;
+    EXPECT_TRUE(help.out.ends_with("SIGTERM or SIGHUP (temporary files removed).\n"))
+        << c.command << ": " << help.out;
+  }
 }
 
 // `--names -`: every command that takes a name base reads it from standard input, with the
@@ -171,7 +252,8 @@ TEST(RunZond, WriteErrorOnStandardOutputIsAFailure) {
     std::ostream out(&full);
     std::istringstream in;
     std::ostringstream err;
-    EXPECT_EQ(RunZond(args, {in, out, err, false, "", {}, false}), 1) << args[1];
+    EXPECT_EQ(RunZond(args, {in, out, err, false, "", {}, false, {}}), 1) << args[1];
+    // No reason known for this stream: the text of a write error stands for it.
     EXPECT_EQ(err.str(), "zond: standard output: Stream write error\n") << args[1];
   }
 }

@@ -76,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     zond::DirectOutput output(run_root);
     zond::RunUnpack(zond::FileToUnpack(path), view, resolve, output);
-  } catch (const zond::Failure& failure) {
-    run_failure = failure.what();
+  } catch (const zond::Failure&) {
+    // With its reason, as the parallel unpacker reports it for the command line.
+    run_failure = zond::FailureTextWithReason(std::current_exception());
   }
   zond::ParallelUnpackOptions options;
   options.make_output = [&parallel_root] {

@@ -16,7 +16,8 @@
 namespace zond {
 
 // Splits text into lines: CR, LF or CR LF end a line, LF CR is two breaks; a final break adds
-// no line; a NUL ends the text; no byte-order mark handling.
+// no line; a NUL ends the text; a UTF-8 byte-order mark at the very start is skipped (only
+// there: the same bytes later in the text stay in their line).
 std::vector<std::string> SplitLines(std::string_view bytes);
 
 // "__Unknown/" followed by Hex8(hash): the name of an entry the name base lacks.

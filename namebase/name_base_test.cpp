@@ -99,6 +99,15 @@ TEST(LoadNameBaseFile, SplitsAndIndexesTheFile) {
   EXPECT_EQ(LoadNameBaseFile(dir.Write("empty.list", "")).RecordCount(), 0u);
 }
 
+// Notepad's byte-order mark before the first name: the first name resolves as written.
+TEST(LoadNameBaseFile, SkipsAByteOrderMarkAtTheStart) {
+  TestFolder dir;
+  const NameBase base = LoadNameBaseFile(dir.Write("FileNames.list", "\xEF\xBB\xBF" "first.txt\r\nsecond.txt\r\n"));
+  EXPECT_EQ(base.RecordCount(), 2u);
+  EXPECT_EQ(base.Find(HashName("first.txt")), 0u);
+  EXPECT_EQ(base.Line(0), "first.txt");
+}
+
 TEST(LoadNameBaseFile, MissingFileFailsAndTheOldBaseStays) {
   TestFolder dir;
   NameBase base = LoadNameBaseFile(dir.Write("FileNames.list", "kept\n"));

@@ -1,9 +1,19 @@
-// The line splitting of the name base file: CR, LF and CR LF breaks, NUL ends the text.
+// The line splitting of the name base file: CR, LF and CR LF breaks, NUL ends the text, a
+// UTF-8 byte-order mark at the very start is no part of the first line.
 #include "namebase/name_base.h"
 
 namespace zond {
 
+namespace {
+
+// What Notepad writes before the text; no real path starts with it.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
 std::vector<std::string> SplitLines(std::string_view bytes) {
+  if (bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
+    bytes.remove_prefix(kUtf8ByteOrderMark.size());
   bytes = bytes.substr(0, bytes.find('\0'));
   std::vector<std::string> lines;
   size_t start = 0;

@@ -30,7 +30,12 @@ TEST(SplitLines, FollowsTheLineBreakRules) {
       {"ab\n\0cd"s, {"ab"}},
       {"\0ab"s, {}},
       {"ab\r\0\ncd"s, {"ab"}},
-      {"\xEF\xBB\xBF" "a\nb", {"\xEF\xBB\xBF" "a", "b"}},
+      {"\xEF\xBB\xBF" "a\nb", {"a", "b"}},                 // the byte-order mark is skipped
+      {"\xEF\xBB\xBF", {}},
+      {"\xEF\xBB\xBF" "\n", {""}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", {"\xEF\xBB\xBF" "a"}},  // only one, only at the start
+      {"a\n\xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},
+      {"\xEF\xBB" "a", {"\xEF\xBB" "a"}},                 // not a whole mark
       {" a \t\nB/c.TXT", {" a \t", "B/c.TXT"}},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitLines(c.bytes), c.lines) << "bytes: " << c.bytes;

@@ -29,6 +29,27 @@ std::string FailureText(std::exception_ptr failure) {
   }
 }
 
+std::string FailureTextWithReason(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Failure& e) {
+    return e.reason().empty() ? std::string(e.what()) : std::string(e.what()) + " (" + e.reason() + ")";
+  } catch (...) {
+    return FailureText(std::current_exception());
+  }
+}
+
+std::string DetailedFailureText(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Failure& e) {
+    const std::string text = FailureTextWithReason(std::current_exception());
+    return e.path().empty() ? text : e.path() + ": " + text;
+  } catch (...) {
+    return FailureText(std::current_exception());
+  }
+}
+
 std::string CleanSystemText(std::string text) {
   // System texts end in ".\r\n" (Windows) or carry stray blanks; the message adds its own stop.
   while (!text.empty()) {

@@ -9,9 +9,19 @@
 
 namespace zond {
 
+// what() is the text the window shows, exactly. A failure may also carry what the command
+// line adds to it: the path it concerns and the system's reason ("zond: PATH: TEXT (REASON)").
 class Failure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  Failure(const std::string& text, std::string path, std::string reason)
+      : std::runtime_error(text), path_(std::move(path)), reason_(std::move(reason)) {}
+  const std::string& path() const { return path_; }      // may be empty
+  const std::string& reason() const { return reason_; }  // may be empty
+
+ private:
+  std::string path_;
+  std::string reason_;
 };
 
 inline constexpr const char kStreamReadError[] = "Stream read error";
@@ -27,8 +37,12 @@ std::string CannotCreateFileMessage(const std::string& absolute_path, const std:
 std::string UnsafeFileNameMessage(const std::string& resolved_name);
 
 // The message a caught failure carries: "Out of memory" for std::bad_alloc, what() of every
-// other std::exception, "Unknown error" for anything else.
+// other std::exception, "Unknown error" for anything else. The window shows only this.
 std::string FailureText(std::exception_ptr failure);
+// What the command line adds where a Failure carries it: "TEXT (REASON)" (under an entry's
+// name), and "PATH: TEXT (REASON)"; any other failure's FailureText.
+std::string FailureTextWithReason(std::exception_ptr failure);
+std::string DetailedFailureText(std::exception_ptr failure);
 
 // The system's error text with trailing blanks, control characters and full stops removed.
 std::string CleanSystemText(std::string text);

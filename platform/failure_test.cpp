@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "platform/files.h"
 
 namespace zond {
@@ -35,6 +37,28 @@ TEST(FailureMessages, QuoteThePathAndAppendTheText) {
   EXPECT_EQ(CannotCreateFileMessage("/out/a.bin", "Permission denied"),
             "Cannot create file \"/out/a.bin\". Permission denied");
   EXPECT_EQ(UnsafeFileNameMessage("../x"), "Unsafe file name \"../x\"");
+}
+
+// The window shows what() alone; the command line shows the path and the reason around it.
+TEST(DetailedFailureText, AddsThePathAndTheReasonWhereThereAreAny) {
+  const struct {
+    Failure failure;
+    const char* detailed;
+  } cases[] = {
+      {Failure("Stream write error", "/out/a.bin", "No space left on device"),
+       "/out/a.bin: Stream write error (No space left on device)"},
+      {Failure("Stream read error", "", "Illegal seek"), "Stream read error (Illegal seek)"},
+      {Failure("Invalid ZOND archive!", "doc.zip", ""), "doc.zip: Invalid ZOND archive!"},
+      {Failure("Data error"), "Data error"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DetailedFailureText(std::make_exception_ptr(c.failure)), c.detailed);
+    EXPECT_EQ(FailureText(std::make_exception_ptr(c.failure)), c.failure.what()) << "the window's";
+  }
+  EXPECT_EQ(FailureTextWithReason(std::make_exception_ptr(cases[0].failure)),
+            "Stream write error (No space left on device)");
+  EXPECT_EQ(DetailedFailureText(std::make_exception_ptr(std::runtime_error("other"))), "other");
+  EXPECT_EQ(DetailedFailureText(std::make_exception_ptr(std::bad_alloc())), "Out of memory");
 }
 
 TEST(SystemErrorText, IsCleanAndNotEmpty) {

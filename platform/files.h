@@ -32,6 +32,9 @@ bool FolderExists(const std::string& path);
 // Makes one folder (one level, default attributes). True when it was made or a folder of
 // that name exists now (another thread may have made it first).
 bool MakeFolder(const std::string& path);
+// MakeFolder, saying why not: "" when a folder of that name exists afterwards, else the
+// system's reason (for a file of that name, the system's "not a folder" text).
+std::string MakeFolderOrReason(const std::string& path);
 // Removes a file; true when it is gone.
 bool RemoveFile(const std::string& path);
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/failure.h"
+#include "platform/temporary_files.h"
 
 namespace zond::platform {
 namespace {
@@ -100,6 +101,15 @@ bool MakeFolder(const std::string& path) {
   return FolderExists(path);
 }
 
+std::string MakeFolderOrReason(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return {};
+  const int code = errno;
+  struct stat info;
+  if (code == EEXIST && stat(path.c_str(), &info) == 0)
+    return S_ISDIR(info.st_mode) ? std::string() : SystemErrorText(ENOTDIR);
+  return SystemErrorText(code);
+}
+
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 PathKind KindOfPath(const std::string& path) {
@@ -138,7 +148,8 @@ InputFile::~InputFile() { close(Descriptor(handle_)); }
 
 uint64_t InputFile::Size() const {
   struct stat info;
-  if (fstat(Descriptor(handle_), &info) != 0) throw Failure(kStreamReadError);
+  if (fstat(Descriptor(handle_), &info) != 0)
+    throw Failure(kStreamReadError, path_, SystemErrorText(errno));
   return static_cast<uint64_t>(info.st_size);
 }
 
@@ -150,7 +161,7 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
     const ssize_t got = pread(Descriptor(handle_), static_cast<char*>(buffer) + done,
                               n - done, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw Failure(kStreamReadError);
+    if (got < 0) throw Failure(kStreamReadError, path_, SystemErrorText(errno));
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
@@ -162,7 +173,7 @@ size_t InputFile::ReadNext(void* buffer, size_t n) {
   while (done < n) {
     const ssize_t got = read(Descriptor(handle_), static_cast<char*>(buffer) + done, n - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw Failure(kStreamReadError);
+    if (got < 0) throw Failure(kStreamReadError, path_, SystemErrorText(errno));
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
@@ -172,12 +183,15 @@ size_t InputFile::ReadNext(void* buffer, size_t n) {
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles read_only)
     : final_path_(final_path), handle_(-1), read_only_(read_only) {
   CheckReplaceable(final_path, read_only_);
-  static std::atomic<unsigned> counter{0};
+  const std::string folder = FolderOf(final_path);
+  RemoveStaleTemporaryFiles(folder);
   for (;;) {
-    temp_path_ = FolderOf(final_path) + ".~zond" + std::to_string(getpid()) + "-" +
-                 std::to_string(counter.fetch_add(1)) + ".tmp";
+    // Made and registered in one step, so an interrupt finds it whatever the moment.
+    const TemporaryFileStep step;
+    temp_path_ = NewTemporaryPath(folder);
     const int fd = open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      RegisterTemporaryFile(temp_path_);
       handle_ = fd;
       return;
     }
@@ -187,7 +201,10 @@ AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles 
 
 AtomicOutputFile::~AtomicOutputFile() {
   if (handle_ >= 0) close(Descriptor(handle_));
-  if (!committed_) unlink(temp_path_.c_str());
+  if (committed_) return;
+  const TemporaryFileStep step;
+  unlink(temp_path_.c_str());
+  UnregisterTemporaryFile(temp_path_);
 }
 
 void AtomicOutputFile::Write(const void* data, size_t n) {
@@ -195,7 +212,8 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
   while (n > 0) {
     const ssize_t put = write(Descriptor(handle_), bytes, n);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw Failure(kStreamWriteError);  // ENOSPC and every other error
+    // ENOSPC and every other error; a write of nothing is a full disk too.
+    if (put <= 0) throw Failure(kStreamWriteError, final_path_, SystemErrorText(put < 0 ? errno : ENOSPC));
     bytes += put;
     n -= static_cast<size_t>(put);
   }
@@ -204,21 +222,28 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
 void AtomicOutputFile::Commit() {
   const int fd = Descriptor(handle_);
   handle_ = -1;
-  if (close(fd) != 0) throw Failure(kStreamWriteError);
+  if (close(fd) != 0) throw Failure(kStreamWriteError, final_path_, SystemErrorText(errno));
   CheckReplaceable(final_path_, read_only_);
+  const TemporaryFileStep step;
   if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) FailCreate(final_path_, errno);
+  UnregisterTemporaryFile(temp_path_);
   committed_ = true;
 }
 
 ScratchFile::ScratchFile(const std::string& path) : path_(path), handle_(-1) {
+  // Made and registered in one step: an interrupt removes it whatever the moment.
+  const TemporaryFileStep step;
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) FailCreate(path, errno);
+  RegisterTemporaryFile(path_);
   handle_ = fd;
 }
 
 ScratchFile::~ScratchFile() {
   close(Descriptor(handle_));
+  const TemporaryFileStep step;
   unlink(path_.c_str());
+  UnregisterTemporaryFile(path_);
 }
 
 void ScratchFile::WriteAt(uint64_t pos, const void* data, size_t n) {
@@ -226,7 +251,7 @@ void ScratchFile::WriteAt(uint64_t pos, const void* data, size_t n) {
   while (n > 0) {
     const ssize_t put = pwrite(Descriptor(handle_), bytes, n, static_cast<off_t>(pos));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw Failure(kStreamWriteError);
+    if (put <= 0) throw Failure(kStreamWriteError, path_, SystemErrorText(put < 0 ? errno : ENOSPC));
     bytes += put, pos += static_cast<uint64_t>(put), n -= static_cast<size_t>(put);
   }
 }
@@ -236,7 +261,8 @@ void ScratchFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
   while (n > 0) {
     const ssize_t got = pread(Descriptor(handle_), bytes, n, static_cast<off_t>(pos));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw Failure(kStreamReadError);
+    if (got < 0) throw Failure(kStreamReadError, path_, SystemErrorText(errno));
+    if (got == 0) throw Failure(kStreamReadError, path_, "the file ends first");
     bytes += got, pos += static_cast<uint64_t>(got), n -= static_cast<size_t>(got);
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/temporary_files.h"
 
 namespace zond::platform {
 namespace {
@@ -97,6 +98,14 @@ bool MakeFolder(const std::string& path) {
   return FolderExists(path);
 }
 
+std::string MakeFolderOrReason(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return {};
+  const DWORD code = GetLastError();
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+    return FolderExists(path) ? std::string() : SystemErrorText(ERROR_DIRECTORY);
+  return SystemErrorText(static_cast<int>(code));
+}
+
 PathKind KindOfPath(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
@@ -136,7 +145,8 @@ uint64_t InputFile::Size() const {
   // A pipe or a console has no size to ask for: GetFileSizeEx would fail on it.
   if (GetFileType(Handle(handle_)) != FILE_TYPE_DISK) return 0;
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(Handle(handle_), &size)) throw Failure(kStreamReadError);
+  if (!GetFileSizeEx(Handle(handle_), &size))
+    throw Failure(kStreamReadError, path_, LastSystemErrorText());
   return static_cast<uint64_t>(size.QuadPart);
 }
 
@@ -149,8 +159,9 @@ size_t InputFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
     const DWORD want = n - done < kMaxChunk ? static_cast<DWORD>(n - done) : kMaxChunk;
     DWORD got = 0;
     if (!ReadFile(Handle(handle_), static_cast<char*>(buffer) + done, want, &got, &where)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
-      throw Failure(kStreamReadError);
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      throw Failure(kStreamReadError, path_, SystemErrorText(static_cast<int>(code)));
     }
     if (got == 0) break;
     done += got;
@@ -167,7 +178,7 @@ size_t InputFile::ReadNext(void* buffer, size_t n) {
       // The writer of a pipe closing its end is the pipe's end of file.
       const DWORD code = GetLastError();
       if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) break;
-      throw Failure(kStreamReadError);
+      throw Failure(kStreamReadError, path_, SystemErrorText(static_cast<int>(code)));
     }
     if (got == 0) break;
     done += got;
@@ -178,13 +189,17 @@ size_t InputFile::ReadNext(void* buffer, size_t n) {
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles read_only)
     : final_path_(final_path), handle_(0), read_only_(read_only) {
   CheckReplaceable(final_path, read_only_);
-  static std::atomic<unsigned> counter{0};
+  const std::string folder = FolderOf(final_path);
+  RemoveStaleTemporaryFiles(folder);
   for (;;) {
-    temp_path_ = FolderOf(final_path) + "~zond" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(counter.fetch_add(1)) + ".tmp";
-    const HANDLE handle = CreateFileA(temp_path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Made and registered in one step, so an interrupt finds it whatever the moment; shared
+    // for deletion, so that its removal then takes effect once the process has closed it.
+    const TemporaryFileStep step;
+    temp_path_ = NewTemporaryPath(folder);
+    const HANDLE handle = CreateFileA(temp_path_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
+      RegisterTemporaryFile(temp_path_);
       handle_ = Stored(handle);
       return;
     }
@@ -195,7 +210,10 @@ AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles 
 
 AtomicOutputFile::~AtomicOutputFile() {
   if (handle_ != 0) CloseHandle(Handle(handle_));
-  if (!committed_) DeleteFileA(temp_path_.c_str());
+  if (committed_) return;
+  const TemporaryFileStep step;
+  DeleteFileA(temp_path_.c_str());
+  UnregisterTemporaryFile(temp_path_);
 }
 
 void AtomicOutputFile::Write(const void* data, size_t n) {
@@ -203,8 +221,11 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
   while (n > 0) {
     const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
     DWORD put = 0;
-    if (!WriteFile(Handle(handle_), bytes, want, &put, nullptr) || put == 0) {
-      throw Failure(kStreamWriteError);  // ERROR_DISK_FULL and every other error
+    const BOOL wrote = WriteFile(Handle(handle_), bytes, want, &put, nullptr);
+    if (!wrote || put == 0) {
+      // ERROR_DISK_FULL and every other error; a write of nothing is a full disk too.
+      const DWORD code = wrote ? ERROR_DISK_FULL : GetLastError();
+      throw Failure(kStreamWriteError, final_path_, SystemErrorText(static_cast<int>(code)));
     }
     bytes += put;
     n -= put;
@@ -214,22 +235,30 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
 void AtomicOutputFile::Commit() {
   const HANDLE handle = Handle(handle_);
   handle_ = 0;
-  if (!CloseHandle(handle)) throw Failure(kStreamWriteError);
+  if (!CloseHandle(handle)) throw Failure(kStreamWriteError, final_path_, LastSystemErrorText());
   CheckReplaceable(final_path_, read_only_);
+  const TemporaryFileStep step;
   if (!MoveOver(temp_path_, final_path_)) FailCreate(final_path_, GetLastError());
+  UnregisterTemporaryFile(temp_path_);
   committed_ = true;
 }
 
 ScratchFile::ScratchFile(const std::string& path) : path_(path), handle_(0) {
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  // Made and registered in one step: an interrupt removes it whatever the moment (shared for
+  // deletion, so that the removal takes effect once the ending process has closed it).
+  const TemporaryFileStep step;
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
   if (handle == INVALID_HANDLE_VALUE) FailCreate(path, GetLastError());
+  RegisterTemporaryFile(path_);
   handle_ = Stored(handle);
 }
 
 ScratchFile::~ScratchFile() {
   CloseHandle(Handle(handle_));
+  const TemporaryFileStep step;
   DeleteFileA(path_.c_str());
+  UnregisterTemporaryFile(path_);
 }
 
 void ScratchFile::WriteAt(uint64_t pos, const void* data, size_t n) {
@@ -238,8 +267,10 @@ void ScratchFile::WriteAt(uint64_t pos, const void* data, size_t n) {
     OVERLAPPED where = At(pos);
     const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
     DWORD put = 0;
-    if (!WriteFile(Handle(handle_), bytes, want, &put, &where) || put == 0) {
-      throw Failure(kStreamWriteError);
+    const BOOL wrote = WriteFile(Handle(handle_), bytes, want, &put, &where);
+    if (!wrote || put == 0) {
+      const DWORD code = wrote ? ERROR_DISK_FULL : GetLastError();
+      throw Failure(kStreamWriteError, path_, SystemErrorText(static_cast<int>(code)));
     }
     bytes += put, pos += put, n -= put;
   }
@@ -252,7 +283,7 @@ void ScratchFile::ReadAt(uint64_t pos, void* buffer, size_t n) const {
     const DWORD want = n < kMaxChunk ? static_cast<DWORD>(n) : kMaxChunk;
     DWORD got = 0;
     if (!ReadFile(Handle(handle_), bytes, want, &got, &where) || got == 0) {
-      throw Failure(kStreamReadError);
+      throw Failure(kStreamReadError, path_, LastSystemErrorText());
     }
     bytes += got, pos += got, n -= got;
   }

@@ -45,7 +45,7 @@ _zond() {
     list) opts='--names --json -l --long --unknown --summary --guess-ext --hashes -h --help' ;;
     unpack) opts='-o --output --names -j --jobs --include --exclude --keep-going -q --quiet --overwrite --skip-existing --dry-run -O --to-stdout --guess-ext -h --help' ;;
     hash) opts='-h --help' ;;
-    pack) opts='-o --output --big-endian --level --names-out --dry-run -h --help' ;;
+    pack) opts='-o --output --big-endian --level --names-out --dry-run --skip-unsafe -q --quiet -h --help' ;;
     verify) opts='--names -h --help' ;;
     names) opts='-h --help' ;;
     'names check') opts='--unused --hits -h --help' ;;

@@ -22,6 +22,7 @@ struct ZondRunner {
   bool err_is_terminal = false;
   bool out_is_terminal = false;
   std::function<std::string()> out_failure;
+  int err_columns = 80;
   std::string stdin_text;
 
   ZondResult operator()(std::vector<std::string> args) const {
@@ -29,8 +30,8 @@ struct ZondRunner {
     std::istringstream in(stdin_text);
     std::ostringstream out, err;
     ZondResult result;
-    result.status = RunZond(
-        args, {in, out, err, err_is_terminal, default_names_path, out_failure, out_is_terminal});
+    result.status = RunZond(args, {in, out, err, err_is_terminal, default_names_path, out_failure,
+                                    out_is_terminal, [this] { return err_columns; }});
     result.out = out.str();
     result.err = err.str();
     return result;

@@ -26,7 +26,7 @@ struct CliCase {
   std::string hostile_name;  // a line of the name base
   std::function<std::string(uint32_t hostile_hash)> archive;
   int exit_status;
-  std::string err;  // exact
+  std::string err;  // exact; @ARCHIVE stands for the archive's path
   Files files;      // new files under the output folder
 };
 
@@ -96,11 +96,13 @@ std::vector<CliCase> Cases() {
        PackedHostile(FlipLastByte(ZlibCompress(IncompressibleBytes(100000, 3), 9)), 100000), 1,
        "zond: kept.txt: Data error\n", kFirstOnly},
       {"BigEndianShortTable", "second.bin", [](uint32_t h) { return ShortBigEndianTable(h, 3); },
-       1, "zond: Stream read error\n", HeaderAndRecordFiles(3)},
+       1, "zond: @ARCHIVE: Stream read error (the file of 52 bytes ends inside record 3 of 3)\n",
+       HeaderAndRecordFiles(3)},
       // The table is read into memory only as far as the file can hold it.
       {"CountNearTwoToThe31", "second.bin",
        [](uint32_t h) { return ShortBigEndianTable(h, 0x7FFFFFFF); }, 1,
-       "zond: Stream read error\n", HeaderAndRecordFiles(0x7FFFFFFF)},
+       "zond: @ARCHIVE: Stream read error (the file of 52 bytes ends inside record 3 of 2147483647)\n",
+       HeaderAndRecordFiles(0x7FFFFFFF)},
   };
 }
 
@@ -122,7 +124,7 @@ CliRun UnpackWithCli(UnpackHarness& harness, const std::string& archive, const s
     std::istringstream in;
     std::ostringstream err;
     const cli::ZondConsole console{in, out, err, /*err_is_terminal=*/false,
-                                   /*default_names_path=*/"", {}, false};
+                                   /*default_names_path=*/"", {}, false, {}};
     run.status = cli::RunZond(args, console);
     outcome.failure = err.str();
   });
@@ -141,7 +143,10 @@ TEST_P(CliHostileTest, ReportsTheEntryAndWritesOnlyWholeFilesInsideTheOutputFold
   const CliRun run = UnpackWithCli(harness, c.archive(HashName(c.hostile_name)), names);
 
   EXPECT_EQ(run.status, c.exit_status);
-  EXPECT_EQ(run.outcome.failure, c.err);
+  std::string err = c.err;
+  if (const size_t at = err.find("@ARCHIVE"); at != std::string::npos)
+    err.replace(at, 8, harness.archive_path());
+  EXPECT_EQ(run.outcome.failure, err);
   EXPECT_EQ(run.out, "");  // no summary line: the run did not succeed
   ExpectWroteExactly(harness, run.outcome, c.files);
 }
