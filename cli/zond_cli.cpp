@@ -83,6 +83,18 @@ void ReportError(const ZondConsole& console, const std::string& message) {
 
 namespace {
 
+// The name base's note (inherited from the app's footer, maybe after a command's own text)
+// only where there is a --names option; nested commands (names check) alike.
+void KeepNamesNoteWhereNamesAre(CLI::App& command) {
+  if (command.get_option_no_throw("--names") == nullptr) {
+    std::string footer = command.get_footer();
+    const size_t note = footer.find(kNamesFooter);
+    if (note != std::string::npos) footer.erase(note, std::string(kNamesFooter).size());
+    command.footer(footer);
+  }
+  for (CLI::App* sub : command.get_subcommands({})) KeepNamesNoteWhereNamesAre(*sub);
+}
+
 int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console) {
   CLI::App app("zond " ZOND_VERSION ": list, unpack, hash, pack and verify ZOND archives, and work on name lists",
                "zond");
@@ -96,14 +108,7 @@ int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console
   for (const CommandSpec& spec : kCommands) {
     CLI::App* command = app.add_subcommand(spec.name, spec.description);
     runners[command] = spec.setup(*command);
-    // The name base's note (inherited from the app's footer, maybe after a command's own
-    // text) only where there is a --names option.
-    if (command->get_option_no_throw("--names") == nullptr) {
-      std::string footer = command->get_footer();
-      const size_t note = footer.find(kNamesFooter);
-      if (note != std::string::npos) footer.erase(note, std::string(kNamesFooter).size());
-      command->footer(footer);
-    }
+    KeepNamesNoteWhereNamesAre(*command);
   }
   if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1])) {
     ReportError(console, std::string("Unknown command \"") + argv[1] + "\"");

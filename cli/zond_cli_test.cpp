@@ -1,6 +1,8 @@
 #include "cli/zond_cli.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 #include <zlib.h>
 
 #include <thread>
@@ -189,9 +191,15 @@ TEST(RunZond, HelpFootersFitTheCommand) {
   const struct {
     const char* command;
     bool names;
-  } cases[] = {{"list", true}, {"unpack", true}, {"verify", true}, {"hash", false}, {"pack", false}};
+  } cases[] = {{"list", true},          {"unpack", true},         {"verify", true},
+               {"hash", false},         {"pack", false},          {"names", false},
+               {"names check", false},  {"names merge", false},   {"names harvest", true}};
   for (const auto& c : cases) {
-    const ZondResult help = ZondRunner()({c.command, "--help"});
+    std::vector<std::string> args;
+    std::istringstream words(c.command);
+    for (std::string w; words >> w;) args.push_back(w);
+    args.push_back("--help");
+    const ZondResult help = ZondRunner()(args);
     EXPECT_EQ(help.status, 0) << c.command;
     EXPECT_EQ(help.out.find("Without --names") != std::string::npos, c.names) << c.command;
     EXPECT_EQ(help.out.find("--names ") != std::string::npos, c.names) << c.command;
