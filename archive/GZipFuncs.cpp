@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "archive/fast_inflate.h"
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -113,18 +115,25 @@ const char* ZlibResultMessage(int code) {
   }
 }
 
-InflateResult InflateStream(ReadStream& packed, uint64_t wanted, Sink& output) {
+InflateResult InflateStream(ReadStream& packed, uint64_t wanted, Sink& output, uint64_t search) {
   DecompressionStream stream(packed);
   auto chunk = NewBuffer(kChunkSize);
   InflateResult result;
+  const uint64_t end = wanted + std::min(search, UINT64_MAX - wanted);
   while (!stream.stream_ended()) {
     const uint64_t left = wanted > result.produced ? wanted - result.produced : 0;
     const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kChunkSize));
     if (piece == 0) {
-      // Past what is wanted: inflated only to find the stream's end, so the trailer is checked.
-      const size_t got = stream.Read(chunk.get(), kChunkSize);
+      // Past what is wanted: inflated only to find the stream's end, so the trailer is checked,
+      // up to the end of the search.
+      if (result.produced >= end) {
+        result.ending = InflateEnding::kSearchLimit;
+        return result;
+      }
+      const size_t room = static_cast<size_t>(std::min<uint64_t>(end - result.produced, kChunkSize));
+      const size_t got = stream.Read(chunk.get(), room);
       result.produced += got;
-      if (got < kChunkSize) break;
+      if (got < room) break;
       continue;
     }
     const size_t got = stream.Read(chunk.get(), piece);
@@ -142,6 +151,7 @@ namespace {
 class DiscardingSink : public Sink {
  public:
   void Append(const char*, size_t) override {}
+  void Restart() override {}
 };
 
 }  // namespace
@@ -151,10 +161,47 @@ InflateResult CountInflatedBytes(ReadStream& packed) {
   return InflateStream(packed, 0, nothing);
 }
 
-void InflateEntry(ReadStream& packed, int32_t /*packed_size*/, uint32_t size, Sink& output) {
-  if (size == 0) return;  // nothing is asked for, so the packed bytes are not read at all
+namespace {
+
+// The fast inflater's try: true when its result is taken. Otherwise what it appended is
+// forgotten and packed is back where it was. A read failure only declines (zlib reads again
+// and fails alike); a failure of the output goes on.
+bool TakenFromFastInflater(ReadStream& packed, uint32_t size, Sink& output) {
+  const uint64_t start = packed.Position();
+  bool appended = false;
+  const bool taken = TryFastInflate(
+      size,
+      [&packed](unsigned char* buffer, size_t n) -> size_t {
+        try {
+          return packed.Read(buffer, n);
+        } catch (const Failure&) {
+          return 0;
+        }
+      },
+      [&output, &appended](const unsigned char* data, size_t n) {
+        appended = true;
+        output.Append(reinterpret_cast<const char*>(data), n);
+      });
+  if (taken) return true;
+  if (appended) output.Restart();
+  packed.Seek(start);
+  return false;
+}
+
+}  // namespace
+
+Inflater InflateEntry(ReadStream& packed, int32_t /*packed_size*/, uint32_t size, Sink& output,
+                      bool zlib_only) {
+  if (size == 0) return Inflater::kZlib;  // nothing is asked for: the packed bytes are not read
+  if (kHaveFastInflater && !zlib_only && output.Restartable() &&
+      TakenFromFastInflater(packed, size, output)) {
+    return Inflater::kFast;
+  }
   // Data that inflates short is bad data.
-  if (InflateStream(packed, size, output).produced < size) throw DecompressionError(Z_DATA_ERROR);
+  if (InflateStream(packed, size, output, kTrailerSearchLimit).produced < size) {
+    throw DecompressionError(Z_DATA_ERROR);
+  }
+  return Inflater::kZlib;
 }
 
 }  // namespace zond

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "archive/fast_inflate.h"
 #include "archive/testing/zlib_fixtures.h"
 
 namespace zond {
@@ -16,7 +17,7 @@ using testing::CompressibleBytes;
 using testing::IncompressibleBytes;
 using testing::ZlibCompress;
 
-// Keeps the size of every append, and the bytes while they stay small.
+// Keeps the size of every append since the last restart, and the bytes while they stay small.
 class RecordingSink : public Sink {
  public:
   void Append(const char* data, size_t n) override {
@@ -24,23 +25,35 @@ class RecordingSink : public Sink {
     total += n;
     if (bytes.size() < (size_t{1} << 22)) bytes.append(data, n);
   }
+  void Restart() override {
+    ++restarts;
+    appends.clear();
+    total = 0;
+    bytes.clear();
+  }
   std::vector<size_t> appends;
   uint64_t total = 0;
   std::string bytes;
+  int restarts = 0;
 };
 
 struct Outcome {
   std::string error;  // empty: no failure
   RecordingSink sink;
   uint64_t packed_read = 0;
+  std::optional<Inflater> inflater;  // whose result was taken, on success
 };
 
-void Inflate(Outcome& out, const std::string& packed, uint32_t size, int32_t packed_size = -1) {
+enum class Path { kZlibOnly, kFastFirst };
+
+void Inflate(Outcome& out, const std::string& packed, uint32_t size, int32_t packed_size = -1,
+             Path path = Path::kFastFirst) {
   MemorySource source(packed);
   ReadStream stream(source, 0, packed.size());
   try {
-    InflateEntry(stream, packed_size < 0 ? static_cast<int32_t>(packed.size()) : packed_size, size,
-                 out.sink);
+    out.inflater =
+        InflateEntry(stream, packed_size < 0 ? static_cast<int32_t>(packed.size()) : packed_size,
+                     size, out.sink, path == Path::kZlibOnly);
   } catch (const Failure& f) {
     out.error = f.what();
   }
@@ -60,8 +73,41 @@ struct InflateCase {
   uint32_t size;
   std::string expected;  // output on success
   std::string error;     // expected failure, or empty
-  std::vector<size_t> appends;
+  std::vector<size_t> appends;  // of zlib's inflation
+  bool fast = false;  // the fast inflater's result is taken (where the build has one)
 };
+
+// The zlib path alone gives exactly the case's outcome, bytes and appends. With the fast
+// inflater first, the outcome is the same by construction: where it takes the entry, the
+// bytes are the same; where it declines, what it appended is restarted and zlib's appends
+// follow as on the zlib path.
+void CheckBothPaths(const InflateCase& c) {
+  Outcome zlib;
+  Inflate(zlib, c.packed, c.size, -1, Path::kZlibOnly);
+  EXPECT_EQ(zlib.error, c.error);
+  EXPECT_EQ(zlib.sink.appends, c.appends);
+  if (c.error.empty() || !c.expected.empty()) {
+    ASSERT_EQ(zlib.sink.bytes.size(), c.expected.size());
+    EXPECT_TRUE(zlib.sink.bytes == c.expected);
+  }
+  if (c.size == 0) {
+    EXPECT_EQ(zlib.packed_read, 0u);
+  }
+
+  Outcome fast;
+  Inflate(fast, c.packed, c.size, -1, Path::kFastFirst);
+  EXPECT_EQ(fast.error, zlib.error);
+  const bool taken = c.fast && kHaveFastInflater;
+  EXPECT_EQ(fast.inflater == Inflater::kFast, taken);
+  if (taken) {
+    EXPECT_EQ(fast.sink.restarts, 0);
+    EXPECT_TRUE(fast.sink.bytes == c.expected);
+  } else {
+    EXPECT_EQ(fast.sink.appends, zlib.sink.appends);
+    EXPECT_TRUE(fast.sink.bytes == zlib.sink.bytes);
+  }
+  EXPECT_EQ(fast.packed_read == 0, zlib.packed_read == 0);
+}
 
 TEST(InflateEntry, EdgeCaseTable) {
   const std::string small = CompressibleBytes(1000);
@@ -72,17 +118,23 @@ TEST(InflateEntry, EdgeCaseTable) {
   const InflateCase cases[] = {
       {"size 0 with invalid packed bytes", "not zlib at all", 0, "", "", {}},
       {"size 0 with no packed bytes", "", 0, "", "", {}},
-      {"size 49999", ZlibCompress(text.substr(0, 49999)), 49999, text.substr(0, 49999), "", {49999}},
-      {"size 50000", ZlibCompress(text.substr(0, 50000)), 50000, text.substr(0, 50000), "", {50000}},
+      {"size 49999", ZlibCompress(text.substr(0, 49999)), 49999, text.substr(0, 49999), "", {49999},
+       true},
+      {"size 50000", ZlibCompress(text.substr(0, 50000)), 50000, text.substr(0, 50000), "", {50000},
+       true},
       {"size 50001", ZlibCompress(text.substr(0, 50001)), 50001, text.substr(0, 50001), "",
-       {50000, 1}},
+       {50000, 1}, true},
       {"size 150000", ZlibCompress(text.substr(0, 150000)), 150000, text.substr(0, 150000), "",
-       {50000, 50000, 50000}},
+       {50000, 50000, 50000}, true},
+      {"incompressible, stored blocks", ZlibCompress(noise), 200000, noise, "",
+       {50000, 50000, 50000, 50000}, true},
+      {"level 9, matches across the chunk boundary", ZlibCompress(runs, 9), 50001, runs, "",
+       {50000, 1}, true},
       {"more data than size", ZlibCompress(text), 60000, text.substr(0, 60000), "", {50000, 10000}},
       {"gzip member", testing::GzipCompress(small), 1000, "", d, {}},
       {"raw deflate", testing::RawDeflate(small), 1000, "", d, {}},
       {"trailing bytes after the stream", ZlibCompress(small) + "trailing junk", 1000, small, "",
-       {1000}},
+       {1000}, true},
       {"cut short before the data ends", ZlibCompress(text).substr(0, 100), 150001, "", d, {}},
       {"cut after the data, before the trailer", WithoutLast(ZlibCompress(text), 4), 150001, text,
        "", {50000, 50000, 50000, 1}},
@@ -107,17 +159,79 @@ TEST(InflateEntry, EdgeCaseTable) {
   };
   for (const InflateCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Outcome out;
-    Inflate(out, c.packed, c.size);
-    EXPECT_EQ(out.error, c.error);
-    EXPECT_EQ(out.sink.appends, c.appends);
-    if (c.error.empty() || !c.expected.empty()) {
-      ASSERT_EQ(out.sink.bytes.size(), c.expected.size());
-      EXPECT_TRUE(out.sink.bytes == c.expected);
+    CheckBothPaths(c);
+  }
+}
+
+// After the size-th byte the trailer is looked for within kTrailerSearchLimit more bytes of
+// output: found there it is checked, beyond it the stream is accepted unread. A size of 1 over
+// 200 MB of zeros stops after about a megabyte: the packed bytes read show it (one input block
+// of the stream's three; a megabyte of zeros packs to about 1 KB). The verifier's count still
+// reads every entry to its end.
+TEST(InflateEntry, TrailerSearchIsBounded) {
+  const uint64_t limit = kTrailerSearchLimit;
+  const struct {
+    const char* what;
+    uint64_t zeros;  // the stream's length
+    uint32_t size;
+    bool damaged;
+    std::string error;
+    uint64_t max_packed_read;  // of the entry's inflation
+  } cases[] = {
+      {"200 MB for size 1, trailer unread", 200'000'000, 1, false, "", kInputBlockSize},
+      {"200 MB for size 1, damaged trailer unread", 200'000'000, 1, true, "", kInputBlockSize},
+      {"end within the search, trailer checked", 1000 + limit - 65536, 1000, true, "Data error",
+       UINT64_MAX},
+      {"end within the search, trailer good", 1000 + limit - 65536, 1000, false, "", UINT64_MAX},
+      {"end just past the search, damaged trailer unread", 1000 + limit + 65536, 1000, true, "",
+       UINT64_MAX},
+      {"exactly the size, damaged trailer", 70000, 70000, true, "Data error", UINT64_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string packed = testing::ZlibCompressZeros(c.zeros);
+    if (c.damaged) packed = DamagedTrailer(packed);
+    if (c.max_packed_read < UINT64_MAX) {
+      ASSERT_GT(packed.size(), 2 * c.max_packed_read);
     }
-    if (c.size == 0) {
-      EXPECT_EQ(out.packed_read, 0u);
+    for (const Path path : {Path::kZlibOnly, Path::kFastFirst}) {
+      SCOPED_TRACE(path == Path::kZlibOnly ? "zlib only" : "fast inflater first");
+      Outcome out;
+      Inflate(out, packed, c.size, -1, path);
+      EXPECT_EQ(out.error, c.error);
+      if (c.error.empty()) {
+        EXPECT_EQ(out.sink.total, c.size);
+        EXPECT_EQ(out.inflater, Inflater::kZlib);  // a longer stream is zlib's to judge
+      }
+      EXPECT_LE(out.packed_read, c.max_packed_read);
     }
+    MemorySource source(packed);
+    ReadStream stream(source, 0, packed.size());
+    if (c.damaged) {
+      EXPECT_THROW(CountInflatedBytes(stream), DecompressionError);
+    } else {
+      EXPECT_EQ(CountInflatedBytes(stream).produced, c.zeros);
+    }
+  }
+}
+
+// A sink that cannot take bytes back (standard output) gets zlib alone: a stream cut in its
+// trailer, which the fast inflater would hand on whole and then decline, comes out once.
+TEST(InflateEntry, ASinkThatCannotRestartGetsZlibAlone) {
+  class StreamSink : public Sink {
+   public:
+    void Append(const char* data, size_t n) override { bytes.append(data, n); }
+    void Restart() override { ADD_FAILURE() << "restarted"; }
+    bool Restartable() const override { return false; }
+    std::string bytes;
+  };
+  const std::string text = CompressibleBytes(400000, 2);
+  for (const std::string& packed : {ZlibCompress(text), WithoutLast(ZlibCompress(text), 2)}) {
+    MemorySource source(packed);
+    ReadStream stream(source, 0, packed.size());
+    StreamSink sink;
+    EXPECT_EQ(InflateEntry(stream, 0, 400000, sink), Inflater::kZlib);
+    EXPECT_TRUE(sink.bytes == text);
   }
 }
 
@@ -180,12 +294,17 @@ TEST(InflateEntry, PackedRegionPastTheSourceEndIsAStreamReadError) {
 TEST(InflateEntry, SizeAbove2GiBIsUnsigned) {
   const uint64_t size = (uint64_t{1} << 31) + 5;
   const std::string packed = testing::ZlibCompressZeros(size);
-  Outcome out;
-  Inflate(out, packed, static_cast<uint32_t>(size));
-  EXPECT_EQ(out.error, "");
-  EXPECT_EQ(out.sink.total, size);
-  EXPECT_EQ(out.sink.appends.size(), size / 50000 + 1);
-  EXPECT_EQ(out.sink.appends.back(), size % 50000);
+  Outcome zlib;
+  Inflate(zlib, packed, static_cast<uint32_t>(size), -1, Path::kZlibOnly);
+  EXPECT_EQ(zlib.error, "");
+  EXPECT_EQ(zlib.sink.total, size);
+  EXPECT_EQ(zlib.sink.appends.size(), size / 50000 + 1);
+  EXPECT_EQ(zlib.sink.appends.back(), size % 50000);
+  Outcome fast;
+  Inflate(fast, packed, static_cast<uint32_t>(size), -1, Path::kFastFirst);
+  EXPECT_EQ(fast.error, "");
+  EXPECT_EQ(fast.sink.total, size);
+  EXPECT_EQ(fast.inflater, kHaveFastInflater ? Inflater::kFast : Inflater::kZlib);
 }
 
 TEST(CountInflatedBytes, SaysHowManyBytesAndHowTheStreamEnded) {

@@ -122,6 +122,7 @@ uint64_t InflatedLength(const std::string& packed) {
 class CountingSink : public Sink {
  public:
   void Append(const char*, size_t n) override { count += n; }
+  void Restart() override { count = 0; }
   uint64_t count = 0;
 };
 

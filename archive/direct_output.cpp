@@ -7,7 +7,11 @@ class DirectOutput::FileSink : public Sink {
  public:
   FileSink(const std::string& path, platform::ReadOnlyFiles read_only) : file_(path, read_only) {}
   void Append(const char* data, size_t n) override { file_.Write(data, n); }
+  void Restart() override { file_.Rewind(); }
+  void Close() { file_.Close(); }
   void Commit() { file_.Commit(); }
+  bool CommitIfNew() { return file_.CommitIfNew(); }
+  const std::string& path() const { return file_.final_path(); }
 
  private:
   platform::AtomicOutputFile file_;
@@ -39,5 +43,28 @@ void DirectOutput::Commit() {
 }
 
 void DirectOutput::Drop(const std::string& /*message*/) { file_.reset(); }
+
+std::unique_ptr<HeldEntry> DirectOutput::CommitLater() {
+  // A file whose name was free takes it at once, and is removed again when the entry is not
+  // published: the name then is free as before. One that would replace a file waits, closed
+  // under its temporary name, and replaces it only when published.
+  class HeldFile : public HeldEntry {
+   public:
+    HeldFile(std::unique_ptr<FileSink> file, bool named) : file_(std::move(file)), named_(named) {}
+    ~HeldFile() override {
+      if (file_ && named_) platform::RemoveFile(file_->path());
+    }
+    void Publish() override {
+      if (file_ && !named_) file_->Commit();
+      file_.reset();
+    }
+
+   private:
+    std::unique_ptr<FileSink> file_;
+    bool named_;
+  };
+  const bool named = file_ && file_->CommitIfNew();
+  return std::make_unique<HeldFile>(std::move(file_), named);
+}
 
 }  // namespace zond

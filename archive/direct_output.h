@@ -27,6 +27,7 @@ class DirectOutput : public EntryOutput {
   Sink& Open(const EntryTarget& entry) override;
   void Commit() override;
   void Drop(const std::string& message) override;
+  std::unique_ptr<HeldEntry> CommitLater() override;
 
  private:
   class FileSink;

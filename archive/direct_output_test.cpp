@@ -59,6 +59,55 @@ TEST(DirectOutput, MakesTheFoldersOfTheEntry) {
   EXPECT_THROW(TargetOf(0, {}, "music/CON"), Failure);
 }
 
+// A held entry is kept only when published; withdrawn, its name holds what it held before
+// (nothing, or the old file), and no temporary file stays.
+TEST(DirectOutput, AHeldEntryIsKeptOnlyWhenPublished) {
+  const struct {
+    const char* what;
+    bool existing, publish;
+    std::string expected;  // empty: no file
+  } cases[] = {{"new, published", false, true, "new"},
+               {"new, withdrawn", false, false, ""},
+               {"replacing, published", true, true, "new"},
+               {"replacing, withdrawn", true, false, "old"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    if (c.existing) WriteFileBytes(folder / "file.txt", "old");
+    {
+      DirectOutput output(folder.path());
+      output.Open(TargetOf(0, {}, "file.txt")).Append("new", 3);
+      std::unique_ptr<HeldEntry> held = output.CommitLater();
+      if (c.publish) held->Publish();
+    }
+    EXPECT_EQ(folder.ListFiles(), c.expected.empty() ? "" : "file.txt\n");
+    if (!c.expected.empty()) {
+      EXPECT_EQ(ReadFileBytes(folder / "file.txt"), c.expected);
+    }
+  }
+}
+
+TEST(DirectOutput, ARestartedFileHoldsOnlyWhatCameAfter) {
+  const struct {
+    const char* what;
+    std::string before, after;
+  } cases[] = {{"longer before", "first and longer", "second"},
+               {"nothing after", "first", ""},
+               {"nothing before", "", "second"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    DirectOutput output(folder.path());
+    const EntryTarget target = TargetOf(0, {}, "file.txt");
+    Sink& file = output.Open(target);
+    file.Append(c.before.data(), c.before.size());
+    file.Restart();
+    file.Append(c.after.data(), c.after.size());
+    output.Commit();
+    EXPECT_EQ(ReadFileBytes(folder / "file.txt"), c.after);
+  }
+}
+
 TEST(DirectOutput, ADroppedEntryLeavesTheOldFileAndNoTemporary) {
   TestFolder folder;
   WriteFileBytes(folder / "kept.txt", "old content");

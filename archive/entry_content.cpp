@@ -20,6 +20,7 @@ class HeadSink : public Sink {
     head_.append(data, std::min(n, wanted_ - head_.size()));
     if (head_.size() == wanted_) throw HeadComplete{};
   }
+  void Restart() override { head_.clear(); }
   std::string& head() { return head_; }
 
  private:

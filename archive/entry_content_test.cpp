@@ -26,6 +26,7 @@ class CountingSink : public Sink {
     bytes.append(data, n);
     largest = std::max(largest, n);
   }
+  void Restart() override { bytes.clear(); }
   std::string bytes;
   size_t largest = 0;
 };

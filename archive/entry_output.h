@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "archive/output_path.h"
@@ -26,6 +27,14 @@ struct EntryTarget {
   uint64_t size = 0;       // the bytes the entry will append
 };
 
+// An entry complete but not yet kept (EntryOutput::CommitLater). Publish keeps it under its
+// final name, with Commit's failures; destroyed unpublished, nothing of it stays.
+class HeldEntry {
+ public:
+  virtual ~HeldEntry() = default;
+  virtual void Publish() = 0;
+};
+
 class EntryOutput {
  public:
   virtual ~EntryOutput() = default;
@@ -39,6 +48,20 @@ class EntryOutput {
   virtual void Commit() = 0;
   // The entry failed with `message`: nothing of it stays (an existing file keeps its bytes).
   virtual void Drop(const std::string& message) = 0;
+  // Instead of Commit: the entry is complete (its data flushed, with Commit's write failures)
+  // and is kept only when the result is published, so that a run can keep entries in table
+  // order. Until then it may already stand under its name where that replaces nothing (its
+  // withdrawal then leaves the name free again). An output that cannot hold an entry back
+  // commits it now.
+  virtual std::unique_ptr<HeldEntry> CommitLater();
 };
+
+inline std::unique_ptr<HeldEntry> EntryOutput::CommitLater() {
+  struct Committed : HeldEntry {
+    void Publish() override {}
+  };
+  Commit();
+  return std::make_unique<Committed>();
+}
 
 }  // namespace zond

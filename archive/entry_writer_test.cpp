@@ -42,12 +42,18 @@ TEST(WriteEntry, WritesStoredAndCompressedEntries) {
   const std::string big = CompressibleBytes((3 << 20) + 17);  // more than one copy piece
   const std::string text = CompressibleBytes(120000, 5);
   const std::string packed = ZlibCompress(text);
+  // Cut inside its trailer: the fast inflater hands on every byte, then declines; zlib keeps
+  // the entry, and the file holds its bytes once.
+  const std::string packed_big = ZlibCompress(big);
+  const std::string cut = packed_big.substr(0, packed_big.size() - 2);
   const struct {
     const char* what;
     std::string data;
     EntryRecord record;
     std::string expected;
   } cases[] = {
+      {"compressed, trailer cut after several pieces", cut, {1, 100, uint32_t(big.size()), uint32_t(cut.size())}, big},
+      {"compressed, more data than the size", packed, {1, 100, 60000, uint32_t(packed.size())}, text.substr(0, 60000)},
       {"stored", "stored content", {1, 100, 14, 14}, "stored content"},
       {"stored size 0", "", {1, 100, 0, 0}, ""},
       {"stored, larger than a copy piece", big, {1, 100, uint32_t(big.size()), uint32_t(big.size())}, big},

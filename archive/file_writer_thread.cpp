@@ -36,6 +36,12 @@ class FileWriterThread::QueuedSink : public Sink {
     } while (count > 0);
   }
 
+  // What is filled and not handed over goes; the writer empties the file in its turn.
+  void Restart() override {
+    Discard();
+    writer_.Push(writer_.NewItem(Kind::kRestart));
+  }
+
   // Hands over what is filled.
   void Flush() {
     if (used_ > 0) HandOver();
@@ -170,6 +176,7 @@ void FileWriterThread::Process(Item& item) {
   if (item.tag != entry_) {
     entry_ = item.tag;
     entry_group_ = item.group;
+    entry_written_ = 0;
     sink_ = nullptr;
     entry_over_ = failed_group_ == item.group || (skip_ && skip_(item.tag));
   }
@@ -180,11 +187,17 @@ void FileWriterThread::Process(Item& item) {
       case Kind::kCreate: sink_ = &output_.Open(*item.entry); break;
       case Kind::kData:
         sink_->Append(item.piece.get(), static_cast<size_t>(item.size));
-        if (written_) *written_ += item.size;
+        Written(item.size);
         break;
       case Kind::kCopy:
         sink_->AppendRange(*item.source, item.offset, item.size);
-        if (written_) *written_ += item.size;
+        Written(item.size);
+        break;
+      case Kind::kRestart:
+        sink_->Restart();
+        // The bytes counted for the entry are written again.
+        if (written_) *written_ -= entry_written_;
+        entry_written_ = 0;
         break;
       case Kind::kCommit:
         if (sink_) output_.Commit();
@@ -197,6 +210,11 @@ void FileWriterThread::Process(Item& item) {
   } catch (const std::exception&) {
     FailEntry(FailureTextWithReason(std::current_exception()));
   }
+}
+
+void FileWriterThread::Written(uint64_t n) {
+  entry_written_ += n;
+  if (written_) *written_ += n;
 }
 
 void FileWriterThread::FailEntry(const std::string& message) {

@@ -64,7 +64,7 @@ class FileWriterThread : public EntryOutput {
 
  private:
   class QueuedSink;
-  enum class Kind { kFolders, kCreate, kData, kCopy, kCommit, kFail };
+  enum class Kind { kFolders, kCreate, kData, kCopy, kRestart, kCommit, kFail };
   struct Item {
     Kind kind;
     uint32_t tag;
@@ -84,6 +84,7 @@ class FileWriterThread : public EntryOutput {
   void Loop();
   void Process(Item& item);
   void FailEntry(const std::string& message);
+  void Written(uint64_t n);  // counts bytes of the writer's entry as written
 
   EntryOutput& output_;
   std::atomic<uint64_t>* const written_;
@@ -106,6 +107,7 @@ class FileWriterThread : public EntryOutput {
   Sink* sink_ = nullptr;         // of the entry the writer is at, once opened
   uint64_t entry_ = UINT64_MAX;  // tag of the entry the writer is at
   uint32_t entry_group_ = 0;
+  uint64_t entry_written_ = 0;  // bytes of the entry the writer is at, counted in written_
   bool entry_over_ = false;  // dropped, failed or committed
   std::optional<uint32_t> failed_group_;
   std::optional<platform::WorkerThreads> thread_;  // none: the producer's thread writes

@@ -93,6 +93,39 @@ TEST(FileWriterThread, WritesInOrderAndReportsEachOutcomeOnce) {
 
 // The writer passes every call on to its output, in order, and a stored range is copied by the
 // writer from the source itself.
+// An inflater whose result is not taken restarts the sink: the file then holds only what
+// came after the restart, whatever was already handed to the writer or still filling.
+TEST(FileWriterThread, ARestartedFileHoldsOnlyWhatCameAfter) {
+  const std::string big = CompressibleBytes(3 * FileWriterThread::kPieceSize + 7);
+  const struct {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"nothing before", "", "after"},
+      {"part of a piece before", "abc", big},
+      {"several pieces before, nothing after", big, ""},
+  };
+  for (const bool threaded : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (threaded ? ", threaded" : ", on the producer's thread"));
+      TestFolder folder;
+      DirectOutput output(folder.path());
+      {
+        FileWriterThread writer(output, [](uint32_t, const std::string*) {}, nullptr, threaded);
+        writer.Begin(0, 0);
+        const EntryTarget target = TargetOf(0, {}, "sub/file.bin");
+        writer.MakeFolders(target);
+        Sink& file = writer.Open(target);
+        file.Append(c.before.data(), c.before.size());
+        file.Restart();
+        file.Append(c.after.data(), c.after.size());
+        writer.Commit();
+      }
+      EXPECT_TRUE(ReadFileBytes(folder / "sub/file.bin") == c.after);
+    }
+  }
+}
+
 TEST(FileWriterThread, PassesEveryEntryOnToItsOutput) {
   const std::string big = CompressibleBytes(3 * FileWriterThread::kPieceSize + 11);
   const MemorySource source("--" + big);
@@ -133,6 +166,7 @@ class CountWatchingOutput : public EntryOutput, public Sink {
   void Drop(const std::string&) override {}
   void Append(const char*, size_t n) override { seen.push_back({written_.load(), n}); }
   void AppendRange(const ByteSource&, uint64_t, uint64_t n) override { seen.push_back({written_.load(), n}); }
+  void Restart() override { seen.push_back({written_.load(), 0}); }
 
   std::vector<std::pair<uint64_t, uint64_t>> seen;  // counted before the call, the call's bytes
 
@@ -165,6 +199,20 @@ TEST(FileWriterThread, CountsTheBytesWrittenInsideAnEntry) {
       {data.size(), kPart}, {data.size() + kPart, kPart}, {data.size() + 2 * kPart, 5}};
   EXPECT_EQ(output.seen, expected);
   EXPECT_EQ(written.load(), data.size() + 2 * kPart + 5);
+  // A restarted entry's bytes are counted again from nothing: the count never runs ahead.
+  std::atomic<uint64_t> rewritten{0};
+  CountWatchingOutput again(rewritten);
+  {
+    FileWriterThread writer(again, [](uint32_t, const std::string*) {}, nullptr,
+                            /*threaded=*/false, &rewritten);
+    writer.Begin(0, 0);
+    Sink& sink = writer.Open(TargetOf(0, {}, "again.bin"));
+    sink.Append(data.data(), data.size());
+    sink.Restart();
+    sink.Append("ab", 2);
+    writer.Commit();
+  }
+  EXPECT_EQ(rewritten.load(), 2u);
 }
 
 }  // namespace

@@ -146,7 +146,15 @@ class Tester {
 // Feeds an entry's bytes to the scanner and keeps the head of an unknown entry.
 class ScanSink : public Sink {
  public:
-  ScanSink(PathScanner& scanner, bool keep_head) : scanner_(scanner), keep_head_(keep_head) {}
+  ScanSink(PathScanner& scanner, bool keep_head, std::function<void()> forget)
+      : scanner_(scanner), keep_head_(keep_head), forget_(std::move(forget)) {}
+  // The inflater starts the entry again: what this entry gave so far is forgotten (the
+  // hashes already tried stay counted as candidates).
+  void Restart() override {
+    head_.clear();
+    scanner_.Reset();
+    forget_();
+  }
   void Append(const char* data, size_t n) override {
     if (keep_head_ && head_.size() < kSignatureHeadSize)
       head_.append(data, std::min(n, kSignatureHeadSize - head_.size()));
@@ -157,6 +165,7 @@ class ScanSink : public Sink {
  private:
   PathScanner& scanner_;
   bool keep_head_;
+  std::function<void()> forget_;
   std::string head_;
 };
 
@@ -273,7 +282,12 @@ class Harvest {
         Keep(entry, found);
       }
     });
-    ScanSink sink(scanner, full && entry.slot.has_value());
+    const size_t hits_before = tester.hits.size();
+    ScanSink sink(scanner, full && entry.slot.has_value(), [&] {
+      tester.hits.erase(tester.hits.begin() + static_cast<ptrdiff_t>(hits_before), tester.hits.end());
+      entry.relatives.clear();
+      entry.relatives_overflow = false;
+    });
     bool whole = true;
     try {
       ReadInto(archives_[entry.archive].source, *entry.record, sink);

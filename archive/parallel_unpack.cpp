@@ -30,15 +30,44 @@ std::vector<std::vector<uint32_t>> JobGroups(const std::vector<Job>& jobs) {
   return CollisionGroups(names);
 }
 
-// The shared state of one parallel run: workers take whole groups, largest first; without
-// keep_going none starts an entry after the lowest failure seen so far, so every entry before
-// the reported failure is done, as in a run on one worker.
+// Groups of at least this many bytes are taken first, largest first, so that they do not start
+// last and leave the other workers idle at the end; the rest follow in table order.
+constexpr uint64_t kLargeGroup = uint64_t{4} << 20;
+
+// One worker's output when names are given in table order: every entry goes on to the real
+// output, but a complete one is held back (CommitLater) and handed to the run.
+class OrderedOutput : public EntryOutput {
+ public:
+  using Completed = std::function<void(uint32_t index, std::unique_ptr<HeldEntry> held)>;
+  OrderedOutput(std::unique_ptr<EntryOutput> output, Completed completed)
+      : output_(std::move(output)), completed_(std::move(completed)) {}
+  void MakeFolders(const EntryTarget& entry) override { output_->MakeFolders(entry); }
+  Sink& Open(const EntryTarget& entry) override {
+    index_ = entry.index;
+    return output_->Open(entry);
+  }
+  void Commit() override { completed_(index_, output_->CommitLater()); }
+  void Drop(const std::string& message) override { output_->Drop(message); }
+
+ private:
+  std::unique_ptr<EntryOutput> output_;
+  Completed completed_;
+  uint32_t index_ = 0;
+};
+
+// The shared state of one parallel run: workers take whole groups, the large ones first;
+// without keep_going none starts an entry after the lowest failure seen so far, so every entry
+// before the reported failure is done, as in a run on one worker. With several workers and
+// without keep_going the files get their names in table order (OrderedOutput, Completed):
+// an entry is named only once every entry before it is, none after the first failure, so the
+// tree is the one a run on one worker leaves, whatever was under way when the failure came.
 class Run {
  public:
   Run(const ByteSource& archive, const RecordTable& table, const ParallelUnpackOptions& options,
       std::vector<Job> jobs)
       : archive_(archive), table_(table), options_(options), jobs_(std::move(jobs)),
-        groups_(JobGroups(jobs_)), order_(TakingOrder()) {
+        groups_(JobGroups(jobs_)), order_(TakingOrder()),
+        in_order_(Workers() > 1 && !options_.keep_going), held_(in_order_ ? jobs_.size() : 0) {
     for (const Job& job : jobs_) bytes_total_ += table_.records[job.index].size;
   }
 
@@ -53,6 +82,7 @@ class Run {
     }
     ReportProgressUntilDone();
     threads.Join();
+    held_.clear();  // the entries after a failure: their temporary files go
     return Result();
   }
 
@@ -63,7 +93,13 @@ class Run {
   // entry done.
   void Work() {
     {
-      const std::unique_ptr<EntryOutput> output = options_.make_output();
+      std::unique_ptr<EntryOutput> output = options_.make_output();
+      if (in_order_) {
+        output = std::make_unique<OrderedOutput>(
+            std::move(output), [this](uint32_t index, std::unique_ptr<HeldEntry> held) {
+              Completed(index, std::move(held));
+            });
+      }
       FileWriterThread writer(
           *output, [this](uint32_t j, const std::string* failure) { Outcome(j, failure); },
           [this](uint32_t j) { return Stopped(jobs_[j].index); }, WritersHaveCores(),
@@ -85,9 +121,10 @@ class Run {
     if (++finished_ == running_) done_.notify_all();
   }
 
-  // With several workers the groups by falling size, so the largest entries do not start last
-  // and leave the other workers idle at the end (ties in table order); one worker keeps table
-  // order, so its run stops exactly at the first failing entry.
+  // With several workers the large groups first by falling size, then the others in table
+  // order (groups are numbered by their first job), so names given in table order follow the
+  // work closely; one worker keeps table order, so its run stops exactly at the first failing
+  // entry.
   std::vector<uint32_t> TakingOrder() const {
     std::vector<uint64_t> bytes(groups_.size());
     for (size_t g = 0; g < groups_.size(); ++g) {
@@ -96,9 +133,60 @@ class Run {
     std::vector<uint32_t> order(groups_.size());
     std::iota(order.begin(), order.end(), 0u);
     if (Workers() == 1) return order;
+    const auto large = [&bytes](uint32_t g) { return bytes[g] >= kLargeGroup ? bytes[g] : 0; };
     std::stable_sort(order.begin(), order.end(),
-                     [&bytes](uint32_t a, uint32_t b) { return bytes[a] > bytes[b]; });
+                     [&large](uint32_t a, uint32_t b) { return large(a) > large(b); });
     return order;
+  }
+
+  // An entry complete and held back (on its worker's writer thread). The entries whose
+  // predecessors are all named are named in table order by one thread at a time, outside the
+  // lock, so the other workers go on; a name that cannot be given fails its entry, and no
+  // name follows it.
+  void Completed(uint32_t index, std::unique_ptr<HeldEntry> held) {
+    std::unique_lock<std::mutex> lock(order_mutex_);
+    const auto job = std::lower_bound(jobs_.begin(), jobs_.end(), index,
+                                      [](const Job& a, uint32_t i) { return a.index < i; });
+    held_[static_cast<size_t>(job - jobs_.begin())] = std::move(held);
+    if (naming_) return;  // the thread that names sees this one when it gets to it
+    naming_ = true;
+    for (;;) {
+      const size_t first = named_;
+      std::vector<std::unique_ptr<HeldEntry>> ready;
+      while (first + ready.size() < held_.size() && held_[first + ready.size()])
+        ready.push_back(std::move(held_[first + ready.size()]));
+      if (ready.empty()) break;
+      lock.unlock();
+      const size_t done = Publish(first, ready);
+      ready.clear();  // those after a failed one: their temporary files go
+      lock.lock();
+      // After a failure the failed entry's place stays empty, so the naming stops there.
+      named_ = first + done;
+    }
+    naming_ = false;
+  }
+
+  // Publishes ready[0], ready[1], ... (jobs first, first + 1, ...) until one fails; returns
+  // how many were named.
+  size_t Publish(size_t first, std::vector<std::unique_ptr<HeldEntry>>& ready) {
+    for (size_t k = 0; k < ready.size(); ++k) {
+      const Job& job = jobs_[first + k];
+      try {
+        ready[k]->Publish();
+      } catch (const std::exception&) {
+        RecordFailure(job, FailureText(std::current_exception()));
+        return k;
+      }
+      ++published_;
+      published_bytes_ += table_.records[job.index].size;
+    }
+    return ready.size();
+  }
+
+  void RecordFailure(const Job& job, const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failures_.push_back({job.index, job.name, message});
+    if (job.index < lowest_failure_) lowest_failure_ = job.index;
   }
 
   unsigned Workers() const {
@@ -129,9 +217,7 @@ class Run {
   void Outcome(uint32_t j, const std::string* failure) {
     const Job& job = jobs_[j];
     if (failure) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      failures_.push_back({job.index, job.name, *failure});
-      if (job.index < lowest_failure_) lowest_failure_ = job.index;
+      RecordFailure(job, *failure);
     } else {
       ++written_;
       bytes_done_ += table_.records[job.index].size;
@@ -161,6 +247,7 @@ class Run {
     std::sort(failures_.begin(), failures_.end(),
               [](const EntryFailure& a, const EntryFailure& b) { return a.index < b.index; });
     if (!options_.keep_going && failures_.size() > 1) failures_.resize(1);
+    if (in_order_) return {published_, published_bytes_, std::move(failures_)};
     return {written_.load(), bytes_done_.load(), std::move(failures_)};
   }
 
@@ -170,7 +257,14 @@ class Run {
   std::vector<Job> jobs_;
   std::vector<std::vector<uint32_t>> groups_;
   std::vector<uint32_t> order_;  // of groups_, as workers take them
+  const bool in_order_;          // names given in table order
   uint64_t bytes_total_ = 0;
+  std::mutex order_mutex_;       // guards held_ and the counts of the named entries
+  std::vector<std::unique_ptr<HeldEntry>> held_;  // by job: complete, not yet named
+  size_t named_ = 0;             // every job before it is named
+  bool naming_ = false;          // a thread is naming ready entries
+  uint32_t published_ = 0;
+  uint64_t published_bytes_ = 0;
   std::atomic<size_t> next_group_{0};
   std::atomic<uint32_t> lowest_failure_{UINT32_MAX};
   std::atomic<uint32_t> written_{0};

@@ -1,7 +1,10 @@
 // Unpacks an archive on several worker threads with positioned reads, through the same
 // per-entry code as the unpack run (UnpackEntry into an entry output). The output
 // tree does not depend on the number of workers: entries whose output paths collide (compared
-// case-folded, and a file against a folder of the same name) go to one worker in table order.
+// case-folded, and a file against a folder of the same name) go to one worker in table order,
+// and without keep_going the files kept are exactly the entries before the first failing one
+// in table order (each complete entry is held back, EntryOutput::CommitLater, until every
+// entry before it is kept).
 #pragma once
 
 #include <atomic>

@@ -111,6 +111,47 @@ TEST(ParallelUnpack, WithoutKeepGoingReportsTheLowestFailureAndWritesAllBeforeIt
   }
 }
 
+// Without keep_going the files are the same for every number of workers: exactly the entries
+// before the first failing one in table order, whatever was under way when it failed. Here a
+// large entry after the failure (taken first by several workers, so complete before the
+// failure shows) and many small ones under way must leave nothing, an existing file of a
+// later entry keeps its bytes, and one of an earlier entry is replaced.
+TEST(ParallelUnpack, WithoutKeepGoingTheFilesAreTheSameForEveryWorkerCount) {
+  const uint32_t kEntries = 400, kFailing = 200, kLarge = 350;
+  ArchiveBuilder builder;
+  Names resolve;
+  std::map<std::string, std::string> expected = {{"f300", "old"}};
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    std::string content = std::to_string(i) + ":" + name;
+    if (i == kFailing) {
+      builder.AddCompressed(i + 1, "not zlib data", 100);
+    } else if (i == kLarge) {
+      content = std::string(8 << 20, 'x');
+      builder.AddCompressed(i + 1, ZlibCompress(content), static_cast<uint32_t>(content.size()));
+    } else if (i % 3 == 2) {
+      builder.AddCompressed(i + 1, ZlibCompress(content), static_cast<uint32_t>(content.size()));
+    } else {
+      builder.AddStored(i + 1, content);
+    }
+    resolve.by_hash[i + 1] = name;
+    if (i < kFailing) expected[name] = content;
+  }
+  const std::string bytes = builder.Bytes();
+  for (const unsigned workers : {1u, 2u, 3u, 8u, 16u}) {
+    SCOPED_TRACE(workers);
+    TestFolder root;
+    testing::WriteFileBytes(root / "f300", "old");
+    testing::WriteFileBytes(root / "f100", "old, replaced");
+    const ParallelUnpackResult r = Unpack(bytes, resolve, root.path(), workers);
+    ASSERT_EQ(r.failures.size(), 1u);
+    EXPECT_EQ(r.failures[0].index, kFailing);
+    EXPECT_EQ(r.failures[0].message, "Data error");
+    EXPECT_EQ(r.written, kFailing);
+    EXPECT_TRUE(Tree(root.path()) == expected);  // no temporary file either
+  }
+}
+
 // Several workers take the largest entries first; a large entry late in the table that fails
 // first still gives way to an earlier failure.
 TEST(ParallelUnpack, LowestFailureAlsoWhenALargeLaterEntryFailsFirst) {

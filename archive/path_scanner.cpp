@@ -169,6 +169,14 @@ void PathScanner::Feed(const char* data, size_t n) {
   previous_ = bytes[n - 1];
 }
 
+void PathScanner::Reset() {
+  ascii_ = Run{};
+  wide_[0] = Run{};
+  wide_[1] = Run{};
+  position_ = 0;
+  previous_ = 0;
+}
+
 void PathScanner::Finish() {
   End(ascii_);
   End(wide_[0]);

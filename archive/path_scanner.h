@@ -38,6 +38,8 @@ class PathScanner {
   void Feed(const char* data, size_t n);
   // Ends the runs in progress (the end of the content).
   void Finish();
+  // Forgets the runs in progress and the position: the next Feed is the start of new content.
+  void Reset();
 
  private:
   struct Run {

@@ -62,6 +62,25 @@ TEST(PathScanner, StringsAcrossPieceBoundariesAreFoundWhole) {
   for (size_t piece : {1, 2, 3, 7, 16}) EXPECT_EQ(Found(data, piece), whole) << piece;
 }
 
+TEST(PathScanner, ResetForgetsTheRunsInProgress) {
+  const struct {
+    std::string before, after;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"see textures/wa", "ll.dds and b.txt ", {"ll.dds", "b.txt"}},      // ASCII
+      {"\x01" + Utf16("ui/a"), Utf16("b.dds") + "\x01\x01", {"b.dds"}},  // UTF-16LE
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> found;
+    PathScanner scanner([&found](const FoundPath& f) { found.emplace_back(f.name); });
+    scanner.Feed(c.before.data(), c.before.size());
+    scanner.Reset();
+    scanner.Feed(c.after.data(), c.after.size());
+    scanner.Finish();
+    EXPECT_EQ(found, c.found) << c.after;
+  }
+}
+
 TEST(PathScanner, OverlongRunsAreDropped) {
   const std::string longest(kMaxPathLength - 4, 'a');
   EXPECT_EQ(Found(" " + longest + ".txt "), (std::vector<std::string>{longest + ".txt"}));

@@ -54,6 +54,7 @@ void PipedSink::Loop() {
       if (pieces_.empty()) return;
       piece = std::move(pieces_.front());
       pieces_.pop_front();
+      busy_ = true;
       changed_.notify_all();
     }
     try {
@@ -62,12 +63,27 @@ void PipedSink::Loop() {
       std::lock_guard<std::mutex> lock(mutex_);
       failure_ = std::current_exception();
       pieces_.clear();
+      busy_ = false;
       changed_.notify_all();
       return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
+    busy_ = false;
+    changed_.notify_all();
     if (spare_.size() < kPieces) spare_.push_back(std::move(piece));
   }
+}
+
+void PipedSink::Restart() {
+  filling_.clear();
+  if (!threaded_) {
+    to_.Restart();
+    return;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return (pieces_.empty() && !busy_) || failure_; });
+  if (failure_) std::rethrow_exception(failure_);
+  to_.Restart();
 }
 
 void PipedSink::Stop() {

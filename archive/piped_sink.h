@@ -30,6 +30,10 @@ class PipedSink : public Sink {
   ~PipedSink() override;  // ends the thread; a failure of `to` is dropped
 
   void Append(const char* data, size_t n) override;
+  // Waits until the receiver has taken every piece handed over, drops the piece being filled,
+  // then restarts the receiver (on this thread, while the other waits).
+  void Restart() override;
+  bool Restartable() const override { return to_.Restartable(); }
 
  private:
   void Push(std::string piece);
@@ -43,6 +47,7 @@ class PipedSink : public Sink {
   std::deque<std::string> pieces_;
   std::vector<std::string> spare_;
   bool ending_ = false;
+  bool busy_ = false;  // the receiver is taking a piece
   std::exception_ptr failure_;
   bool threaded_ = false;
   std::unique_ptr<platform::WorkerThreads> thread_;  // last: ends before the rest goes

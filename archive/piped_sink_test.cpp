@@ -14,6 +14,7 @@ class Collector : public Sink {
     if (bytes.size() + n > fail_after_) throw std::runtime_error("receiver failed");
     bytes.append(data, n);
   }
+  void Restart() override { bytes.clear(); }
   std::string bytes;
 
  private:
@@ -44,6 +45,19 @@ TEST(PipedSink, TheReceiversFailureReachesFinish) {
   PipedSink piped(to);
   piped.Append(data.data(), data.size());  // does not block once the receiver has failed
   EXPECT_THROW(piped.Finish(), std::runtime_error);
+}
+
+// The inflater starts an entry again: the receiver ends up with the bytes after the restart
+// only, whatever was still on its way.
+TEST(PipedSink, RestartForgetsEverythingBefore) {
+  const std::string before = Pattern(5 * PipedSink::kPieceSize + 11), after = Pattern(1000);
+  Collector to;
+  PipedSink piped(to);
+  piped.Append(before.data(), before.size());
+  piped.Restart();
+  piped.Append(after.data(), after.size());
+  piped.Finish();
+  EXPECT_EQ(to.bytes, after);
 }
 
 // As after a failure of the producer: the pieces handed over reach the receiver, the piece

@@ -21,6 +21,12 @@ class Sink {
   Sink& operator=(const Sink&) = delete;
   virtual ~Sink() = default;
   virtual void Append(const char* data, size_t n) = 0;
+  // Forgets every byte appended so far: the sink is empty again and the next Append starts
+  // it anew (an inflater whose result is not taken hands the entry to another). Fails as
+  // Append does. Called only when Restartable.
+  virtual void Restart() = 0;
+  // False for a sink that cannot take bytes back (a stream): it gets zlib's inflation alone.
+  virtual bool Restartable() const { return true; }
   // Appends `count` bytes of the source from `offset` on. By default read in pieces of
   // kCopyPieceSize (256 KiB) and appended; a sink may do it otherwise (hand it to another
   // thread). Fails with "Stream read error" when the source ends first.
@@ -32,6 +38,7 @@ class Sink {
 class MemorySink : public Sink {
  public:
   void Append(const char* data, size_t n) override;
+  void Restart() override { bytes_.clear(); }
   const std::string& bytes() const { return bytes_; }
 
  private:

@@ -35,6 +35,13 @@ def timed(argv):
     return time.perf_counter() - start
 
 
+def self_timed(argv):
+    """The seconds that argv measured itself and printed first (the floor programs time only
+    their own phase, not the reading of their input)."""
+    done = run_checked(argv, stdout=subprocess.PIPE)
+    return float(done.stdout.split()[0])
+
+
 def warm(paths):
     """Reads every file under the paths once, so the page cache holds them for every command."""
     for top in paths:
@@ -54,7 +61,8 @@ def settle():
 class Contest:
     """Commands that each write one fresh output folder, run in turn `runs` times (A B C, A B C,
     ...) so that any drift of the machine touches all alike; the median time of each counts.
-    `make(out)` gives a command's argv for the output folder `out`. Every output is removed
+    `make(out)` gives a command's argv for the output folder `out`; `clock` times one run
+    (`timed`, or `self_timed` for a program that times its own phase). Every output is removed
     right after its run (after `check(key, out)` on the last run), and the removal is written
     back before the next run starts, so no run pays for another's files."""
 
@@ -64,18 +72,18 @@ class Contest:
         self.entries = []  # (key, make)
         self.times = {}
 
-    def add(self, key, make):
-        self.entries.append((key, make))
+    def add(self, key, make, clock=timed):
+        self.entries.append((key, make, clock))
         self.times[key] = []
 
     def run(self, check, log):
         for run in range(self.runs):
-            for key, make in self.entries:
+            for key, make, clock in self.entries:
                 out = os.path.join(self.out_root, "%s-%d" % (key, run))
                 remove(out)
                 os.makedirs(out)
                 settle()
-                seconds = timed(make(out))
+                seconds = clock(make(out))
                 self.times[key].append(seconds)
                 log("  run %d  %-10s %7.3f s" % (run + 1, key, seconds))
                 if run == self.runs - 1:

@@ -1,6 +1,6 @@
-"""Prepares the benchmark's workload in the work folder: the input trees (made once, or
+"""Prepares the benchmark's workloads in the work folder: the input trees (made once, or
 reused from a kept folder made with the same settings), the archives that zond packs from them
-and the zip of the mixed tree, and the counts that describe them."""
+and a zip of each unpack workload, and the counts that describe them."""
 
 import json
 import os
@@ -18,13 +18,28 @@ import workload
 GIB = workload.GIB
 
 
+class Workload:
+    """One tree that every command unpacks: its key names its files in the work folder
+    (KEY.zond, KEY.names, KEY.zip), its label the table's rows."""
+
+    def __init__(self, key, label, tree, level):
+        self.key = key
+        self.label = label
+        self.tree = tree
+        self.level = level
+
+
 class Work:
     """The paths of the work folder."""
 
-    def __init__(self, root):
+    def __init__(self, root, level=6):
         self.root = root
         self.src = os.path.join(root, "src")
-        self.main_tree = os.path.join(self.src, "main")
+        self.workloads = [
+            Workload("level6", "mixed, level %d" % level, os.path.join(self.src, "main"), level),
+            Workload("level9", "code, level 9", os.path.join(self.src, "code9"), 9),
+            Workload("manual", "small files", os.path.join(self.src, "manual"), level),
+        ]
         self.big = {"big-compressed": os.path.join(self.src, "big-compressed"),
                     "big-stored": os.path.join(self.src, "big-stored")}
         self.names_tree = os.path.join(self.src, "names")
@@ -34,9 +49,12 @@ class Work:
     def path(self, name):
         return os.path.join(self.root, name)
 
+    def workload(self, key):
+        return next(w for w in self.workloads if w.key == key)
+
 
 def check_space(work, scale):
-    tree = 1.15 * GIB * scale
+    tree = (1.15 + 0.25 + 0.05) * GIB * scale
     big = GIB * min(1.0, scale)
     need = tree * 8 + big * 4.5 + 0.5 * GIB
     os.makedirs(work.root, exist_ok=True)
@@ -55,7 +73,7 @@ def hasher(zond):
 
 
 def make_inputs(work, args, zond):
-    settings = {"scale": args.scale, "version": 1}
+    settings = {"scale": args.scale, "version": 3}
     if args.reuse and os.path.exists(work.stamp):
         with open(work.stamp) as f:
             if json.load(f) == settings:
@@ -66,9 +84,20 @@ def make_inputs(work, args, zond):
     hash_names = hasher(zond)
     count = max(100, int(10000 * args.scale))
     measure.log("generating the mixed tree (%d files)" % count)
-    files, size = workload.make_mixed_tree(work.main_tree, rng, count, int(1.15 * GIB * args.scale),
+    files, size = workload.make_mixed_tree(work.workload("level6").tree, rng, count,
+                                           int(1.15 * GIB * args.scale),
                                            max(2, int(8 * args.scale)), hash_names)
     measure.log("  %d files, %.2f GiB" % (files, size / GIB))
+    count = max(100, int(1300 * args.scale))
+    measure.log("generating the code tree (%d files)" % count)
+    files, size = workload.make_mixed_tree(work.workload("level9").tree, rng, count,
+                                           int(0.25 * GIB * args.scale),
+                                           max(2, int(4 * args.scale)), hash_names, code=True)
+    measure.log("  %d files, %.2f GiB" % (files, size / GIB))
+    count = max(100, int(20000 * min(1.0, args.scale)))
+    measure.log("generating the manual tree (%d small files)" % count)
+    files, size = workload.make_manual_tree(work.workload("manual").tree, rng, count, hash_names)
+    measure.log("  %d files, %.3f GiB" % (files, size / GIB))
     big = int(GIB * min(1.0, args.scale))
     for key, root in work.big.items():
         measure.log("generating %s (one file of %d bytes)" % (key, big))
@@ -83,16 +112,19 @@ def make_inputs(work, args, zond):
 def pack_all(work, args, zond):
     """Packs every archive and the zip at once (each its own process); returns their times."""
     level = str(args.level)
-    zip_path = work.path("main.zip")
-    if os.path.exists(zip_path):
-        os.remove(zip_path)
     jobs = {
-        "zond pack (mixed)": ([zond, "pack", work.main_tree, "-o", work.path("main.zond"),
-                               "--level", level, "--names-out", work.path("main.names")], None),
-        "zip -r (mixed)": (["zip", "-q", "-r", "-D", "-" + level, zip_path, "."], work.main_tree),
         "zond pack (names)": ([zond, "pack", work.names_tree, "-o", work.path("names.zond"),
                                "--level", level, "--names-out", work.path("names.names")], None),
     }
+    for w in work.workloads:
+        zip_path = work.path(w.key + ".zip")
+        if os.path.exists(zip_path):
+            os.remove(zip_path)
+        jobs["zond pack (%s)" % w.key] = ([zond, "pack", w.tree, "-o", work.path(w.key + ".zond"),
+                                           "--level", str(w.level),
+                                           "--names-out", work.path(w.key + ".names")], None)
+        jobs["zip -r (%s)" % w.key] = (["zip", "-q", "-r", "-D", "-%d" % w.level, zip_path, "."],
+                                       w.tree)
     for key, root in work.big.items():
         jobs["zond pack (%s)" % key] = ([zond, "pack", root, "-o", work.path(key + ".zond"),
                                          "--level", level, "--names-out", work.path(key + ".names")],
@@ -118,12 +150,12 @@ def pack_all(work, args, zond):
     return times
 
 
-def describe_archives(work, zond):
-    """Counts of the mixed archive and of the zip: entries, compressed ones, bytes."""
-    done = measure.run_checked([zond, "list", work.path("main.zond"), "--json", "--names",
-                                work.path("main.names")], stdout=subprocess.PIPE)
+def describe_archive(work, zond, w):
+    """Counts of one workload's archive and of its zip: entries, compressed ones, bytes."""
+    done = measure.run_checked([zond, "list", work.path(w.key + ".zond"), "--json", "--names",
+                                work.path(w.key + ".names")], stdout=subprocess.PIPE)
     entries = json.loads(done.stdout)["entries"]
-    with zipfile.ZipFile(work.path("main.zip")) as z:
+    with zipfile.ZipFile(work.path(w.key + ".zip")) as z:
         infos = [i for i in z.infolist() if not i.is_dir()]
     return {
         "entries": len(entries),
@@ -131,8 +163,8 @@ def describe_archives(work, zond):
         "size": sum(e["size"] for e in entries),
         "over_50mb": sum(1 for e in entries if e["size"] > 50_000_000),
         "compressed_size": sum(e["size"] for e in entries if e["compressed"]),
-        "archive_bytes": os.path.getsize(work.path("main.zond")),
+        "archive_bytes": os.path.getsize(work.path(w.key + ".zond")),
         "zip_entries": len(infos),
         "zip_deflated": sum(1 for i in infos if i.compress_type == zipfile.ZIP_DEFLATED),
-        "zip_bytes": os.path.getsize(work.path("main.zip")),
+        "zip_bytes": os.path.getsize(work.path(w.key + ".zip")),
     }

@@ -18,7 +18,25 @@ _TEXT_EXT = [".txt", ".lua", ".xml", ".cfg", ".mdl", ".ini", ".json", ".shader"]
 _BINARY_EXT = [".ogg", ".dds", ".png", ".bnk", ".bik", ".wav", ".bin", ".pak"]
 
 
-class TextSource:
+class WindowSource:
+    """Bytes cut from a base of a few MiB: windows of it at random places, so a large tree
+    costs no more to make than its base."""
+
+    def __init__(self, rng, base):
+        self.base = base
+        self.rng = rng
+
+    def chunks(self, size):
+        """Yields `size` bytes in pieces: windows of the base at random places."""
+        left = size
+        while left > 0:
+            n = min(left, self.rng.randint(4096, 65536))
+            at = self.rng.randrange(0, len(self.base) - n)
+            yield self.base[at:at + n]
+            left -= n
+
+
+class TextSource(WindowSource):
     """Text-like bytes: lines of words drawn with a skewed frequency, which zlib packs to
     roughly a third, the way game scripts and configuration do."""
 
@@ -33,17 +51,25 @@ class TextSource:
             line += " = %d\n" % rng.randint(0, 99999)
             parts.append(line)
             n += len(line)
-        self.base = "".join(parts).encode()
-        self.rng = rng
+        super().__init__(rng, "".join(parts).encode())
 
-    def chunks(self, size):
-        """Yields `size` bytes in pieces: windows of the base text at random places."""
-        left = size
-        while left > 0:
-            n = min(left, self.rng.randint(4096, 65536))
-            at = self.rng.randrange(0, len(self.base) - n)
-            yield self.base[at:at + n]
-            left -= n
+
+class CodeSource(WindowSource):
+    """Binary bytes shaped like machine code and packed game data: short byte strings from a
+    vocabulary of 2,048 drawn with a skewed frequency, with random words between them. zlib
+    packs it to about half, as it does real executables, so such files are deflated, not
+    stored."""
+
+    def __init__(self, rng, size=8 * MIB):
+        vocabulary = [rng.randbytes(rng.randint(1, 7)) for _ in range(2048)]
+        weights = [1.0 / (i + 1) for i in range(len(vocabulary))]
+        parts, n = [], 0
+        while n < size:
+            piece = b"".join(rng.choices(vocabulary, weights, k=64))
+            piece += rng.randbytes(rng.choice([0, 0, 4, 8]))
+            parts.append(piece)
+            n += len(piece)
+        super().__init__(rng, b"".join(parts))
 
 
 def random_chunks(size):
@@ -115,10 +141,13 @@ def mentions(rng, names, count=2):
     return "".join(lines).encode()
 
 
-def make_mixed_tree(root, rng, count, total, large, hash_names):
-    """Writes the mixed tree; the large files alternate text and random bytes like the rest,
-    and every text file starts by naming two other files. Returns (file count, byte count)."""
+def make_mixed_tree(root, rng, count, total, large, hash_names, code=False):
+    """Writes the mixed tree; the large files alternate text and binary bytes like the rest.
+    The binary half is random bytes (stored by the packer), or with `code` bytes shaped like
+    executables (deflated). Every text file starts by naming two other files (what zond names
+    harvest has to find). Returns (file count, byte count)."""
     text = TextSource(rng)
+    binary = CodeSource(rng).chunks if code else random_chunks
     names = mixed_names(rng, count, hash_names)
     sizes = mixed_sizes(rng, len(names), total, large)
     byte_count = 0
@@ -130,9 +159,73 @@ def make_mixed_tree(root, rng, count, total, large, hash_names):
             write_file(path, [head] + list(text.chunks(max(size - len(head), 0))))
             size = max(size, len(head))
         else:
-            write_file(path, random_chunks(size))
+            write_file(path, binary(size))
         byte_count += size
     return len(names), byte_count
+
+
+_LANGUAGES = ["", "de", "fr", "es", "it", "ja", "pl", "pt", "ru", "sv", "zh_CN", "cs", "nl",
+              "tr", "uk", "ko", "hu", "fi", "da", "id"]
+_SECTIONS = ["1", "2", "3", "4", "5", "6", "7", "8", "3pm", "1ssl", "3ssl", "n"]
+
+
+_DEVICE_NAMES = {"con", "prn", "aux", "nul"}
+
+
+def manual_names(rng, count):
+    """`count` distinct paths shaped like a manual tree: [LANG/]manS/NAME.S.gz, most of them
+    in the untranslated sections 1 and 3, the rest spread over about 200 folders."""
+    paths = set()
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    while len(paths) < count:
+        language = "" if rng.random() < 0.7 else rng.choice(_LANGUAGES[1:])
+        section = rng.choices(_SECTIONS, [30, 8, 35, 2, 6, 1, 4, 8, 10, 2, 6, 1])[0]
+        word = "".join(rng.choice(letters) for _ in range(rng.randint(2, 14)))
+        if word in _DEVICE_NAMES:
+            continue  # the unpacker refuses names of devices
+        if rng.random() < 0.3:
+            word += "_" + "".join(rng.choice(letters) for _ in range(rng.randint(2, 8)))
+        folder = ("%s/man%s" % (language, section)).lstrip("/")
+        paths.add("%s/%s.%s.gz" % (folder, word, section))
+    return sorted(paths)
+
+
+def distinct_names(count, hash_names, generate):
+    """`count` distinct names with distinct hashes, from generate(n), which makes n more."""
+    names = []
+    while len(names) < count:
+        candidates = list(dict.fromkeys(names + generate(count - len(names) + 64)))
+        names = unique_names(candidates, hash_names(candidates))[:count]
+    return names
+
+
+def write_tree(root, names, contents):
+    """Writes each name's file below root (each folder made once) with the pieces that
+    contents() gives for it, in order. Returns the byte count."""
+    made, byte_count = set(), 0
+    for name in names:
+        path = os.path.join(root, name)
+        folder = os.path.dirname(path)
+        if folder not in made:
+            os.makedirs(folder, exist_ok=True)
+            made.add(folder)
+        pieces = list(contents())
+        write_file(path, pieces)
+        byte_count += sum(len(p) for p in pieces)
+    return byte_count
+
+
+def make_manual_tree(root, rng, count, hash_names):
+    """A tree like an installed manual: `count` small files (100 bytes to 8 KiB, log-uniform),
+    nine in ten of them random bytes as the packed pages are (stored by the packer), the rest
+    text. Returns (file count, byte count)."""
+    names = distinct_names(count, hash_names, lambda n: manual_names(rng, n))
+    text = TextSource(rng, MIB)
+
+    def contents():
+        size = int(100 * (82 ** rng.random()))
+        return text.chunks(size) if rng.random() < 0.1 else [rng.randbytes(size)]
+    return len(names), write_tree(root, names, contents)
 
 
 def make_single_file(root, name, size, compressible, rng):
@@ -156,19 +249,8 @@ def name_paths(rng, count, salt):
 
 def make_small_tree(root, rng, count, hash_names):
     """`count` small files (32 bytes to 2 KiB) with distinct names and hashes."""
-    names = []
-    while len(names) < count:
-        candidates = list(dict.fromkeys(names + name_paths(rng, count - len(names) + 64, "world")))
-        names = unique_names(candidates, hash_names(candidates))[:count]
-    made = set()
-    for name in names:
-        path = os.path.join(root, name)
-        folder = os.path.dirname(path)
-        if folder not in made:
-            os.makedirs(folder, exist_ok=True)
-            made.add(folder)
-        with open(path, "wb") as f:
-            f.write(os.urandom(rng.randint(32, 2048)))
+    names = distinct_names(count, hash_names, lambda n: name_paths(rng, n, "world"))
+    write_tree(root, names, lambda: [os.urandom(rng.randint(32, 2048))])
     return len(names)
 
 

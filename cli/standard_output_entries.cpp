@@ -10,6 +10,10 @@ class StandardOutputEntries::StreamSink : public Sink {
   void Append(const char* data, size_t n) override {
     if (!out_.write(data, static_cast<std::streamsize>(n))) throw StandardOutputLost();
   }
+  // What is written stays written: the fast inflater, which may need to take bytes back, is
+  // not used for it.
+  void Restart() override {}
+  bool Restartable() const override { return false; }
 
  private:
   std::ostream& out_;

@@ -14,7 +14,7 @@ std::string VersionText() {
   text += std::string("zlib ") + zlibVersion();
   if (std::string(zlibVersion()) != ZLIB_VERSION) text += " (built with " ZLIB_VERSION ")";
 #ifdef ZOND_FAST_INFLATER
-  // Name and version of the fast inflater, as the build found it ("libdeflate 1.14").
+  // Name and version of the fast inflater, as the build found it ("ISA-L 2.30.0").
   text += "\n" ZOND_FAST_INFLATER;
 #endif
   return text;

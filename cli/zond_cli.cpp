@@ -22,7 +22,9 @@ constexpr CommandSpec kCommands[] = {
     {"hash", "Print the hash of each name (no NAME: one name per line from standard input)",
      SetupHashCommand},
     {"pack", "Build an archive from every regular file under a folder", SetupPackCommand},
-    {"verify", "Read every entry of an archive to its end and report what is wrong",
+    {"verify",
+     "Read every entry of an archive to its stream's end (unpack looks at most 1 MiB past an "
+     "entry's size) and report what is wrong",
      SetupVerifyCommand},
     {"names",
      "Name lists: check LIST ARCHIVE... | merge LIST... -o OUT | harvest ARCHIVE... -o FOUND "

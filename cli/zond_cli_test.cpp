@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "archive/fast_inflate.h"
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "cli/testing/zond_runner.h"
@@ -164,11 +165,12 @@ TEST(RunZond, VersionAndHelp) {
   for (const char* flag : {"--version", "-V"}) {
     const ZondResult version = zond({flag});
     EXPECT_EQ(version.status, 0) << flag;
-    // The zlib line names the library that is loaded.
-    EXPECT_EQ(version.out.substr(0, version.out.find('(')),
-              std::string("zond 0.0.1\nzlib ") + zlibVersion() +
-                  (std::string(zlibVersion()) == ZLIB_VERSION ? "\n" : " "))
-        << flag;
+    // The zlib line names the library that is loaded; a build with the fast inflater names it
+    // on the next line.
+    const std::string zlib_line = std::string("zond 0.0.1\nzlib ") + zlibVersion() +
+                                  (std::string(zlibVersion()) == ZLIB_VERSION ? "\n" : " ");
+    EXPECT_EQ(version.out.substr(0, zlib_line.size()), zlib_line) << flag;
+    EXPECT_EQ(version.out.find("\nISA-L 2.") != std::string::npos, kHaveFastInflater) << flag;
   }
   const ZondResult help = zond({"--help"});
   EXPECT_EQ(help.status, 0);

@@ -27,3 +27,28 @@ else()
   endforeach()
   target_include_directories(zond_header_only SYSTEM INTERFACE ${ZOND_HEADER_ONLY_DIR})
 endif()
+
+# zond_fast_inflater: ISA-L (libisal-dev), the fast inflater of the native build. Debian ships
+# no CMake package or mingw build of it: found by header and library; the cross build goes
+# without (zlib alone, the same code with the fast path compiled out).
+add_library(zond_fast_inflater INTERFACE)
+if(NOT WIN32)
+  find_path(ZOND_ISAL_INCLUDE_DIR isa-l/igzip_lib.h)
+  find_library(ZOND_ISAL_LIBRARY isal)
+  if(NOT ZOND_ISAL_INCLUDE_DIR OR NOT ZOND_ISAL_LIBRARY)
+    message(FATAL_ERROR "ISA-L (libisal-dev) is missing: run scripts/install-deps")
+  endif()
+  target_include_directories(zond_fast_inflater SYSTEM INTERFACE ${ZOND_ISAL_INCLUDE_DIR})
+  target_link_libraries(zond_fast_inflater INTERFACE ${ZOND_ISAL_LIBRARY})
+  target_compile_definitions(zond_fast_inflater INTERFACE ZOND_HAVE_FAST_INFLATER)
+  # Its name and version for `zond --version` (cli/CMakeLists.txt), from its header.
+  file(STRINGS ${ZOND_ISAL_INCLUDE_DIR}/isa-l.h ZOND_ISAL_VERSION_LINES
+       REGEX "^#define ISAL_(MAJOR|MINOR|PATCH)_VERSION [0-9]+")
+  set(ZOND_ISAL_VERSION "")
+  foreach(line IN LISTS ZOND_ISAL_VERSION_LINES)
+    string(REGEX REPLACE ".* ([0-9]+)$" "\\1" number "${line}")
+    list(APPEND ZOND_ISAL_VERSION ${number})
+  endforeach()
+  list(JOIN ZOND_ISAL_VERSION "." ZOND_ISAL_VERSION)
+  set(ZOND_FAST_INFLATER_VERSION "ISA-L ${ZOND_ISAL_VERSION}")
+endif()

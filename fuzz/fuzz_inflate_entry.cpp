@@ -4,9 +4,13 @@
 // value modulo kSmallSizes, which covers one chunk, several chunks and partial chunks. The rest
 // is the packed stream. zlib inflating the same bytes in one go is the reference: the output
 // must be its first `size` bytes, and the call must succeed exactly when the reference yields
-// that many bytes without an error. CountInflatedBytes on the same bytes (what the verifier
-// counts) must fail exactly when the reference meets an error, else yield the reference's
-// length and ending.
+// that many bytes without an error within the trailer search (kTrailerSearchLimit past the
+// size). InflateEntry runs twice, with the fast inflater first (where the build has one) and
+// with zlib only: both must end alike, with the same message. The fast inflater alone must
+// take only what the reference ends cleanly at exactly `size` bytes, and every byte it hands
+// on must be the reference's. CountInflatedBytes on the same bytes (what the verifier counts)
+// must fail exactly when the reference meets an error, else yield the reference's length and
+// ending.
 #include <zlib.h>
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 
 #include "archive/GZipFuncs.h"
 #include "archive/byte_source.h"
+#include "archive/fast_inflate.h"
 #include "archive/sink.h"
 #include "fuzz/scratch_folder.h"
 #include "platform/failure.h"
@@ -38,13 +43,16 @@ struct Reference {
   Ending ending = Ending::kInputEnd;
 };
 
+// The reference's output chunk: where an error lies is known to this many bytes.
+constexpr uint64_t kReferenceChunk = 65536;
+
 Reference InflateWithZlib(const uint8_t* data, size_t size) {
   Reference ref;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) ScratchFolder::Abort("inflateInit failed");
   z.next_in = const_cast<Bytef*>(data);
   z.avail_in = static_cast<uInt>(size);
-  char out[65536];
+  char out[kReferenceChunk];
   for (;;) {
     if (ref.bytes.size() >= kReferenceLimit) {
       ref.ending = Ending::kLimit;
@@ -85,6 +93,7 @@ class CheckingSink : public zond::Sink {
     }
     count_ += n;
   }
+  void Restart() override { count_ = 0; }
   uint64_t count() const { return count_; }
 
  private:
@@ -98,6 +107,10 @@ uint32_t ChooseSize(const uint8_t* data) {
   for (int i = 3; i >= 0; --i) raw = (raw << 8) | data[i];
   return (raw & 0x80000000u) != 0 ? raw : raw % kSmallSizes;
 }
+
+// The outcome of InflateEntry: empty on success, else the failure's text (a known one).
+std::string Inflate(const zond::MemorySource& source, size_t packed_length, uint32_t entry_size,
+                    const Reference& ref, bool zlib_only, uint64_t& appended);
 
 bool KnownMessage(const std::string& text) {
   return text == zond::ZlibResultMessage(Z_DATA_ERROR) ||
@@ -120,6 +133,46 @@ void CheckCount(const Reference& ref, const zond::MemorySource& source, size_t p
   }
 }
 
+std::string Inflate(const zond::MemorySource& source, size_t packed_length, uint32_t entry_size,
+                    const Reference& ref, bool zlib_only, uint64_t& appended) {
+  zond::ReadStream packed(source, 0, packed_length);
+  CheckingSink output(ref, entry_size);
+  std::string outcome;
+  try {
+    zond::InflateEntry(packed, static_cast<int32_t>(packed_length), entry_size, output, zlib_only);
+  } catch (const zond::Failure& failure) {
+    outcome = failure.what();
+    if (!KnownMessage(outcome)) ScratchFolder::Abort("unexpected failure text: " + outcome);
+  }
+  appended = output.count();
+  return outcome;
+}
+
+// The fast inflater by itself: what it takes is the reference's clean end at exactly the size.
+void CheckFastInflater(const Reference& ref, const uint8_t* packed, size_t packed_length,
+                       uint32_t entry_size) {
+  size_t at = 0;
+  uint64_t count = 0;
+  const bool taken = zond::TryFastInflate(
+      entry_size,
+      [&](unsigned char* buffer, size_t n) {
+        const size_t part = std::min(n, packed_length - at);
+        std::memcpy(buffer, packed + at, part);
+        at += part;
+        return part;
+      },
+      [&](const unsigned char* bytes, size_t n) {
+        if (count + n > ref.bytes.size() || std::memcmp(bytes, ref.bytes.data() + count, n) != 0) {
+          ScratchFolder::Abort("the fast inflater hands on bytes that zlib does not inflate");
+        }
+        count += n;
+      });
+  if (taken && (ref.ending != Ending::kStreamEnd || ref.bytes.size() != entry_size ||
+                count != entry_size)) {
+    ScratchFolder::Abort("the fast inflater takes what zlib does not end cleanly at the size");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -132,28 +185,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ref.ending == Ending::kLimit) return 0;
   const zond::MemorySource source(std::string(reinterpret_cast<const char*>(packed_bytes),
                                               packed_length));
-  zond::ReadStream packed(source, 0, packed_length);
-  CheckingSink output(ref, entry_size);
-
-  bool succeeded = true;
-  try {
-    zond::InflateEntry(packed, static_cast<int32_t>(packed_length), entry_size, output);
-  } catch (const zond::Failure& failure) {
-    succeeded = false;
-    if (!KnownMessage(failure.what())) {
-      ScratchFolder::Abort(std::string("unexpected failure text: ") + failure.what());
-    }
-  }
+  uint64_t appended = 0, appended_by_zlib = 0;
+  const std::string outcome = Inflate(source, packed_length, entry_size, ref, false, appended);
+  const std::string zlib_outcome =
+      Inflate(source, packed_length, entry_size, ref, true, appended_by_zlib);
+  if (outcome != zlib_outcome) ScratchFolder::Abort("the fast path ends otherwise than zlib");
+  if (zond::kHaveFastInflater) CheckFastInflater(ref, packed_bytes, packed_length, entry_size);
+  const bool succeeded = outcome.empty();
 
   CheckCount(ref, source, packed_length);
-  if (succeeded && output.count() != entry_size) {
+  if (succeeded && (appended != entry_size || appended_by_zlib != entry_size)) {
     ScratchFolder::Abort("success with fewer bytes than the size");
   }
   if (entry_size == 0) {
     if (!succeeded) ScratchFolder::Abort("a size of 0 failed");
     return 0;
   }
-  const bool whole = ref.bytes.size() >= entry_size && ref.ending != Ending::kError;
+  // An error is seen only within the search past the size; near its end the reference's
+  // chunk cannot tell on which side the error lies.
+  const uint64_t search_end = uint64_t{entry_size} + zond::kTrailerSearchLimit;
+  if (ref.ending == Ending::kError && ref.bytes.size() + kReferenceChunk > search_end &&
+      ref.bytes.size() <= search_end + kReferenceChunk) {
+    return 0;
+  }
+  const bool error_seen = ref.ending == Ending::kError && ref.bytes.size() <= search_end;
+  const bool whole = ref.bytes.size() >= entry_size && !error_seen;
   if (whole != succeeded) {
     ScratchFolder::Abort(succeeded ? "success for data that inflates short or is invalid"
                                    : "failure for data that inflates to the size");

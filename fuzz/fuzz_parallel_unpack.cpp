@@ -1,7 +1,7 @@
 // Fuzz target: the command line's parallel unpacker against the unpack run, on an archive of
-// arbitrary bytes, names from the fixed name base. Both unpack into folders of their own: when
-// the run succeeds the parallel unpacker must succeed too and write the same tree byte for
-// byte; when the run fails the parallel unpacker must report the same first failure.
+// arbitrary bytes, names from the fixed name base. Both unpack into folders of their own: the
+// parallel unpacker must succeed exactly when the run does, report the same first failure,
+// and leave the same files byte for byte, also after a failure (the entries before it).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -99,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ScratchFolder::Abort("first failures differ: \"" + run_failure + "\" and \"" +
                            parallel_failure + "\"");
     }
-  } else if (Tree(run_root) != Tree(parallel_root)) {
-    ScratchFolder::Abort("the parallel unpacker wrote another tree");
+  }
+  if (Tree(run_root) != Tree(parallel_root)) {
+    ScratchFolder::Abort("the parallel unpacker wrote other files");
   }
   return 0;
 }

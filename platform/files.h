@@ -101,9 +101,19 @@ class AtomicOutputFile {
 
   // Fails with "Stream write error" when not every byte can be written (the disk is full).
   void Write(const void* data, size_t n);
+  // Empties the file and writes from its start again. Fails with "Stream write error".
+  void Rewind();
+  // Closes the file, which keeps its temporary name until Commit. Fails with "Stream write
+  // error" when the data cannot be flushed.
+  void Close();
   // Closes the file and renames it over the final name. Fails with "Stream write error" when
   // the data cannot be flushed, "Cannot create file "%s". %s" when the rename fails.
   void Commit();
+  // Commit only while nothing has the final name (checked by the rename itself): true when
+  // committed; false, with the file closed under its temporary name for a later Commit, when
+  // something has the name (or the file system cannot tell). Fails as Commit.
+  bool CommitIfNew();
+  const std::string& final_path() const { return final_path_; }
 
  private:
   std::string final_path_;

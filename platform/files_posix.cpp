@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -219,10 +220,35 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
   }
 }
 
-void AtomicOutputFile::Commit() {
+void AtomicOutputFile::Rewind() {
+  const int fd = Descriptor(handle_);
+  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)
+    throw Failure(kStreamWriteError, final_path_, SystemErrorText(errno));
+}
+
+void AtomicOutputFile::Close() {
+  if (handle_ < 0) return;
   const int fd = Descriptor(handle_);
   handle_ = -1;
   if (close(fd) != 0) throw Failure(kStreamWriteError, final_path_, SystemErrorText(errno));
+}
+
+bool AtomicOutputFile::CommitIfNew() {
+  Close();
+  CheckReplaceable(final_path_, read_only_);
+  const TemporaryFileStep step;
+  if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path_.c_str(), RENAME_NOREPLACE) == 0) {
+    UnregisterTemporaryFile(temp_path_);
+    committed_ = true;
+    return true;
+  }
+  // EEXIST: the name is taken; EINVAL or ENOSYS: the file system cannot rename without replacing.
+  if (errno == EEXIST || errno == EINVAL || errno == ENOSYS) return false;
+  FailCreate(final_path_, errno);
+}
+
+void AtomicOutputFile::Commit() {
+  Close();
   CheckReplaceable(final_path_, read_only_);
   const TemporaryFileStep step;
   if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) FailCreate(final_path_, errno);

@@ -232,10 +232,37 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
   }
 }
 
-void AtomicOutputFile::Commit() {
+void AtomicOutputFile::Rewind() {
+  const HANDLE handle = Handle(handle_);
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+    throw Failure(kStreamWriteError, final_path_, LastSystemErrorText());
+  }
+}
+
+void AtomicOutputFile::Close() {
+  if (handle_ == 0) return;
   const HANDLE handle = Handle(handle_);
   handle_ = 0;
   if (!CloseHandle(handle)) throw Failure(kStreamWriteError, final_path_, LastSystemErrorText());
+}
+
+bool AtomicOutputFile::CommitIfNew() {
+  Close();
+  CheckReplaceable(final_path_, read_only_);
+  const TemporaryFileStep step;
+  if (MoveFileExA(temp_path_.c_str(), final_path_.c_str(), 0)) {
+    UnregisterTemporaryFile(temp_path_);
+    committed_ = true;
+    return true;
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return false;
+  FailCreate(final_path_, code);
+}
+
+void AtomicOutputFile::Commit() {
+  Close();
   CheckReplaceable(final_path_, read_only_);
   const TemporaryFileStep step;
   if (!MoveOver(temp_path_, final_path_)) FailCreate(final_path_, GetLastError());
