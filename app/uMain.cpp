@@ -83,9 +83,10 @@ void TpMain::Open1Click(ui::MenuItem& /*sender*/) {
   OD.SetInitialDir(platform::ExecutableFolder());
   if (!OD.Execute(hwnd())) return;
   ui::DisabledWhile no_second_run(Open1);
-  // Into a folder beside the archive, named after it.
+  // Into a folder beside the archive, named after it; no entry may replace the archive itself.
   const std::string archive = OD.file_name();
-  DirectOutput output(OutputRoot(archive));
+  DirectOutput output(OutputRoot(archive), platform::ReadOnlyFiles::kKept,
+                      platform::IdentityOf(archive));
   RunUnpack(FileToUnpack(archive), *this, [this](uint32_t hash) { return ResolveEntryName(hash); },
             output);
 }

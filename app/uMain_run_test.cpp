@@ -2,6 +2,7 @@
 // boxes owned by the main window and the default error box, over small archives built here.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "app/testing/forms_fixture.h"
@@ -168,6 +169,27 @@ TEST_F(UnpackInWindowTest, ANameThatWouldLeaveTheOutputFolderEndsTheRunAndWrites
   EXPECT_EQ(boxes[0].caption, "Halvorn ZOND Unpacker");
   EXPECT_EQ(pMain->pReport.RowCount(), 1);
   EXPECT_FALSE(testing::PathExists(temp / "data/evil.txt"));
+}
+
+// An entry whose file would be the archive being read (here a hard link to it in the output
+// folder) ends the run in the error box and leaves the archive whole.
+TEST_F(UnpackInWindowTest, AnEntryThatIsTheOpenArchiveEndsTheRunAndKeepsTheArchive) {
+  ArchiveBuilder builder;
+  builder.AddStored(HashName("music/theme.ogg"), "would replace the archive");
+  builder.WriteFile(temp / "data/game.zond");
+  const std::string original = testing::ReadFileBytes(temp / "data/game.zond");
+  platform::MakeFolder(temp / "data/game");
+  platform::MakeFolder(temp / "data/game/music");
+  std::error_code made;
+  std::filesystem::create_hard_link(temp / "data/game.zond", temp / "data/game/music/theme.ogg",
+                                    made);
+  if (made) GTEST_SKIP() << "no hard links here: " << made.message();
+  OpenArchive(temp / "data/game.zond");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("Cannot create file \"", 0), 0u) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("theme.ogg\". It is the archive being unpacked."), std::string::npos)
+      << boxes[0].text;
+  EXPECT_EQ(testing::ReadFileBytes(temp / "data/game.zond"), original);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "archive/entry_writer.h"
 #include "archive/testing/zlib_fixtures.h"
@@ -13,6 +15,7 @@
 namespace zond {
 namespace {
 
+using testing::FailureOf;
 using testing::ReadFileBytes;
 using testing::TestFolder;
 using testing::WriteFileBytes;
@@ -118,6 +121,136 @@ TEST(DirectOutput, ADroppedEntryLeavesTheOldFileAndNoTemporary) {
   output.Drop("Data error");
   EXPECT_EQ(ReadFileBytes(folder / "kept.txt"), "old content");
   EXPECT_EQ(folder.ListFiles(), "kept.txt\n");
+}
+
+// Makes a symbolic link, or skips the test where the system cannot (Wine has no links).
+#define LINK_OR_SKIP(target, link)                                           \
+  do {                                                                       \
+    std::error_code made;                                                    \
+    std::filesystem::create_symlink(target, link, made);                     \
+    if (made) GTEST_SKIP() << "no symbolic links here: " << made.message();  \
+  } while (false)
+
+
+// Writes `name` with "new" through a DirectOutput of root; the failure's text, or "".
+std::string WriteNew(const std::string& root, const std::string& name) {
+  DirectOutput output(root);
+  const EntryTarget target = TargetOf(0, {1, 0, 3, 3}, name);
+  try {
+    output.MakeFolders(target);
+    output.Open(target).Append("new", 3);
+    output.Commit();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
+// No folder below the output folder is stepped into through a link that was there before the
+// run, at any depth, whether it leads outside, inside or nowhere: the entry fails with the
+// link named. A link at the file's own name is replaced by the file, never written through.
+TEST(DirectOutput, NeverWritesThroughALinkBelowTheRoot) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> folders;  // made below out/ first
+    const char* link;                  // below out/
+    const char* target;                // relative to the link's folder
+    const char* entry;
+    const char* refused_at;  // below out/: the link named in the failure; null: written
+  };
+  const Case cases[] = {
+      {"a folder at depth 1 to a folder outside", {}, "a", "../../outside", "a/file.txt", "a"},
+      {"depth 2", {"a"}, "a/b", "../../../outside", "a/b/file.txt", "a/b"},
+      {"depth 3, below the link", {"a/b"}, "a/b/c", "../../../../outside", "a/b/c/d/file.txt",
+       "a/b/c"},
+      {"a folder to a folder inside", {"real"}, "alias", "real", "alias/file.txt", "alias"},
+      {"a dangling folder link", {}, "gone", "../../nowhere", "gone/file.txt", "gone"},
+      {"the file's name to a file outside", {"a"}, "a/victim.txt", "../../../outside/victim.txt",
+       "a/victim.txt", nullptr},
+      {"the file's name, dangling", {}, "new.txt", "../../outside/new.txt", "new.txt", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    const std::string root = folder / "base/out/";
+    std::filesystem::create_directories(root);
+    std::filesystem::create_directories(folder / "outside");
+    WriteFileBytes(folder / "outside/victim.txt", "victim");
+    for (const std::string& made : c.folders) std::filesystem::create_directories(root + made);
+    LINK_OR_SKIP(c.target, Native(root + c.link));
+
+    const std::string failure = WriteNew(root, c.entry);
+    if (c.refused_at) {
+      EXPECT_EQ(failure, CannotCreateFileMessage(Native(root + c.entry),
+                                                 "\"" + Native(root + c.refused_at) +
+                                                     "\" is a symbolic link"));
+    } else {
+      EXPECT_EQ(failure, "");
+      EXPECT_FALSE(std::filesystem::is_symlink(Native(root + c.entry)));
+      EXPECT_EQ(ReadFileBytes(Native(root + c.entry)), "new");
+    }
+    EXPECT_EQ(ReadFileBytes(folder / "outside/victim.txt"), "victim");
+    EXPECT_FALSE(std::filesystem::exists(folder / "outside/file.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "outside/d"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "outside/new.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "base/out/real/file.txt"));
+  }
+}
+
+// The output folder itself, as the caller names it, may be a link (and so may the folders
+// above it).
+TEST(DirectOutput, TheRootItselfMayBeALink) {
+  TestFolder folder;
+  std::filesystem::create_directories(folder / "real");
+  LINK_OR_SKIP("real", folder / "linked");
+  EXPECT_EQ(WriteNew(folder / "linked", "a/file.txt"), "");
+  EXPECT_EQ(ReadFileBytes(folder / "real/a/file.txt"), "new");
+  EXPECT_EQ(WriteNew(folder / "linked/b", "file.txt"), "");
+  EXPECT_EQ(ReadFileBytes(folder / "real/b/file.txt"), "new");
+}
+
+// An entry whose file would be the archive being read (same file, whatever its name there)
+// fails and leaves the archive as it was; another file of the archive's name elsewhere does
+// not count.
+TEST(DirectOutput, NeverReplacesTheArchiveBeingRead) {
+  struct Case {
+    const char* what;
+    const char* archive;  // below the test folder
+    const char* link;     // a hard link to it made there, or null
+    const char* entry;    // below out/
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the entry named like the archive", "out/game.zond", nullptr, "game.zond", true},
+      {"in a folder of the entry", "out/sub/game.zond", nullptr, "sub/game.zond", true},
+      {"through a hard link", "elsewhere/game.zond", "out/copy.zond", "copy.zond", true},
+      {"another file of that name", "elsewhere/game.zond", nullptr, "game.zond", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    const std::string archive = folder.Write(c.archive, "archive bytes");
+    std::filesystem::create_directories(folder / "out");
+    if (c.link) {
+      std::error_code made;
+      std::filesystem::create_hard_link(archive, folder / c.link, made);
+      if (made) GTEST_SKIP() << "no hard links here: " << made.message();
+    }
+    DirectOutput output(folder / "out", platform::ReadOnlyFiles::kKept, platform::IdentityOf(archive));
+    const EntryTarget target = TargetOf(0, {1, 0, 3, 3}, c.entry);
+    output.MakeFolders(target);
+    output.Open(target).Append("new", 3);
+    if (c.refused) {
+      EXPECT_EQ(FailureOf([&] { output.Commit(); }),
+                CannotCreateFileMessage(folder / ("out/" + std::string(c.entry)),
+                                        platform::kIsTheArchiveReason));
+      output.Drop("");
+      EXPECT_EQ(ReadFileBytes(archive), "archive bytes");
+    } else {
+      output.Commit();
+      EXPECT_EQ(ReadFileBytes(folder / "out/game.zond"), "new");
+    }
+  }
 }
 
 TEST(DirectOutput, AReadOnlyFileIsReplacedOnlyWhenTheOutputSaysSo) {

@@ -66,8 +66,9 @@ void UnpackEntry(const ByteSource& archive, uint32_t index, const EntryRecord& r
 
 void WriteEntry(const ByteSource& archive, const EntryRecord& record,
                 const std::string& output_path) {
-  DirectOutput output("");
-  EntryTarget target{0, output_path, {"", output_path}, record.size};
+  const std::string file_name = FileNameOf(output_path);
+  DirectOutput output(output_path.substr(0, output_path.size() - file_name.size()));
+  EntryTarget target{0, output_path, {"", file_name}, record.size};
   WriteEntry(archive, record, target, output);
 }
 

@@ -30,7 +30,7 @@ void WriteEntry(const ByteSource& archive, const EntryRecord& record, const Entr
 void UnpackEntry(const ByteSource& archive, uint32_t index, const EntryRecord& record,
                  const std::string& resolved_name, EntryOutput& output);
 
-// WriteEntry to the file at output_path, written now (its folder must exist).
+// WriteEntry to the file at output_path, written now (its folder is made when missing).
 void WriteEntry(const ByteSource& archive, const EntryRecord& record, const std::string& output_path);
 
 }  // namespace zond

@@ -18,19 +18,12 @@ namespace {
 
 using testing::CompressibleBytes;
 using testing::PathExists;
+using testing::FailureOf;
 using testing::ReadFileBytes;
 using testing::TestFolder;
 using testing::WriteFileBytes;
 using testing::ZlibCompress;
 
-std::string FailureOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // An archive source: 100 bytes of filler, then the given data at offset 100.
 struct Archive {
@@ -110,10 +103,11 @@ TEST(WriteEntry, AFailedEntryLeavesAnExistingFileAsItWas) {
   }
 }
 
-TEST(WriteEntry, CannotCreateAFileInAMissingFolder) {
+TEST(WriteEntry, CannotCreateAFileBelowAFile) {
   TestFolder folder;
+  WriteFileBytes(folder / "plain.txt", "old");
   MemorySource archive("abc");
-  const std::string path = folder / "missing/x.txt";
+  const std::string path = folder / "plain.txt/x.txt";
   const std::string error = FailureOf([&] { WriteEntry(archive, {1, 0, 3, 3}, path); });
   EXPECT_EQ(error.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << error;
 }

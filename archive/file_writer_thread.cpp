@@ -175,10 +175,9 @@ void FileWriterThread::Loop() {
 void FileWriterThread::Process(Item& item) {
   if (item.tag != entry_) {
     entry_ = item.tag;
-    entry_group_ = item.group;
     entry_written_ = 0;
     sink_ = nullptr;
-    entry_over_ = failed_group_ == item.group || (skip_ && skip_(item.tag));
+    entry_over_ = skip_ && skip_(item.tag);
   }
   if (entry_over_) return;
   try {
@@ -225,7 +224,6 @@ void FileWriterThread::FailEntry(const std::string& message) {
   }
   sink_ = nullptr;
   entry_over_ = true;
-  failed_group_ = entry_group_;
   failed_entry_ = entry_;
   done_(static_cast<uint32_t>(entry_), &message);
 }

@@ -10,9 +10,10 @@
 //
 // The outcome of each entry reaches `done` on the writer thread, in order: no message when the
 // file was committed, else the entry's first failure (a failure of the writer comes before the
-// producer's later ones). An entry is dropped without an outcome when `skip` says so when the
-// writer reaches it, or when an earlier entry of its group failed. Made with threaded false,
-// or without a thread from the system, the writing happens on the producer's thread, alike.
+// producer's later ones). An entry is dropped without an outcome only when `skip` says so when
+// the writer reaches it (an entry after a failure of its group gets its outcome like any
+// other). Made with threaded false, or without a thread from the system, the writing happens
+// on the producer's thread, alike.
 #pragma once
 
 #include <atomic>
@@ -106,10 +107,8 @@ class FileWriterThread : public EntryOutput {
   // The writer's own state.
   Sink* sink_ = nullptr;         // of the entry the writer is at, once opened
   uint64_t entry_ = UINT64_MAX;  // tag of the entry the writer is at
-  uint32_t entry_group_ = 0;
   uint64_t entry_written_ = 0;  // bytes of the entry the writer is at, counted in written_
   bool entry_over_ = false;  // dropped, failed or committed
-  std::optional<uint32_t> failed_group_;
   std::optional<platform::WorkerThreads> thread_;  // none: the producer's thread writes
 };
 

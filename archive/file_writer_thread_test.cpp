@@ -55,9 +55,10 @@ TEST(FileWriterThread, WritesInOrderAndReportsEachOutcomeOnce) {
   const std::string big = CompressibleBytes(5 * FileWriterThread::kPieceSize + 3);  // all pieces
   const FedEntry entries[] = {
       {"more than every piece at once", 0, "sub/big.bin", big, ""},
-      {"its file cannot be made: the writer's failure comes first", 1, "folder", "abc",
+      {"its file cannot be made: the writer's failure comes first", 1, "plain/x", "abc",
        "Data error"},
-      {"after a failure in its group: dropped", 1, "sub/dropped.txt", "x", ""},
+      {"after a failure in its group: written and reported all the same", 1, "sub/after.txt",
+       "x", ""},
       {"failed by the producer: no file, the old one kept", 2, "sub/old.txt", big, "Data error"},
       {"skipped when the writer reaches it", 3, "sub/skipped.txt", "x", ""},
       {"empty", 4, "sub/empty.txt", "", ""},
@@ -66,7 +67,7 @@ TEST(FileWriterThread, WritesInOrderAndReportsEachOutcomeOnce) {
     SCOPED_TRACE(threaded ? "on its own thread" : "on the producer's thread");
     TestFolder folder;
     std::filesystem::create_directory(folder / "sub");
-    std::filesystem::create_directory(folder / "folder");
+    WriteFileBytes(folder / "plain", "a file where a folder would be");
     WriteFileBytes(folder / "sub/old.txt", "old content");
     Outcomes outcomes;
     DirectOutput output(folder.path());
@@ -78,16 +79,17 @@ TEST(FileWriterThread, WritesInOrderAndReportsEachOutcomeOnce) {
           [](uint32_t tag) { return tag == 4; }, threaded);
       for (uint32_t tag = 0; tag < std::size(entries); ++tag) Feed(writer, tag, entries[tag]);
     }
-    ASSERT_EQ(outcomes.size(), 4u);
+    ASSERT_EQ(outcomes.size(), 5u);
     EXPECT_EQ(outcomes[0], (std::pair<uint32_t, std::string>(0, "")));
     EXPECT_EQ(outcomes[1].first, 1u);
-    EXPECT_EQ(outcomes[1].second.rfind("Cannot create file \"" + folder / "folder" + "\". ", 0), 0u)
+    EXPECT_EQ(outcomes[1].second.rfind("Cannot create file \"" + folder / "plain/x" + "\". ", 0), 0u)
         << outcomes[1].second;
-    EXPECT_EQ(outcomes[2], (std::pair<uint32_t, std::string>(3, "Data error")));
-    EXPECT_EQ(outcomes[3], (std::pair<uint32_t, std::string>(5, "")));
+    EXPECT_EQ(outcomes[2], (std::pair<uint32_t, std::string>(2, "")));
+    EXPECT_EQ(outcomes[3], (std::pair<uint32_t, std::string>(3, "Data error")));
+    EXPECT_EQ(outcomes[4], (std::pair<uint32_t, std::string>(5, "")));
     EXPECT_TRUE(ReadFileBytes(folder / "sub/big.bin") == big);
     EXPECT_EQ(ReadFileBytes(folder / "sub/old.txt"), "old content");
-    EXPECT_EQ(folder.ListFiles(), "sub/big.bin\nsub/empty.txt\nsub/old.txt\n");
+    EXPECT_EQ(folder.ListFiles(), "plain\nsub/after.txt\nsub/big.bin\nsub/empty.txt\nsub/old.txt\n");
   }
 }
 

@@ -113,7 +113,8 @@ class Run {
         for (uint32_t j : group) {
           if (Stopped(jobs_[j].index)) break;
           writer.Begin(j, g);
-          if (!Unpack(jobs_[j], writer)) break;
+          // With keep_going the group goes on: every entry is written or reported.
+          if (!Unpack(jobs_[j], writer) && !options_.keep_going) break;
         }
       }
     }

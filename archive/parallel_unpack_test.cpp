@@ -168,6 +168,97 @@ TEST(ParallelUnpack, LowestFailureAlsoWhenALargeLaterEntryFailsFirst) {
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(testing::PathExists(root / names[i])) << names[i];
 }
 
+// Without keep_going the tree after a failure is the same for every number of workers: exactly
+// the entries before the failing one, also when the failure is found late (a large entry
+// early in the table whose stream turns out damaged at its end, while the later small entries
+// are long done) and when an existing file stands where a later entry goes.
+TEST(ParallelUnpack, WithoutKeepGoingTheTreeAfterAFailureIsTheSameForEveryWorkerCount) {
+  const std::string large = testing::CompressibleBytes(4 << 20);
+  std::string damaged = ZlibCompress(large);
+  damaged.back() ^= 0x55;  // its check value: found only after all of it is inflated
+  struct Case {
+    const char* what;
+    uint32_t failing;  // table index
+    bool large_damaged;
+  };
+  const Case cases[] = {
+      {"an unsafe name", 150, false},
+      {"a large damaged entry early", 5, true},
+      {"a large damaged entry in the middle", 150, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i)
+      names.push_back("d" + std::to_string(i % 5) + "/f" + std::to_string(i));
+    if (!c.large_damaged) names[c.failing] = "../escape";
+    NamedArchive archive(names);
+    if (c.large_damaged) {
+      // The entry at `failing` is replaced by the large one (hash failing + 1).
+      archive = NamedArchive({});
+      for (uint32_t i = 0; i < names.size(); ++i) {
+        const std::string content = std::to_string(i) + ":" + names[i];
+        if (i == c.failing)
+          archive.builder.AddCompressed(i + 1, damaged, static_cast<uint32_t>(large.size()));
+        else
+          archive.builder.AddStored(i + 1, content);
+        archive.resolve.by_hash[i + 1] = names[i];
+      }
+    }
+    std::map<std::string, std::string> expected{{"d0/f399", "old"}};
+    for (uint32_t i = 0; i < c.failing; ++i)
+      expected[names[i]] = std::to_string(i) + ":" + names[i];
+    for (const unsigned workers : {1u, 2u, 4u, 8u, 15u}) {
+      SCOPED_TRACE(std::string(c.what) + ", workers " + std::to_string(workers));
+      TestFolder root;
+      root.Write("d0/f399", "old");
+      const ParallelUnpackResult r =
+          Unpack(archive.builder.Bytes(), archive.resolve, root.path(), workers);
+      ASSERT_EQ(r.failures.size(), 1u);
+      EXPECT_EQ(r.failures[0].index, c.failing);
+      EXPECT_EQ(r.written, c.failing);
+      EXPECT_EQ(Tree(root.path()), expected);
+    }
+  }
+}
+
+// With keep_going every entry is written or reported, and the counts add up to the table's:
+// also an entry whose case twin (one collision group) failed before it, and in an archive cut
+// short inside the data.
+TEST(ParallelUnpack, KeepGoingWritesOrReportsEveryEntry) {
+  struct Case {
+    const char* what;
+    bool cut;  // the archive ends inside the data of the twins
+  };
+  for (const Case& c : {Case{"a damaged twin first", false}, Case{"cut inside the twins", true}}) {
+    ArchiveBuilder builder;
+    Names names;
+    for (uint32_t i = 1; i <= 30; ++i) {
+      builder.AddStored(i, "content " + std::to_string(i));
+      names.by_hash[i] = "doc/f" + std::to_string(i) + ".txt";
+    }
+    builder.AddCompressed(100, c.cut ? ZlibCompress("first twin") : "not zlib", 10);
+    names.by_hash[100] = "html/index.html";
+    builder.AddStored(101, "second twin");
+    names.by_hash[101] = "html/Index.html";
+    std::string bytes = builder.Bytes();
+    if (c.cut) bytes.resize(bytes.size() - 11 - 3);  // both twins' data runs past the end
+    for (const unsigned workers : {1u, 4u, 8u}) {
+      SCOPED_TRACE(std::string(c.what) + ", workers " + std::to_string(workers));
+      TestFolder root;
+      const ParallelUnpackResult r = Unpack(bytes, names, root.path(), workers, true);
+      EXPECT_EQ(r.written + r.failures.size(), 32u);
+      std::vector<uint32_t> failed;
+      for (const EntryFailure& f : r.failures) failed.push_back(f.index);
+      const std::vector<uint32_t> expected_failed =
+          c.cut ? std::vector<uint32_t>{30, 31} : std::vector<uint32_t>{30};
+      EXPECT_EQ(failed, expected_failed);
+      if (!c.cut) {
+        EXPECT_EQ(testing::ReadFileBytes(root / "html/Index.html"), "second twin");
+      }
+    }
+  }
+}
+
 TEST(ParallelUnpack, KeepGoingReportsEveryFailureInTableOrder) {
   std::vector<std::string> names;
   for (int i = 0; i < 100; ++i) names.push_back("f" + std::to_string(i));

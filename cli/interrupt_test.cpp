@@ -54,6 +54,23 @@ bool HoldsTemporaryFileOf(const std::string& folder, unsigned long pid) {
   return false;
 }
 
+// A file of the process in the folder not yet in place: under a temporary name, or (Linux,
+// O_TMPFILE) unnamed and open, which /proc shows as "FOLDER/#INODE (deleted)".
+bool WritesAFileIn(const std::string& folder, unsigned long pid) {
+  if (HoldsTemporaryFileOf(folder, pid)) return true;
+  std::error_code error;
+  const std::string unnamed = fs::canonical(folder, error).string() + "/#";
+  if (error) return false;
+  const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  for (fs::directory_iterator it(descriptors, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code unreadable;
+    const std::string target = fs::read_symlink(it->path(), unreadable).string();
+    if (!unreadable && target.rfind(unnamed, 0) == 0) return true;
+  }
+  return false;
+}
+
 // Waits until `ready` holds while the child runs, then delivers the signal to it while it is
 // stopped, so that the signal finds it exactly in that state. False when the child ended first.
 bool SignalWhen(testing::ZondProcess& zond, const std::function<bool()>& ready, int signal) {
@@ -87,7 +104,7 @@ TEST(Interrupt, UnpackRemovesItsTemporaryFileAndKeepsTheFinishedOnes) {
                                out, "-j", "1", "-q"},
                               folder / "stdout.txt", folder / "stderr.txt");
     const bool caught = SignalWhen(zond, [&] {
-      return fs::exists(out + "/b.txt") && HoldsTemporaryFileOf(out, zond.pid());
+      return fs::exists(out + "/b.txt") && WritesAFileIn(out, zond.pid());
     }, c.signal);
     ASSERT_TRUE(caught) << c.name << ": the run ended before big.bin was begun";
     EXPECT_EQ(zond.Wait(), c.status) << c.name;

@@ -200,7 +200,11 @@ class UnpackCommand {
     }
     ParallelUnpackOptions run;
     const platform::ReadOnlyFiles read_only = ReadOnlyFilesFor(options_.existing());
-    run.make_output = [&root, read_only] { return std::make_unique<DirectOutput>(root, read_only); };
+    // No entry may replace the archive being read, whatever its name there.
+    const std::optional<platform::FileIdentity> archive_file = platform::IdentityOf(path);
+    run.make_output = [&root, read_only, &archive_file] {
+      return std::make_unique<DirectOutput>(root, read_only, archive_file);
+    };
     run.workers = options_.jobs;
     run.keep_going = options_.keep_going;
     uint32_t kept = 0;
@@ -259,15 +263,18 @@ class UnpackCommand {
   }
 
   // Reports the run's failures; true when there were none. A failure without an entry name
-  // is the record table's short end.
+  // is the record table's short end, which stands for every entry it has no record of, so
+  // that the counts add up to the table's.
   bool Reported(const std::string& path, const OpenedArchive& archive,
                 const ParallelUnpackResult& result) {
     for (const EntryFailure& f : result.failures)
       Fail(path, f.name.empty() ? Described(std::make_exception_ptr(archive.ShortTableFailure()))
                                 : f.name + ": " + f.message);
     if (result.failures.empty()) return true;
+    const RecordTable& table = archive.table;
+    const uint64_t unread = table.short_at ? table.count - *table.short_at - 1 : 0;
     if (options_.keep_going)
-      Fail(path, Counted(result.failures.size(), "entry", "entries") + " failed, " +
+      Fail(path, Counted(result.failures.size() + unread, "entry", "entries") + " failed, " +
                      std::to_string(result.written) + (options_.dry_run ? " would be written" : " written"));
     return false;
   }

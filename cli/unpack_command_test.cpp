@@ -104,6 +104,91 @@ TEST(UnpackCommand, FirstFailureStopsTheRunUnlessKeepGoing) {
   EXPECT_EQ(go_on.ListFiles(), "ok1\nok2\nok3\n");
 }
 
+// The reported case: a link that someone put in the output folder leads outside it. The entry
+// fails naming the link; nothing is written outside, and the other entries are written.
+TEST(UnpackCommand, NeverWritesThroughALinkInTheOutputFolder) {
+  const NamedArchive archive({"with space/inner dir/file name.txt", "plain.txt"});
+  TestFolder out;
+  std::filesystem::create_directories(archive.folder / "victim");
+  std::error_code made;
+  std::filesystem::create_directory_symlink(archive.folder / "victim", out / "with space", made);
+  if (made) GTEST_SKIP() << "no symbolic links here: " << made.message();
+  const ZondResult r = archive.Unpack({"--keep-going"}, out.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zond: with space/inner dir/file name.txt: Cannot create file \"" +
+                       out / "with space/inner dir/file name.txt" + "\". \"" + out /
+                       "with space" + "\" is a symbolic link\n"
+                       "zond: 1 entry failed, 1 written\n");
+  EXPECT_TRUE(std::filesystem::is_empty(archive.folder / "victim"));
+  EXPECT_EQ(zond::testing::ReadFileBytes(out / "plain.txt"), "1:plain.txt");
+}
+
+// An entry whose file would be the archive being read fails and the archive stays whole,
+// however the archive is named: by its own name in the output folder, under another spelling
+// of that folder, or as a hard link.
+TEST(UnpackCommand, NeverReplacesTheArchiveItReads) {
+  struct Case {
+    const char* what;
+    const char* entry;
+    const char* archive_arg;  // below the test folder
+    const char* output_arg;
+    const char* link;  // a hard link to the archive, made below the test folder
+  };
+  const Case cases[] = {
+      {"the entry named like the archive", "game.zond", "out/game.zond", "out", nullptr},
+      {"another spelling of the folder", "game.zond", "out/../out/./game.zond", "./out/", nullptr},
+      {"a hard link in the output folder", "copy.zond", "out/game.zond", "out", "out/copy.zond"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NamedArchive archive({"first.txt", c.entry, "last.txt"}, "game.zond");
+    std::filesystem::create_directories(archive.folder / "out");
+    std::filesystem::rename(archive.path, archive.folder / "out/game.zond");
+    const std::string original = zond::testing::ReadFileBytes(archive.folder / "out/game.zond");
+    if (c.link) {
+      std::error_code made;
+      std::filesystem::create_hard_link(archive.folder / "out/game.zond", archive.folder / c.link,
+                                        made);
+      if (made) GTEST_SKIP() << "no hard links here: " << made.message();
+    }
+    archive.path = archive.folder / c.archive_arg;
+    const ZondResult r = archive.Unpack({"--keep-going"}, archive.folder / c.output_arg);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string("zond: ") + c.entry + ": Cannot create file \""), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("\". It is the archive being unpacked\n"), std::string::npos) << r.err;
+    EXPECT_EQ(zond::testing::ReadFileBytes(archive.folder / "out/game.zond"), original);
+    EXPECT_EQ(zond::testing::ReadFileBytes(archive.folder / "out/last.txt"), "2:last.txt");
+  }
+}
+
+// With --keep-going the summary's counts add up to the table's count, also when the table
+// itself is cut short (one failure for the entries it has no record of).
+TEST(UnpackCommand, KeepGoingCountsAddUpToTheTable) {
+  ArchiveBuilder builder;
+  std::string names;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    builder.AddRecord({HashName(name), 0, 0, 0});
+    names += std::string(name) + "\n";
+  }
+  builder.SetCount(6);
+  TestFolder folder;
+  const std::string bytes = builder.Bytes().substr(0, kHeaderSize + kRecordSize * 3 + 5);
+  zond::testing::WriteFileBytes(folder / "short.zond", bytes);
+  zond::testing::WriteFileBytes(folder / "names.list", names);
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    TestFolder out;
+    const ZondResult r = ZondRunner()({"unpack", folder / "short.zond", "--names",
+                                       folder / "names.list", "-o", out.path(), "--keep-going",
+                                       "-j", jobs});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(": Stream read error ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nzond: 3 entries failed, 3 written\n"), std::string::npos) << r.err;
+    EXPECT_EQ(out.ListFiles(), "a.txt\nb.txt\nc.txt\n");
+  }
+}
+
 TEST(UnpackCommand, BadDataKeepsAnExistingFile) {
   const NamedArchive archive({"good"});
   ArchiveBuilder builder;  // the same name, now over data that is not zlib

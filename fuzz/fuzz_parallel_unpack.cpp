@@ -1,7 +1,8 @@
 // Fuzz target: the command line's parallel unpacker against the unpack run, on an archive of
 // arbitrary bytes, names from the fixed name base. Both unpack into folders of their own: the
 // parallel unpacker must succeed exactly when the run does, report the same first failure,
-// and leave the same files byte for byte, also after a failure (the entries before it).
+// and leave the same files byte for byte, also after a failure (the entries before it). A third unpack with keep_going must
+// write or report every entry: the counts add up to the table's.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -102,6 +103,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (Tree(run_root) != Tree(parallel_root)) {
     ScratchFolder::Abort("the parallel unpacker wrote other files");
+  }
+
+  const std::string keep_going_root = scratch.Path("keep-going/");
+  options.make_output = [&keep_going_root] {
+    return std::make_unique<zond::DirectOutput>(keep_going_root);
+  };
+  options.keep_going = true;
+  const zond::ParallelUnpackResult all = zond::ParallelUnpack(archive, table, resolve, options);
+  // A short table's one failure stands for its first missing record; the records after it
+  // cannot be read at all.
+  const size_t readable = table.records.size() + (table.short_at ? 1 : 0);
+  if (all.written + all.failures.size() != readable) {
+    ScratchFolder::Abort("with keep_going " + std::to_string(all.written) + " written and " +
+                         std::to_string(all.failures.size()) + " failed of " +
+                         std::to_string(readable));
   }
   return 0;
 }

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace zond::platform {
@@ -84,17 +86,62 @@ class InputFile {
 // Fails with "Cannot open file "%s". %s", or "Stream read error".
 std::string ReadWholeFile(const std::string& path);
 
+// The reason given when an entry's file would replace the archive that is being read.
+inline constexpr const char kIsTheArchiveReason[] = "It is the archive being unpacked";
 
-// A new file written under a temporary name in its final folder and renamed over the final
-// name by Commit() (replacing an existing file; a read-only one only when `read_only` says
-// kReplaced). Destroyed without Commit() (a failure), it removes the temporary file, so the
-// final name keeps what it held before.
+// The identity of a file: its volume and its number there (st_dev and st_ino; the volume
+// serial and the file index on Windows). Two names with one identity are one file (a hard
+// link, another spelling).
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file at path (links followed); none when it cannot be read.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// An open folder of an output tree. The output folder is opened as the user names it (links
+// followed); every folder below it is stepped into one name at a time without following a
+// link, so nothing below the output folder is reached through a symbolic link (or, on
+// Windows, a junction or other reparse point) that was there before the run.
+// Failures are Failure with a reason only (the caller names the entry it was for).
+class OutputFolder {
+ public:
+  // The output folder, made with the folders above it when missing. Empty: the current folder.
+  static std::shared_ptr<const OutputFolder> OpenRoot(const std::string& path);
+  ~OutputFolder();
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+
+  // The folder `name` (one component) in this one, made when missing (also when another thread
+  // makes it first). Fails when it is a link ("... is a symbolic link"), no folder, or cannot be
+  // made (the system's reason).
+  std::shared_ptr<const OutputFolder> Child(const std::string& name) const;
+  // Its path as named from the output folder, with a final separator (for messages).
+  const std::string& path() const { return path_; }
+
+ private:
+  OutputFolder(std::string path, intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+  friend class AtomicOutputFile;
+  std::string path_;
+  intptr_t handle_;
+};
+
+// A new file that takes its final name only when complete: written unnamed (Linux, where the
+// file system can: O_TMPFILE) or under a temporary name in its final folder, then linked or
+// renamed to the final name. Destroyed before it is placed (a failure), it leaves nothing, so
+// the final name keeps what it held before. An existing file of that name is replaced, unless
+// it is a folder, a read-only file (replaced only when `read_only` says kReplaced), or the
+// file `keep` (the archive being read); a link of that name is replaced itself, never written
+// through.
 class AtomicOutputFile {
  public:
-  // Fails with "Cannot create file "%s". %s" naming the final path, also when a folder or a
-  // kept read-only file has that name.
+  // Fails with "Cannot create file "%s". %s" naming the final path.
   explicit AtomicOutputFile(const std::string& final_path,
                             ReadOnlyFiles read_only = ReadOnlyFiles::kKept);
+  AtomicOutputFile(std::shared_ptr<const OutputFolder> folder, const std::string& name,
+                   ReadOnlyFiles read_only = ReadOnlyFiles::kKept,
+                   std::optional<FileIdentity> keep = std::nullopt);
   ~AtomicOutputFile();
   AtomicOutputFile(const AtomicOutputFile&) = delete;
   AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
@@ -103,24 +150,40 @@ class AtomicOutputFile {
   void Write(const void* data, size_t n);
   // Empties the file and writes from its start again. Fails with "Stream write error".
   void Rewind();
-  // Closes the file, which keeps its temporary name until Commit. Fails with "Stream write
-  // error" when the data cannot be flushed.
-  void Close();
-  // Closes the file and renames it over the final name. Fails with "Stream write error" when
-  // the data cannot be flushed, "Cannot create file "%s". %s" when the rename fails.
+  // Finishes the writing: the file is complete but not yet in place. keep_handle false: the
+  // file gives up its open handle (an unnamed one gets its temporary name now), so that many
+  // finished files can wait for Place. Fails with "Stream write error" when the data cannot be
+  // flushed, "Cannot create file "%s". %s" when the temporary name cannot be made.
+  void Finish(bool keep_handle = true);
+  // Gives the finished file its final name. Fails with "Cannot create file "%s". %s".
+  void Place();
+  // Gives the finished file its final name only when nothing has that name; false when
+  // something has (the file stays finished, for Place). Fails as Place does.
+  bool PlaceIfNew();
+  // Removes the file again when it was placed where nothing had its name (by PlaceIfNew, also
+  // within Place); nothing to do otherwise.
+  void Remove();
+  // Finish, then Place.
   void Commit();
-  // Commit only while nothing has the final name (checked by the rename itself): true when
-  // committed; false, with the file closed under its temporary name for a later Commit, when
-  // something has the name (or the file system cannot tell). Fails as Commit.
-  bool CommitIfNew();
-  const std::string& final_path() const { return final_path_; }
 
  private:
-  std::string final_path_;
-  std::string temp_path_;
+  void Open();
+  void CloseFile();
+  void CheckExistingName() const;
+  int Folder() const;  // POSIX: the descriptor that names are relative to
+  [[noreturn]] void FailCreate(int code) const;
+  std::string FinalPath() const;
+  std::string TemporaryPath() const;
+
+  std::shared_ptr<const OutputFolder> folder_;
+  std::string name_;  // in folder_, or the whole path without a folder
+  std::optional<FileIdentity> keep_;
+  std::string temp_name_;  // empty while the file is unnamed
   intptr_t handle_;
   ReadOnlyFiles read_only_;
-  bool committed_ = false;
+  bool open_ = false;
+  bool placed_ = false;
+  bool placed_new_ = false;  // where nothing had its name
 };
 
 // A new file for reading and writing at any position (data gathered before its place is

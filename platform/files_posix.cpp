@@ -4,12 +4,14 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +61,68 @@ std::string Normalize(const std::string& absolute) {
   throw Failure(CannotCreateFileMessage(AbsolutePath(final_path), SystemErrorText(code)));
 }
 
+// The folder `name` in parent could not be opened (error `code`): a link where a folder was
+// expected reads ELOOP or ENOTDIR, and is named as a link.
+[[noreturn]] void FailFolder(int parent, const std::string& name, const std::string& path,
+                             int code) {
+  struct stat info;
+  if ((code == ELOOP || code == ENOTDIR) &&
+      fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+    throw Failure("\"" + path + "\" is a symbolic link");
+  }
+  throw Failure(SystemErrorText(code));
+}
+
+int OpenFolderNoFollow(int parent, const char* name) {
+  return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Makes path and the folders above it (links followed: the path is the user's).
+void MakeFolderPath(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return;
+  if (errno != ENOENT) return;  // the open that follows reports it
+  std::string parent = path;
+  while (!parent.empty() && parent.back() == '/') parent.pop_back();
+  const size_t slash = parent.rfind('/');
+  if (slash == std::string::npos || slash == 0) return;
+  MakeFolderPath(parent.substr(0, slash));
+  mkdir(path.c_str(), 0777);
+}
+
+// Unnamed files are linked into place by their descriptor (AT_EMPTY_PATH: one look-up less,
+// where the process may) or through /proc/self/fd, which needs no privilege.
+bool CanLinkUnnamedFiles() {
+  static const bool can = access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+std::atomic<bool> unnamed_files_refused{false};  // a file system here had no O_TMPFILE
+std::atomic<bool> empty_path_refused{false};     // linkat with AT_EMPTY_PATH needs a privilege
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+
+// Links the unnamed file fd to name in dir; false with errno set when it cannot.
+bool LinkUnnamed(int fd, int dir, const std::string& name) {
+  if (!empty_path_refused.load()) {
+    if (linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    // ENOENT also means no privilege: the /proc form decides.
+    if (linkat(AT_FDCWD, DescriptorPath(fd).c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      empty_path_refused = true;
+      return true;
+    }
+    return false;
+  }
+  return linkat(AT_FDCWD, DescriptorPath(fd).c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Renames without replacing; false with errno EEXIST when the final name exists (also where
+// the file system cannot rename without replacing: then the caller checks first).
+bool RenameNoReplace(int dir, const std::string& from, const std::string& to) {
+  if (renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS) errno = EEXIST;
+  return false;
+}
 
 }  // namespace
 
@@ -181,31 +245,112 @@ size_t InputFile::ReadNext(void* buffer, size_t n) {
   return done;
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+// An output tree keeps folders and finished files open: the soft limit of open files is
+// raised to the hard one, once.
+void RaiseOpenFileLimit() {
+  static const bool raised = [] {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return false;
+    limit.rlim_cur = limit.rlim_max;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+  }();
+  (void)raised;
+}
+
+std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& path) {
+  RaiseOpenFileLimit();
+  const std::string named = path.empty() ? std::string(".") : path;
+  int fd = open(named.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    MakeFolderPath(named);
+    fd = open(named.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (fd < 0) throw Failure(SystemErrorText(errno));
+  std::string shown = path;
+  if (!shown.empty() && shown.back() != '/') shown += '/';
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(shown, fd));
+}
+
+OutputFolder::~OutputFolder() { close(Descriptor(handle_)); }
+
+std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name) const {
+  if (name.empty()) throw Failure(SystemErrorText(ENOENT));  // a doubled separator
+  const int parent = Descriptor(handle_);
+  int fd = OpenFolderNoFollow(parent, name.c_str());
+  if (fd < 0 && errno == ENOENT) {
+    // Made here or by another thread in between: either way it is opened without following.
+    if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) {
+      FailFolder(parent, name, path_ + name, errno);
+    }
+    fd = OpenFolderNoFollow(parent, name.c_str());
+  }
+  if (fd < 0) FailFolder(parent, name, path_ + name, errno);
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(path_ + name + "/", fd));
+}
+
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles read_only)
-    : final_path_(final_path), handle_(-1), read_only_(read_only) {
-  CheckReplaceable(final_path, read_only_);
-  const std::string folder = FolderOf(final_path);
-  RemoveStaleTemporaryFiles(folder);
+    : name_(final_path), handle_(-1), read_only_(read_only) {
+  Open();
+}
+
+AtomicOutputFile::AtomicOutputFile(std::shared_ptr<const OutputFolder> folder,
+                                   const std::string& name, ReadOnlyFiles read_only,
+                                   std::optional<FileIdentity> keep)
+    : folder_(std::move(folder)), name_(name), keep_(keep), handle_(-1), read_only_(read_only) {
+  Open();
+}
+
+int AtomicOutputFile::Folder() const { return folder_ ? Descriptor(folder_->handle_) : AT_FDCWD; }
+
+std::string AtomicOutputFile::FinalPath() const { return folder_ ? folder_->path() + name_ : name_; }
+
+// The temporary name relative to Folder() as a path for the registry of temporary files.
+std::string AtomicOutputFile::TemporaryPath() const {
+  return folder_ ? folder_->path() + temp_name_ : temp_name_;
+}
+
+void AtomicOutputFile::FailCreate(int code) const { platform::FailCreate(FinalPath(), code); }
+
+void AtomicOutputFile::Open() {
+  const std::string prefix = folder_ ? std::string() : FolderOf(name_);
+  RemoveStaleTemporaryFiles(folder_ ? folder_->path() : prefix);
+  if (folder_ && CanLinkUnnamedFiles() && !unnamed_files_refused.load()) {
+    // Unnamed: nothing of it is left whenever the process ends.
+    const int fd = openat(Folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      handle_ = fd, open_ = true;
+      return;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) FailCreate(errno);
+    unnamed_files_refused = true;
+  }
   for (;;) {
     // Made and registered in one step, so an interrupt finds it whatever the moment.
     const TemporaryFileStep step;
-    temp_path_ = NewTemporaryPath(folder);
-    const int fd = open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string name = NewTemporaryPath(prefix);
+    const int fd = openat(Folder(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      RegisterTemporaryFile(temp_path_);
-      handle_ = fd;
+      temp_name_ = std::move(name);
+      RegisterTemporaryFile(TemporaryPath());
+      handle_ = fd, open_ = true;
       return;
     }
-    if (errno != EEXIST) FailCreate(final_path, errno);  // a leftover of an earlier process
+    if (errno != EEXIST) FailCreate(errno);  // EEXIST: a leftover of an earlier process
   }
 }
 
 AtomicOutputFile::~AtomicOutputFile() {
-  if (handle_ >= 0) close(Descriptor(handle_));
-  if (committed_) return;
+  if (open_) close(Descriptor(handle_));
+  if (placed_ || temp_name_.empty()) return;
   const TemporaryFileStep step;
-  unlink(temp_path_.c_str());
-  UnregisterTemporaryFile(temp_path_);
+  unlinkat(Folder(), temp_name_.c_str(), 0);
+  UnregisterTemporaryFile(TemporaryPath());
 }
 
 void AtomicOutputFile::Write(const void* data, size_t n) {
@@ -214,46 +359,101 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
     const ssize_t put = write(Descriptor(handle_), bytes, n);
     if (put < 0 && errno == EINTR) continue;
     // ENOSPC and every other error; a write of nothing is a full disk too.
-    if (put <= 0) throw Failure(kStreamWriteError, final_path_, SystemErrorText(put < 0 ? errno : ENOSPC));
+    if (put <= 0) {
+      throw Failure(kStreamWriteError, FinalPath(), SystemErrorText(put < 0 ? errno : ENOSPC));
+    }
     bytes += put;
     n -= static_cast<size_t>(put);
   }
 }
 
 void AtomicOutputFile::Rewind() {
-  const int fd = Descriptor(handle_);
-  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)
-    throw Failure(kStreamWriteError, final_path_, SystemErrorText(errno));
-}
-
-void AtomicOutputFile::Close() {
-  if (handle_ < 0) return;
-  const int fd = Descriptor(handle_);
-  handle_ = -1;
-  if (close(fd) != 0) throw Failure(kStreamWriteError, final_path_, SystemErrorText(errno));
-}
-
-bool AtomicOutputFile::CommitIfNew() {
-  Close();
-  CheckReplaceable(final_path_, read_only_);
-  const TemporaryFileStep step;
-  if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path_.c_str(), RENAME_NOREPLACE) == 0) {
-    UnregisterTemporaryFile(temp_path_);
-    committed_ = true;
-    return true;
+  if (ftruncate(Descriptor(handle_), 0) != 0 || lseek(Descriptor(handle_), 0, SEEK_SET) != 0) {
+    throw Failure(kStreamWriteError, FinalPath(), SystemErrorText(errno));
   }
-  // EEXIST: the name is taken; EINVAL or ENOSYS: the file system cannot rename without replacing.
-  if (errno == EEXIST || errno == EINVAL || errno == ENOSYS) return false;
-  FailCreate(final_path_, errno);
+}
+
+void AtomicOutputFile::Finish(bool keep_handle) {
+  if (temp_name_.empty() && keep_handle) return;  // unnamed: Place links it into place
+  if (temp_name_.empty()) {
+    for (;;) {
+      const TemporaryFileStep step;
+      std::string name = NewTemporaryPath("");
+      if (LinkUnnamed(Descriptor(handle_), Folder(), name)) {
+        temp_name_ = std::move(name);
+        RegisterTemporaryFile(TemporaryPath());
+        break;
+      }
+      if (errno != EEXIST) FailCreate(errno);
+    }
+  }
+  CloseFile();
+}
+
+void AtomicOutputFile::CloseFile() {
+  if (!open_) return;
+  open_ = false;
+  if (close(Descriptor(handle_)) != 0) {
+    throw Failure(kStreamWriteError, FinalPath(), SystemErrorText(errno));
+  }
+}
+
+void AtomicOutputFile::Place() {
+  if (placed_ || PlaceIfNew()) return;
+  CheckExistingName();
+  if (temp_name_.empty()) Finish(false);  // linkat never replaces: renamed over instead
+  {
+    const TemporaryFileStep step;
+    if (renameat(Folder(), temp_name_.c_str(), Folder(), name_.c_str()) != 0) FailCreate(errno);
+    UnregisterTemporaryFile(TemporaryPath());
+    placed_ = true;
+  }
+  CloseFile();
+}
+
+bool AtomicOutputFile::PlaceIfNew() {
+  if (temp_name_.empty()) {
+    if (!LinkUnnamed(Descriptor(handle_), Folder(), name_)) {
+      if (errno != EEXIST) FailCreate(errno);
+      return false;
+    }
+  } else {
+    const TemporaryFileStep step;
+    if (!RenameNoReplace(Folder(), temp_name_, name_)) {
+      if (errno != EEXIST) FailCreate(errno);
+      return false;
+    }
+    UnregisterTemporaryFile(TemporaryPath());
+  }
+  placed_ = placed_new_ = true;
+  CloseFile();
+  return true;
+}
+
+void AtomicOutputFile::Remove() {
+  if (placed_new_) unlinkat(Folder(), name_.c_str(), 0);
+}
+
+// The existing final name may be replaced: no folder, a file with a write permission bit
+// (whoever we are, root included) unless read-only files are to be replaced, not the file to
+// keep. A link is replaced itself.
+void AtomicOutputFile::CheckExistingName() const {
+  struct stat info;
+  if (fstatat(Folder(), name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (S_ISDIR(info.st_mode)) FailCreate(EISDIR);
+  if (S_ISLNK(info.st_mode)) return;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 && read_only_ == ReadOnlyFiles::kKept) {
+    FailCreate(EACCES);
+  }
+  const FileIdentity existing{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  if (keep_ && *keep_ == existing) {
+    throw Failure(CannotCreateFileMessage(AbsolutePath(FinalPath()), kIsTheArchiveReason));
+  }
 }
 
 void AtomicOutputFile::Commit() {
-  Close();
-  CheckReplaceable(final_path_, read_only_);
-  const TemporaryFileStep step;
-  if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) FailCreate(final_path_, errno);
-  UnregisterTemporaryFile(temp_path_);
-  committed_ = true;
+  Finish(true);
+  Place();
 }
 
 ScratchFile::ScratchFile(const std::string& path) : path_(path), handle_(-1) {

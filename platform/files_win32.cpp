@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 #include "platform/failure.h"
@@ -50,6 +51,39 @@ bool MoveOver(const std::string& from, const std::string& to) {
   SetLastError(code);
   return false;
 }
+
+// The identity of the file that handle is open on.
+std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// The identity of the file at path, opened for no access at all (so that a file held without
+// sharing, such as the open archive, can be asked too). `flags`: FILE_FLAG_OPEN_REPARSE_POINT
+// to ask a link itself.
+std::optional<FileIdentity> IdentityAt(const std::string& path, DWORD flags) {
+  const HANDLE handle =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<FileIdentity> identity = IdentityOfHandle(handle);
+  CloseHandle(handle);
+  return identity;
+}
+
+// Makes path and the folders above it (links followed: the path is the user's).
+void MakeFolderPath(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr) || GetLastError() != ERROR_PATH_NOT_FOUND) return;
+  std::string parent = path;
+  while (!parent.empty() && (parent.back() == '\\' || parent.back() == '/')) parent.pop_back();
+  const size_t slash = parent.find_last_of("\\/");
+  if (slash == std::string::npos || slash == 0) return;
+  MakeFolderPath(parent.substr(0, slash));
+  CreateDirectoryA(path.c_str(), nullptr);
+}
+
 
 }  // namespace
 
@@ -186,34 +220,92 @@ size_t InputFile::ReadNext(void* buffer, size_t n) {
   return done;
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) { return IdentityAt(path, 0); }
+
+std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& path) {
+  std::string shown = path;
+  if (!shown.empty() && !IsPathSeparator(shown.back())) shown += '\\';
+  if (!path.empty()) {
+    if (!FolderExists(path)) MakeFolderPath(path);
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) throw Failure(LastSystemErrorText());
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_DIRECTORY));
+  }
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(shown, 0));
+}
+
+OutputFolder::~OutputFolder() = default;
+
+// Windows has no folder handles to make files relative to: each step checks the folder's
+// attributes, and a reparse point (a junction or a symbolic link) is refused.
+std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name) const {
+  // An empty name (a doubled separator) is no folder; a file in the way is what Windows
+  // reports for a path through it.
+  if (name.empty()) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
+  const std::string path = path_ + name;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      throw Failure(LastSystemErrorText());
+    }
+    attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) throw Failure(LastSystemErrorText());
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    throw Failure("\"" + path + "\" is a junction or symbolic link");
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(path + "\\", 0));
+}
+
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles read_only)
-    : final_path_(final_path), handle_(0), read_only_(read_only) {
-  CheckReplaceable(final_path, read_only_);
-  const std::string folder = FolderOf(final_path);
+    : name_(final_path), handle_(0), read_only_(read_only) {
+  Open();
+}
+
+AtomicOutputFile::AtomicOutputFile(std::shared_ptr<const OutputFolder> folder,
+                                   const std::string& name, ReadOnlyFiles read_only,
+                                   std::optional<FileIdentity> keep)
+    : folder_(std::move(folder)), name_(name), keep_(keep), handle_(0), read_only_(read_only) {
+  Open();
+}
+
+std::string AtomicOutputFile::FinalPath() const { return folder_ ? folder_->path() + name_ : name_; }
+
+// Here the temporary name is a whole path already.
+std::string AtomicOutputFile::TemporaryPath() const { return temp_name_; }
+
+void AtomicOutputFile::FailCreate(int code) const {
+  platform::FailCreate(FinalPath(), static_cast<DWORD>(code));
+}
+
+void AtomicOutputFile::Open() {
+  const std::string folder = folder_ ? folder_->path() : FolderOf(name_);
   RemoveStaleTemporaryFiles(folder);
   for (;;) {
     // Made and registered in one step, so an interrupt finds it whatever the moment; shared
     // for deletion, so that its removal then takes effect once the process has closed it.
     const TemporaryFileStep step;
-    temp_path_ = NewTemporaryPath(folder);
-    const HANDLE handle = CreateFileA(temp_path_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+    std::string path = NewTemporaryPath(folder);
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
-      RegisterTemporaryFile(temp_path_);
-      handle_ = Stored(handle);
+      temp_name_ = std::move(path);
+      RegisterTemporaryFile(temp_name_);
+      handle_ = Stored(handle), open_ = true;
       return;
     }
     const DWORD code = GetLastError();
-    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) FailCreate(final_path, code);
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) FailCreate(static_cast<int>(code));
   }
 }
 
 AtomicOutputFile::~AtomicOutputFile() {
-  if (handle_ != 0) CloseHandle(Handle(handle_));
-  if (committed_) return;
+  if (open_) CloseHandle(Handle(handle_));
+  if (placed_ || temp_name_.empty()) return;
   const TemporaryFileStep step;
-  DeleteFileA(temp_path_.c_str());
-  UnregisterTemporaryFile(temp_path_);
+  DeleteFileA(temp_name_.c_str());
+  UnregisterTemporaryFile(temp_name_);
 }
 
 void AtomicOutputFile::Write(const void* data, size_t n) {
@@ -225,7 +317,7 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
     if (!wrote || put == 0) {
       // ERROR_DISK_FULL and every other error; a write of nothing is a full disk too.
       const DWORD code = wrote ? ERROR_DISK_FULL : GetLastError();
-      throw Failure(kStreamWriteError, final_path_, SystemErrorText(static_cast<int>(code)));
+      throw Failure(kStreamWriteError, FinalPath(), SystemErrorText(static_cast<int>(code)));
     }
     bytes += put;
     n -= put;
@@ -236,38 +328,66 @@ void AtomicOutputFile::Rewind() {
   const HANDLE handle = Handle(handle_);
   LARGE_INTEGER start{};
   if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
-    throw Failure(kStreamWriteError, final_path_, LastSystemErrorText());
+    throw Failure(kStreamWriteError, FinalPath(), LastSystemErrorText());
   }
 }
 
-void AtomicOutputFile::Close() {
-  if (handle_ == 0) return;
-  const HANDLE handle = Handle(handle_);
-  handle_ = 0;
-  if (!CloseHandle(handle)) throw Failure(kStreamWriteError, final_path_, LastSystemErrorText());
+void AtomicOutputFile::CloseFile() {
+  if (!open_) return;
+  open_ = false;
+  if (!CloseHandle(Handle(handle_))) {
+    throw Failure(kStreamWriteError, FinalPath(), LastSystemErrorText());
+  }
 }
 
-bool AtomicOutputFile::CommitIfNew() {
-  Close();
-  CheckReplaceable(final_path_, read_only_);
+// Every file here has a temporary name: finishing closes it.
+void AtomicOutputFile::Finish(bool /*keep_handle*/) { CloseFile(); }
+
+// An existing final name may be replaced: no folder, not read-only unless read-only files
+// are to be replaced, not the file to keep. A link is replaced itself.
+void AtomicOutputFile::CheckExistingName() const {
+  const std::string path = FinalPath();
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      ((attributes & FILE_ATTRIBUTE_READONLY) && read_only_ == ReadOnlyFiles::kKept)) {
+    FailCreate(ERROR_ACCESS_DENIED);
+  }
+  if (keep_ && IdentityAt(path, FILE_FLAG_OPEN_REPARSE_POINT) == keep_) {
+    throw Failure(CannotCreateFileMessage(AbsolutePath(path), kIsTheArchiveReason));
+  }
+}
+
+bool AtomicOutputFile::PlaceIfNew() {
+  CloseFile();
   const TemporaryFileStep step;
-  if (MoveFileExA(temp_path_.c_str(), final_path_.c_str(), 0)) {
-    UnregisterTemporaryFile(temp_path_);
-    committed_ = true;
+  if (MoveFileExA(temp_name_.c_str(), FinalPath().c_str(), 0)) {
+    UnregisterTemporaryFile(temp_name_);
+    placed_ = placed_new_ = true;
     return true;
   }
   const DWORD code = GetLastError();
-  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return false;
-  FailCreate(final_path_, code);
+  if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) FailCreate(static_cast<int>(code));
+  return false;
+}
+
+void AtomicOutputFile::Remove() {
+  if (placed_new_) DeleteFileA(FinalPath().c_str());
+}
+
+void AtomicOutputFile::Place() {
+  if (placed_) return;
+  CloseFile();
+  CheckExistingName();
+  const TemporaryFileStep step;
+  if (!MoveOver(temp_name_, FinalPath())) FailCreate(static_cast<int>(GetLastError()));
+  UnregisterTemporaryFile(temp_name_);
+  placed_ = true;
 }
 
 void AtomicOutputFile::Commit() {
-  Close();
-  CheckReplaceable(final_path_, read_only_);
-  const TemporaryFileStep step;
-  if (!MoveOver(temp_path_, final_path_)) FailCreate(final_path_, GetLastError());
-  UnregisterTemporaryFile(temp_path_);
-  committed_ = true;
+  Finish(true);
+  Place();
 }
 
 ScratchFile::ScratchFile(const std::string& path) : path_(path), handle_(0) {

@@ -1,5 +1,7 @@
 #include "archive/testing/zlib_fixtures.h"
 
+#include "platform/failure.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -131,6 +133,15 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 bool PathExists(const std::string& path) {
   std::error_code ec;
   return fs::exists(fs::path(path), ec);
+}
+
+std::string FailureOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  return "";
 }
 
 }  // namespace zond::testing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zond::testing {
@@ -27,5 +28,8 @@ std::string IncompressibleBytes(size_t n, uint32_t seed = 1);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool PathExists(const std::string& path);
+
+// The text of the Failure that f raises, or "" when it raises none.
+std::string FailureOf(const std::function<void()>& f);
 
 }  // namespace zond::testing

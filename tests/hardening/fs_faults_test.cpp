@@ -141,10 +141,8 @@ using ReadOnlyOutputTest = MountedOutputTest;
 // for a file in a folder that is not there.
 #if defined(_WIN32)
 const char kReadOnlyText[] = "Access denied";
-const char kNoFolderText[] = "Path not found";
 #else
 const char kReadOnlyText[] = "Read-only file system";
-const char kNoFolderText[] = "No such file or directory";
 #endif
 
 
@@ -159,7 +157,8 @@ TEST_F(ReadOnlyOutputTest, ReadOnlyFolderCannotTakeTheFirstFile) {
       "Cannot create file \"" + harness_.OutputPath("first.txt") + "\". " + kReadOnlyText, {});
 }
 
-// A folder that cannot be made shows up as the failure to create the file below it.
+// A folder that cannot be made shows up as the failure to create the file below it, with the
+// reason the folder was not made.
 TEST_F(ReadOnlyOutputTest, FolderThatCannotBeMadeFailsItsFile) {
   MountOrSkip(/*read_only=*/true);
   if (IsSkipped()) return;
@@ -170,7 +169,7 @@ TEST_F(ReadOnlyOutputTest, FolderThatCannotBeMadeFailsItsFile) {
 
   ExpectFailedWithNothingPartial(harness_, outcome,
                                  "Cannot create file \"" + harness_.OutputPath("sub/first.txt") +
-                                     "\". " + kNoFolderText,
+                                     "\". " + kReadOnlyText,
                                  {});
 }
 
