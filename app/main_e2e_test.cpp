@@ -13,6 +13,7 @@
 #include "namebase/hash_name.h"
 #include "platform/files.h"
 #include "platform/testing/test_folder.h"
+#include "platform/wide_text.h"
 
 namespace zond {
 namespace {
@@ -73,7 +74,7 @@ class ExeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string here = platform::ExecutableFolder();
-    for (const char* file : {"HalvornZondUnpacker.exe", "DulmLib.dll"}) {
+    for (const char* file : {"HalvornZondUnpacker.exe", "DulmLib.dll", "zond.exe"}) {
       ASSERT_TRUE(CopyFileA((here + file).c_str(), (temp / file).c_str(), FALSE)) << file;
     }
   }
@@ -157,6 +158,38 @@ TEST_F(ExeTest, UnpacksAnArchiveChosenThroughTheMenuAndTheOpenDialog) {
 
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.ExitCode(30000), 0);
+}
+
+// zond.exe takes its arguments from the UTF-16 command line: an archive, a name base and an
+// output folder in Cyrillic folders open and are written on any code page.
+TEST_F(ExeTest, ZondExeTakesPathsTheCodePageCannotHold) {
+  const std::string data = temp / "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5";  // данные
+  const std::string theme = "\xD1\x82\xD0\xB5\xD0\xBC\xD0\xB0.ogg";                         // тема.ogg
+  ASSERT_TRUE(platform::MakeFolder(data));
+  const std::string archive = data + "\\\xD0\xB7\xD0\xB2\xD1\x83\xD0\xBA.zond";          // звук.zond
+  const std::string names = data + "\\\xD0\xB8\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB0.list";  // имена.list
+  testing::WriteFileBytes(names, theme + "\r\n");
+  testing::ArchiveBuilder builder;
+  builder.AddStored(HashName(theme), "ogg").AddStored(0x0000ABCD, "x");
+  builder.WriteFile(archive);
+  const std::wstring command = L"\"" + platform::Utf8ToWide(temp / "zond.exe") + L"\" unpack \"" +
+                               platform::Utf8ToWide(archive) + L"\" --names \"" +
+                               platform::Utf8ToWide(names) + L"\" -q";
+  std::vector<wchar_t> line(command.begin(), command.end());
+  line.push_back(L'\0');
+  STARTUPINFOW startup{sizeof startup};
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &info));
+  ASSERT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  EXPECT_EQ(code, 0u);
+  const std::string out = data + "\\\xD0\xB7\xD0\xB2\xD1\x83\xD0\xBA\\";
+  EXPECT_EQ(testing::ReadFileBytes(out + theme), "ogg");
+  EXPECT_EQ(testing::ReadFileBytes(out + "__Unknown\\0000ABCD"), "x");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/about_texts.h"
 #include "app/testing/forms_fixture.h"
 #include "app/testing/message_watcher.h"
@@ -159,6 +161,65 @@ TEST_F(AboutWindowTest, TheLinkUnderlinesWhileThePointerIsOverItAndShowsTheHand)
   // The other labels have no hover effect.
   SendMessageA(pAbout->pWeb.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
   EXPECT_FALSE(FontOf(pAbout->pWeb.hwnd()).lfUnderline);
+}
+
+// The leftmost and rightmost blue pixel of each row of the label's area, drawn on the box.
+struct BlueSpan {
+  int first = -1, last = -1;
+};
+std::vector<BlueSpan> BlueRows(HWND box, const ui::Bounds& b) {
+  std::vector<BlueSpan> rows;
+  HDC dc = GetDC(box);
+  for (int y = b.top; y < b.top + b.height; ++y) {
+    BlueSpan span;
+    for (int x = b.left; x < b.left + b.width + 20; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      if (GetBValue(c) > 160 && GetRValue(c) < 120 && GetGValue(c) < 120) {
+        if (span.first < 0) span.first = x;
+        span.last = x;
+      }
+    }
+    rows.push_back(span);
+  }
+  ReleaseDC(box, dc);
+  return rows;
+}
+
+// The underline drawn on hover runs under the text and no further: the text's last glyph ends
+// where the underline ends, and the label is as wide as both.
+TEST_F(AboutWindowTest, TheLinksUnderlineEndsWhereItsTextEnds) {
+  std::vector<BlueSpan> rows;
+  ui::Bounds bounds;
+  int text_width = 0;
+  MessageWatcher watcher([&](const MSG& msg) {
+    if (msg.message != WM_CLOSE || msg.hwnd != pAbout->hwnd()) return;
+    SendMessageA(pAbout->pWebSite.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    UpdateWindow(pAbout->hwnd());
+    bounds = pAbout->pWebSite.GetBounds();
+    text_width = TextSize(pAbout->pWebSite.hwnd(), kWebAddress).cx;
+    rows = BlueRows(pAbout->hwnd(), bounds);
+  });
+  pMain->Show();
+  ASSERT_EQ(ShowWith({{pAbout->hwnd(), WM_CLOSE, 0, 0}}), ui::kModalCancel);
+  EXPECT_EQ(bounds.width, text_width);
+  // The underline is the widest blue row; the glyphs are in the others.
+  size_t underline = rows.size();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].first < 0) continue;
+    if (underline == rows.size() || rows[i].last - rows[i].first > rows[underline].last - rows[underline].first) {
+      underline = i;
+    }
+  }
+  ASSERT_LT(underline, rows.size());
+  int text_end = -1;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i != underline) text_end = std::max(text_end, rows[i].last);
+  }
+  const BlueSpan line = rows[underline];
+  EXPECT_EQ(line.first, bounds.left);
+  EXPECT_EQ(line.last, bounds.left + text_width - 1);
+  // The last glyph, '/', ends at most a blank's width before its advance does.
+  EXPECT_GE(text_end, line.last - 3) << "the underline runs past the text";
 }
 
 std::vector<std::string>* g_opened = nullptr;

@@ -2,10 +2,12 @@
 
 #include "app/uAbout.h"
 #include "app/ui/application.h"
+#include "app/ui/error_box.h"
 #include "archive/direct_output.h"
 #include "archive/output_path.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace zond {
 
@@ -71,7 +73,7 @@ void TpMain::LoadNameBase() {
 std::string TpMain::ResolveEntryName(uint32_t hash) const {
   // A copy: a reload during the lookup's caller keeps this base alive until it returns.
   const std::shared_ptr<const NameBase> base = name_base_;
-  return base->ResolveEntryName(hash);
+  return platform::NameAsPathText(base->ResolveEntryName(hash));
 }
 
 void TpMain::pHashStringChange(ui::EditBox& sender) {
@@ -83,6 +85,7 @@ void TpMain::Open1Click(ui::MenuItem& /*sender*/) {
   OD.SetInitialDir(platform::ExecutableFolder());
   if (!OD.Execute(hwnd())) return;
   ui::DisabledWhile no_second_run(Open1);
+  const RunDisplay::Session showing(display_);  // shows everything before a failure's box
   // Into a folder beside the archive, named after it; no entry may replace the archive itself.
   const std::string archive = OD.file_name();
   DirectOutput output(OutputRoot(archive), platform::ReadOnlyFiles::kKept,
@@ -99,19 +102,24 @@ void TpMain::About1Click(ui::MenuItem& /*sender*/) { pAbout->ShowModal(); }
 
 void TpMain::ClearRows() { pReport.Clear(); }
 
-void TpMain::SetCaption(const std::string& text) { ui::Form::SetCaption(text); }
+void TpMain::SetCaption(const std::string& text) { display_.SetCaption(text); }
 
-void TpMain::SetStatus(const std::string& text) { pBar.SetPanelText(kEntryPanel, text); }
+void TpMain::SetStatus(const std::string& text) { display_.SetStatus(text); }
 
 void TpMain::AppendRow(const EntryRow& row) {
   pReport.AppendRow({row.name, row.offset, row.zsize, row.size});
 }
 
 void TpMain::ShowMessage(const std::string& text, const std::string& title, BoxIcon icon) {
+  display_.ShowAll();
   const UINT icon_flag = icon == BoxIcon::kError ? MB_ICONERROR : MB_ICONINFORMATION;
-  MessageBoxA(hwnd(), text.c_str(), title.c_str(), MB_OK | icon_flag);
+  ui::ShowMessageBox(hwnd(), text, title, MB_OK | icon_flag);
 }
 
-void TpMain::ProcessMessages() { app().ProcessMessages(); }
+void TpMain::ProcessMessages() {
+  if (!display_.PauseDue()) return;
+  app().ProcessMessages();
+  display_.Resume();
+}
 
 }  // namespace zond

@@ -13,6 +13,7 @@
 #include "app/ui/main_menu.h"
 #include "app/ui/open_dialog.h"
 #include "app/ui/status_bar.h"
+#include "app/run_display.h"
 #include "archive/unpack_run.h"
 #include "namebase/name_base.h"
 
@@ -40,6 +41,8 @@ class TpMain : public ui::Form, public UnpackView {
   // Builds a new name base from the file, swaps it in only when complete and writes panel 0;
   // Tools > Reload Base is disabled meanwhile. Fails with "Cannot open file "%s". %s".
   void LoadNameBase();
+  // The name of the hash as the run shows it and writes its file: a name that is UTF-8 as
+  // UTF-8, any other through the system's code page (the hash is over the base's bytes).
   std::string ResolveEntryName(uint32_t hash) const;
 
   // The unpack run's view.
@@ -49,6 +52,7 @@ class TpMain : public ui::Form, public UnpackView {
   void AppendRow(const EntryRow& row) override;
   void ShowMessage(const std::string& text, const std::string& title, BoxIcon icon) override;
   void ProcessMessages() override;
+  void ProcessMessagesInsideEntry() override { ProcessMessages(); }
 
   ui::OpenDialog OD{"Open ZOND archive", "Halvorn Archives (*.ZOND)|*.zond"};
   ui::StatusBar pBar;
@@ -62,6 +66,7 @@ class TpMain : public ui::Form, public UnpackView {
 
  private:
   std::string name_base_path_;
+  RunDisplay display_{*this, pBar, kEntryPanel, pReport};
   std::shared_ptr<const NameBase> name_base_ = std::make_shared<const NameBase>();
 };
 

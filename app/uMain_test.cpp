@@ -5,6 +5,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/testing/forms_fixture.h"
 #include "app/testing/message_watcher.h"
 #include "namebase/hash_name.h"
@@ -189,16 +191,17 @@ TEST_F(MainWindowTest, ReportHasItsFourLeftAlignedColumns) {
 
 TEST_F(MainWindowTest, OpenDialogHasItsTitleFilterAndSettings) {
   MakeForms("");
-  char buffer[MAX_PATH] = {};
-  std::string filter;
+  ui::OpenDialog::Call call;
   pMain->OD.SetInitialDir("C:\\somewhere\\");
-  const OPENFILENAMEA ofn = pMain->OD.Parameters(pMain->hwnd(), buffer, filter);
-  EXPECT_STREQ(ofn.lpstrTitle, "Open ZOND archive");
-  EXPECT_EQ(std::string(ofn.lpstrFilter, 35), std::string("Halvorn Archives (*.ZOND)\0*.zond\0\0", 35));
+  pMain->OD.Prepare(pMain->hwnd(), call);
+  const OPENFILENAMEW& ofn = call.ofn;
+  EXPECT_STREQ(ofn.lpstrTitle, L"Open ZOND archive");
+  EXPECT_EQ(std::wstring(ofn.lpstrFilter, 35), std::wstring(L"Halvorn Archives (*.ZOND)\0*.zond\0\0", 35));
   EXPECT_EQ(ofn.Flags, static_cast<DWORD>(OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER));
   EXPECT_EQ(ofn.lpstrDefExt, nullptr);
-  EXPECT_STREQ(ofn.lpstrInitialDir, "C:\\somewhere\\");
+  EXPECT_STREQ(ofn.lpstrInitialDir, L"C:\\somewhere\\");
   EXPECT_EQ(ofn.hwndOwner, pMain->hwnd());
+  EXPECT_GE(ofn.nMaxFile, 32768u);  // a long path fits
 }
 
 TEST_F(MainWindowTest, ACancelledOpenChangesNothingAndTheDialogStartsInTheExecutablesFolder) {
@@ -295,6 +298,81 @@ TEST_F(MainWindowTest, ReloadBaseIsDisabledWhileTheBuildLetsMessagesThrough) {
   Choose(pMain->ReloadBase1);
   EXPECT_EQ(enabled_in_pause, std::vector<bool>{false});
   EXPECT_TRUE(pMain->ReloadBase1.Enabled());
+}
+
+TEST_F(MainWindowTest, ARowsFirstColumnCanBeEditedInPlaceAndKeepsTheEdit) {
+  MakeForms("");
+  pMain->Show();
+  pMain->AppendRow({"before", "00000000", "1", "1"});
+  pMain->pReport.SetFocus();
+  const HWND edit = ListView_EditLabel(pMain->pReport.hwnd(), 0);
+  ASSERT_NE(edit, nullptr);
+  SetWindowTextW(edit, L"after");
+  SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+  app->ProcessMessages();
+  EXPECT_EQ(pMain->pReport.ItemText(0, 0), "after");
+  wchar_t shown[64] = {};
+  LVITEMW item{};
+  item.pszText = shown;
+  item.cchTextMax = 64;
+  SendMessageW(pMain->pReport.hwnd(), LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_STREQ(shown, L"after");
+  EXPECT_EQ(pMain->pReport.ItemText(0, 1), "00000000");
+}
+
+TEST_F(MainWindowTest, OpensCentredOnThePrimaryMonitorsWorkArea) {
+  MakeForms("");
+  pMain->Show();
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor));
+  const RECT work = monitor.rcWork;
+  RECT frame{};
+  GetWindowRect(pMain->hwnd(), &frame);
+  EXPECT_GE(frame.left, work.left);
+  EXPECT_GE(frame.top, work.top);
+  EXPECT_LE(frame.right, work.right);
+  EXPECT_LE(frame.bottom, work.bottom);
+  // Centred: the margins on either side differ by at most the one pixel of rounding.
+  EXPECT_LE(std::abs((frame.left - work.left) - (work.right - frame.right)), 1);
+  EXPECT_LE(std::abs((frame.top - work.top) - (work.bottom - frame.bottom)), 1);
+}
+
+// The user has gone to another window: the box is still owned by the main window, which stays
+// disabled while it is up; while the About box is shown, by the About box.
+TEST_F(MainWindowTest, TheErrorBoxIsOwnedByTheMainWindowAlsoWhenAnotherWindowIsActive) {
+  MakeForms("a\r\n");
+  pMain->Show();
+  ASSERT_TRUE(platform::RemoveFile(name_base_path));
+  const HWND other = CreateWindowExA(0, "STATIC", "another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                     0, 0, 200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  SetActiveWindow(other);
+  ASSERT_EQ(GetActiveWindow(), other);
+  bool main_enabled_at_box = true;
+  DialogCatcher catcher;
+  catcher.on_box = [&](const CaughtBox&) { main_enabled_at_box = IsWindowEnabled(pMain->hwnd()) != FALSE; };
+  Choose(pMain->ReloadBase1);
+  DestroyWindow(other);
+  ASSERT_EQ(catcher.boxes().size(), 1u);
+  EXPECT_EQ(catcher.boxes()[0].owner, pMain->hwnd());
+  EXPECT_FALSE(main_enabled_at_box);
+  EXPECT_TRUE(IsWindowEnabled(pMain->hwnd()));
+}
+
+TEST_F(MainWindowTest, TheErrorBoxOwnerIsTheShownModalFormThenTheMainWindowThenNone) {
+  MakeForms("");
+  EXPECT_EQ(app->ErrorBoxOwner(), nullptr);  // start-up: nothing is visible yet
+  pMain->Show();
+  EXPECT_EQ(app->ErrorBoxOwner(), pMain->hwnd());
+  HWND owner_in_about = nullptr;
+  MessageWatcher watcher([&](const MSG& msg) {
+    if (msg.message == WM_CLOSE && msg.hwnd == pAbout->hwnd()) owner_in_about = app->ErrorBoxOwner();
+  });
+  PostMessageA(pAbout->hwnd(), WM_CLOSE, 0, 0);
+  pAbout->ShowModal();
+  EXPECT_EQ(owner_in_about, pAbout->hwnd());
+  EXPECT_EQ(app->ErrorBoxOwner(), pMain->hwnd());
 }
 
 TEST_F(MainWindowTest, ExitAndTheCloseButtonPostTheQuitRequest) {

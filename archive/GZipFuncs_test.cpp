@@ -154,6 +154,10 @@ TEST(InflateEntry, EdgeCaseTable) {
       {"data that inflates short", ZlibCompress(small), 1001, "", d, {}},
       {"data that inflates short after full chunks", ZlibCompress(text), 150002,
        text.substr(0, 150000), d, {50000, 50000, 50000}},
+      // A dynamic block whose code lengths zlib refuses at once, where ISA-L reads on and hands
+      // on bytes before it declines: those bytes are dropped, and zlib's failure stands.
+      {"code lengths that zlib refuses", std::string("\x78\xda\x5d\xcd\x00", 5) +
+           std::string(89, '\x8b') + "\x01", 100, "", d, {}},
       {"preset dictionary", testing::ZlibCompressWithDictionary(small, "halvorn zond"), 1000, "",
        "Need dictionary", {}},
   };

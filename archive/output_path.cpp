@@ -24,18 +24,25 @@ bool IsNameSeparator(char c) { return c == '/' || c == '\\'; }
 
 char AsciiUpper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 (and the superscript digits 1-3 that Windows also
-// takes), with or without an extension and trailing blanks, any case.
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, CLOCK$, COM1-9 and LPT1-9 (and the superscript digits
+// 1-3 that Windows also takes, as one byte of its Western code page or in UTF-8), with or
+// without an extension and trailing blanks, any case.
 bool IsDeviceName(std::string_view component) {
   std::string base(component.substr(0, component.find('.')));
   while (!base.empty() && base.back() == ' ') base.pop_back();
   std::transform(base.begin(), base.end(), base.begin(), AsciiUpper);
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  if (base.size() != 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0)) {
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"}) {
+    if (base == device) return true;
+  }
+  if (base.size() < 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0)) {
     return false;
   }
-  const unsigned char digit = static_cast<unsigned char>(base[3]);
-  return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+  const std::string digit = base.substr(3);
+  if (digit.size() == 1) {
+    const auto d = static_cast<unsigned char>(digit[0]);
+    return (d >= '1' && d <= '9') || d == 0xB9 || d == 0xB2 || d == 0xB3;
+  }
+  return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
 // "..", and the names that Windows turns into it by dropping trailing dots and blanks.

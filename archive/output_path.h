@@ -29,8 +29,9 @@ OutputName SplitOutputName(const std::string& resolved_name);
 // Fails with "Unsafe file name "%s"" when the resolved name would leave the output folder or
 // names a device: it is empty, starts with '/' or '\', holds ':', has a ".." component (or one
 // that Windows reads as "..", dots and blanks only), has an empty file part, or has a component
-// that is CON, PRN, AUX, NUL, COM1-9 or LPT1-9 (with or without an extension, any case). '/'
-// and '\' both separate components here, so the same names are refused on every system.
+// that is CON, PRN, AUX, NUL, CONIN$, CONOUT$, CLOCK$, COM1-9 or LPT1-9 (also with superscript
+// digits; with or without an extension, any case). '/' and '\' both separate components here,
+// so the same names are refused on every system.
 void CheckSafeName(const std::string& resolved_name);
 
 // Makes the folder and every missing folder above it, from the top down; true when the

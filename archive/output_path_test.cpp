@@ -77,7 +77,8 @@ TEST(CheckSafeName, RefusesNamesThatLeaveTheOutputFolder) {
   const char* const unsafe[] = {
       "/etc/passwd", "\\windows\\win.ini", "C:evil", "a/b:c", "../up", "a/../../up", "a\\..\\up",
       "..", "a/.. /b", "a/.../b", "dir/", "", "CON", "con.txt", "a/Nul.tar.gz", "PRN", "aux/x",
-      "COM1", "com9.log", "LPT1", "lpt9.txt", "NUL .txt"};
+      "COM1", "com9.log", "LPT1", "lpt9.txt", "NUL .txt", "CONIN$", "conout$.txt", "a/Clock$",
+      "CLOCK$ .log", "COM\xB9", "lpt\xB3.txt", "COM\xC2\xB9", "LPT\xC2\xB2.txt", "x/CONOUT$/y"};
   for (const char* name : unsafe) {
     try {
       CheckSafeName(name);
@@ -87,7 +88,8 @@ TEST(CheckSafeName, RefusesNamesThatLeaveTheOutputFolder) {
     }
   }
   const char* const safe[] = {"music/theme.ogg", "a..b/c", "..a", "a/.hidden", "CONSOLE.txt",
-                              "COM10", "LPT0", "xcon", "__Unknown/0000ABCD", "a b/c d", "./x"};
+                              "COM10", "LPT0", "xcon", "__Unknown/0000ABCD", "a b/c d", "./x",
+                              "CONIN", "CONIN$$", "CLOCK", "$CLOCK$", "COM\xC2\xB4", "COM\xB4", "COM\xC2"};
   for (const char* name : safe) EXPECT_NO_THROW(CheckSafeName(name)) << name;
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "archive/work_pauses.h"
 #include "platform/failure.h"
 
 namespace zond {
@@ -19,7 +20,10 @@ void Sink::AppendRange(const ByteSource& source, uint64_t offset, uint64_t count
     throw Failure(kOutOfMemory);
   }
   ReadStream region(source, offset, count);
-  while (const size_t got = region.Read(buffer.get(), piece)) Append(buffer.get(), got);
+  while (const size_t got = region.Read(buffer.get(), piece)) {
+    Append(buffer.get(), got);
+    PaceWork();
+  }
 }
 
 void MemorySink::Append(const char* data, size_t n) {

@@ -4,6 +4,7 @@
 
 #include "archive/entry_writer.h"
 #include "archive/output_path.h"
+#include "archive/work_pauses.h"
 
 namespace zond {
 namespace {
@@ -45,6 +46,8 @@ void RunUnpack(const ArchiveToUnpack& archive_to_unpack, UnpackView& view,
     return;
   }
   const uint32_t count = reader.EntryCount();
+  // The view's pause comes after every entry and, in a long one, every few milliseconds.
+  WorkPauses pauses([&view] { view.ProcessMessagesInsideEntry(); });
   for (uint32_t i = 1; i <= count; ++i) {
     view.SetCaption(ProgressCaption(file_name, i, count));
     const EntryRecord record = reader.ReadRecord(i - 1);
@@ -53,6 +56,7 @@ void RunUnpack(const ArchiveToUnpack& archive_to_unpack, UnpackView& view,
     view.AppendRow(MakeEntryRow(name, record));
     UnpackEntry(*archive, i - 1, record, name, output);
     view.ProcessMessages();
+    pauses.Restart();
   }
   view.SetStatus("");
   archive.reset();

@@ -32,8 +32,11 @@ class UnpackView {
   virtual void AppendRow(const EntryRow& row) = 0;
   // A modal box with one OK button; returns when it is closed.
   virtual void ShowMessage(const std::string& text, const std::string& title, BoxIcon icon) = 0;
-  // Lets the GUI process its pending messages (between entries).
+  // Lets the GUI process its pending messages (after every entry).
   virtual void ProcessMessages() = 0;
+  // The same inside a long entry, every kWorkBetweenPauses of work (work_pauses.h): a window
+  // stays answering; the view decides what to do each time. By default nothing.
+  virtual void ProcessMessagesInsideEntry() {}
 };
 
 // Resolves an entry hash to its name; asked once per entry, at the moment the entry is taken,

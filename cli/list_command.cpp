@@ -1,8 +1,8 @@
 // zond list ARCHIVE [ENTRY|GLOB|#HEX8|MORE.zond]... [--names FILE] [--json] [-l] [--unknown]
-// [--summary] [--guess-ext] [--hashes]: the entries of one or more archives in table order, as
-// TAB-separated lines (list_formats.h), a table for people (-l) or JSON; with --summary each
-// archive's coverage line after its entries; with --hashes only the distinct hashes of the
-// entries taken, of every archive together, sorted.
+// [--summary] [--guess-ext] [--hashes] [--name-encoding ENC]: the entries of one or more
+// archives in table order, as TAB-separated lines (list_formats.h), a table for people (-l) or
+// JSON; with --summary each archive's coverage line after its entries; with --hashes only the
+// distinct hashes of the entries taken, of every archive together, sorted.
 //
 // Which argument is what: archive_arguments.h. The selectors are an EntrySelection applied to
 // every archive. A selector that takes no entry of any archive is an error.
@@ -34,6 +34,7 @@ struct ListOptions {
   bool summary = false;
   bool hashes = false;
   bool guess_ext = false;
+  std::string name_encoding;
 };
 
 // The run over every archive: what the filters take, and what went wrong.
@@ -43,6 +44,7 @@ class ListRun {
       : options_(options),
         targets_(targets),
         console_(console),
+        name_text_(options.name_encoding),
         selection_(targets.selectors),
         matched_(selection_.size()) {}
 
@@ -98,7 +100,7 @@ class ListRun {
     std::vector<ListedEntry> listed;
     for (size_t i = 0; i < table.records.size(); ++i) {
       const EntryRecord& r = table.records[i];
-      std::string name = naming(r.hash);
+      std::string name = name_text_(naming(r.hash));
       // Selectors first: one that names a known entry was found, even when --unknown drops it.
       if (!selection_.Selects(r.hash, name, &matched_)) continue;
       const bool resolved = names_->Find(r.hash).has_value();
@@ -144,6 +146,7 @@ class ListRun {
   const ListOptions& options_;
   const ArchiveArguments& targets_;
   const ZondConsole& console_;
+  const NameText name_text_;
   const EntrySelection selection_;
   std::vector<bool> matched_;
   std::optional<NameBase> names_;
@@ -186,6 +189,7 @@ CommandRunner SetupListCommand(CLI::App& command) {
       ->excludes(long_format)
       ->excludes(summary)
       ->excludes(guess);
+  AddNameEncodingOption(command, options->name_encoding);
   // The rule of the arguments, then the footer every command has.
   command.footer(
       "The first argument is the archive; each further argument ending in .zond (any case) is\n"

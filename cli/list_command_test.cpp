@@ -9,6 +9,7 @@
 #include "namebase/hash_name.h"
 #include "platform/files.h"
 #include "platform/testing/test_folder.h"
+#include "platform/text.h"
 
 namespace zond::cli {
 namespace {
@@ -120,7 +121,75 @@ TEST(ListCommand, NamesThatAreNotUtf8StayValidJson) {
   zond::testing::WriteFileBytes(folder / "names.list", name + "\n");
   const ZondResult r = ZondRunner()({"list", "--json", folder / "a.zond", "--names", folder / "names.list"});
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(nlohmann::json::parse(r.out)["entries"][0]["name"], "caf\xEF\xBF\xBD.txt");
+  const std::string shown = nlohmann::json::parse(r.out)["entries"][0]["name"];
+#ifdef _WIN32
+  // A name that is not UTF-8 goes through the system's code page, as its file does.
+  EXPECT_EQ(shown, platform::NameAsPathText(name));
+  EXPECT_TRUE(platform::IsUtf8(shown));
+  EXPECT_NE(shown, "caf\xEF\xBF\xBD.txt");
+#else
+  EXPECT_EQ(shown, "caf\xEF\xBF\xBD.txt");
+#endif
+}
+
+// "музыка/тема.ogg" in Windows-1251 and in UTF-8.
+const std::string kTheme1251 = "\xEC\xF3\xE7\xFB\xEA\xE0/\xF2\xE5\xEC\xE0.ogg";
+const std::string kThemeUtf8 =
+    "\xD0\xBC\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0/\xD1\x82\xD0\xB5\xD0\xBC\xD0\xB0.ogg";
+
+// A name base in Windows-1251: the archive's hash is over those bytes, the names come out in
+// UTF-8, in lines, in JSON and as file names.
+struct Cp1251Fixture {
+  Cp1251Fixture() {
+    builder.AddStored(HashName(kTheme1251), "ogg").AddStored(HashName("plain.txt"), "plain");
+    zond::testing::WriteFileBytes(folder / "a.zond", builder.Bytes());
+    zond::testing::WriteFileBytes(folder / "names.list", kTheme1251 + "\r\nplain.txt\r\n");
+  }
+  ZondResult Run(const std::string& command, std::vector<std::string> extra) const {
+    std::vector<std::string> args = {command, folder / "a.zond", "--names", folder / "names.list"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return ZondRunner()(args);
+  }
+  TestFolder folder;
+  ArchiveBuilder builder;
+};
+
+TEST(ListCommand, NameEncodingDecodesTheNamesToUtf8AndKeepsTheHashOverTheBytes) {
+  const Cp1251Fixture f;
+  const std::vector<EntryRecord> records = f.builder.Records();
+  for (const char* encoding : {"cp1251", "windows-1251"}) {
+    const ZondResult text = f.Run("list", {"--name-encoding", encoding});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, kThemeUtf8 + "\t" + Hex8(records[0].offset) + "\t3\t3\n" + "plain.txt\t" +
+                            Hex8(records[1].offset) + "\t5\t5\n");
+    const ZondResult json = f.Run("list", {"--json", "--name-encoding", encoding});
+    ASSERT_EQ(json.status, 0);
+    const nlohmann::json entries = nlohmann::json::parse(json.out)["entries"];
+    EXPECT_EQ(entries[0]["name"], kThemeUtf8);
+    EXPECT_EQ(entries[0]["hash"], Hex8(HashName(kTheme1251)));
+    EXPECT_EQ(entries[0]["resolved"], true);
+  }
+  EXPECT_EQ(f.Run("list", {"--unknown", "--name-encoding", "cp1251"}).out, "");
+}
+
+TEST(UnpackCommand, NameEncodingWritesUtf8FileNames) {
+  const Cp1251Fixture f;
+  const ZondResult r = f.Run("unpack", {"-o", f.folder / "out", "-q", "--name-encoding", "cp1251"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(zond::testing::ReadFileBytes(f.folder / ("out/" + kThemeUtf8)), "ogg");
+  EXPECT_EQ(zond::testing::ReadFileBytes(f.folder / "out/plain.txt"), "plain");
+  EXPECT_EQ(f.folder.ListFiles(), "a.zond\nnames.list\nout/plain.txt\nout/" + kThemeUtf8 + "\n");
+}
+
+TEST(ListCommand, AnUnknownNameEncodingIsAFailure) {
+  const Cp1251Fixture f;
+  for (const char* command : {"list", "unpack"}) {
+    const ZondResult r = f.Run(command, {"--name-encoding", "no-such-encoding"});
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err, "zond: Unknown name encoding \"no-such-encoding\"\n") << command;
+    EXPECT_EQ(r.out, "") << command;
+  }
+  EXPECT_FALSE(zond::testing::PathExists(f.folder / "a"));  // nothing unpacked
 }
 
 // Entries named on the command line, and more archives: the first argument is the archive,

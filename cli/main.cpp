@@ -9,6 +9,7 @@
 #include "cli/terminal.h"
 #include "cli/zond_cli.h"
 #include "platform/interrupts.h"
+#include "platform/text.h"
 
 int main(int argc, char** argv) {
   // First, before any thread: an interrupt removes the temporary files and ends the run.
@@ -27,5 +28,6 @@ int main(int argc, char** argv) {
                                        [&out_buffer] { return out_buffer.failure(); },
                                        zond::cli::IsTerminal(stdout),
                                        [&err_width] { return err_width.Columns(); }};
-  return zond::cli::RunZond(argc, argv, console);
+  // On Windows from the UTF-16 command line: a path the code page cannot hold arrives whole.
+  return zond::cli::RunZond(zond::platform::CommandLineArguments(argc, argv), console);
 }

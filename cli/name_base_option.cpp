@@ -42,4 +42,19 @@ NameBase LoadNames(const std::string& names_path, const ZondConsole& console) {
   }
 }
 
+void AddNameEncodingOption(CLI::App& command, std::string& encoding) {
+  command.add_option("--name-encoding", encoding,
+                     "Encoding of the name base's lines (cp1251, koi8-r, ...; one whose line "
+                     "breaks are the bytes CR and LF): names are written as UTF-8; the hash "
+                     "stays over the file's bytes");
+}
+
+NameText::NameText(const std::string& encoding) {
+  if (!encoding.empty()) decoder_ = std::make_unique<platform::TextDecoder>(encoding);
+}
+
+std::string NameText::operator()(const std::string& name) const {
+  return decoder_ ? decoder_->ToUtf8(name) : platform::NameAsPathText(name);
+}
+
 }  // namespace zond::cli

@@ -6,10 +6,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <memory>
 #include <string>
 
 #include "cli/zond_cli.h"
 #include "namebase/name_base.h"
+#include "platform/text.h"
 
 namespace zond::cli {
 
@@ -22,5 +24,21 @@ std::string DefaultNamesPath(const ZondConsole& console);
 
 // Fails with "Cannot open file "%s". %s" for a --names file that cannot be read.
 NameBase LoadNames(const std::string& names_path, const ZondConsole& console);
+
+// --name-encoding ENC (list and unpack): the encoding the name base's lines are written in.
+void AddNameEncodingOption(CLI::App& command, std::string& encoding);
+
+// A resolved name as the text of its path and its output line: decoded from --name-encoding
+// to UTF-8 when one is given, else as the system takes names (platform::NameAsPathText). The
+// hash is always over the name base's own bytes.
+class NameText {
+ public:
+  // Empty: no --name-encoding. Fails with "Unknown name encoding "%s"".
+  explicit NameText(const std::string& encoding);
+  std::string operator()(const std::string& name) const;
+
+ private:
+  std::unique_ptr<platform::TextDecoder> decoder_;
+};
 
 }  // namespace zond::cli

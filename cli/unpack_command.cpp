@@ -1,6 +1,6 @@
 // zond unpack ARCHIVE [ENTRY|GLOB|#HEX8|MORE.zond]... [-o DIR] [--names FILE] [-j N]
 // [--include GLOB]... [--exclude GLOB]... [--keep-going] [-q] [--overwrite | --skip-existing]
-// [--dry-run] [-O]: each archive through the parallel unpacker into its own folder (or what
+// [--dry-run] [-O] [--name-encoding ENC]: each archive through the parallel unpacker into its own folder (or what
 // the dry run would write, or the bytes to standard output), one "zond: NAME: MESSAGE" line
 // per failure and one summary line per archive on success.
 //
@@ -44,6 +44,7 @@ struct UnpackOptions {
   bool dry_run = false;
   bool to_stdout = false;
   bool guess_ext = false;
+  std::string name_encoding;
 
   ExistingFiles existing() const {
     if (skip_existing) return ExistingFiles::kKept;
@@ -78,6 +79,7 @@ class UnpackCommand {
   UnpackCommand(const UnpackOptions& options, const ZondConsole& console)
       : options_(options),
         console_(console),
+        name_text_(options.name_encoding),
         arguments_(SplitArchiveArguments(options.arguments)),
         choice_(arguments_.selectors, options.includes, options.excludes) {}
 
@@ -154,7 +156,7 @@ class UnpackCommand {
     if (options_.to_stdout || options_.dry_run) {
       std::vector<UnpackJob> jobs;
       for (uint32_t i = 0; i < archive.table.records.size(); ++i) {
-        std::string name = naming(archive.table.records[i].hash);
+        std::string name = name_text_(naming(archive.table.records[i].hash));
         if (Chosen(archive.table, i, name)) jobs.push_back({i, std::move(name)});
       }
       if (options_.to_stdout) return ToStandardOutput(path, archive, jobs);
@@ -167,7 +169,7 @@ class UnpackCommand {
   std::vector<std::string> ChosenNames(const RecordTable& table, const EntryNaming& naming) {
     std::vector<std::string> chosen;
     for (uint32_t i = 0; i < table.records.size(); ++i) {
-      std::string name = naming(table.records[i].hash);
+      std::string name = name_text_(naming(table.records[i].hash));
       if (Chosen(table, i, name)) chosen.push_back(std::move(name));
     }
     return chosen;
@@ -224,8 +226,9 @@ class UnpackCommand {
       bar.emplace(console_.err, "entries", console_.err_columns);
       run.progress = [&bar](const UnpackProgress& p) { bar->Update(p); };
     }
-    const ParallelUnpackResult result = ParallelUnpack(
-        archive.source, archive.table, [&naming](uint32_t hash) { return naming(hash); }, run);
+    const ParallelUnpackResult result =
+        ParallelUnpack(archive.source, archive.table,
+                       [&](uint32_t hash) { return name_text_(naming(hash)); }, run);
     if (bar) bar->Finish();
     if (!Reported(path, archive, result)) {
       made.RemoveEmpty();  // the folders of entries never written
@@ -281,6 +284,7 @@ class UnpackCommand {
 
   const UnpackOptions& options_;
   const ZondConsole& console_;
+  const NameText name_text_;
   const ArchiveArguments arguments_;
   EntryChoice choice_;
   std::optional<NameBase> names_;
@@ -322,6 +326,7 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
   command.add_flag("--guess-ext", options->guess_ext,
                    "Unknown entries whose content has a known signature get its extension "
                    "(__Unknown/HEX8.dds); selectors, --include and --exclude see that name");
+  AddNameEncodingOption(command, options->name_encoding);
   CLI::Option* overwrite = command.add_flag(
       "--overwrite", options->overwrite,
       "Replace files already there (the default), read-only ones too (their name, not their bytes)");

@@ -77,7 +77,10 @@ Reference InflateWithZlib(const uint8_t* data, size_t size) {
   return ref;
 }
 
-// Compares every appended byte with the reference instead of keeping the output.
+// Compares every appended byte with the reference instead of keeping the output. The fast
+// inflater may hand on bytes that zlib would not (it reads past where zlib stops) before it
+// declines; the caller then restarts the sink. So a stray byte is only noted, and what must
+// hold is that none is left once the inflation has returned.
 class CheckingSink : public zond::Sink {
  public:
   CheckingSink(const Reference& ref, uint32_t size) : ref_(ref), size_(size) {}
@@ -85,21 +88,19 @@ class CheckingSink : public zond::Sink {
     if (n > size_ - count_) ScratchFolder::Abort("more bytes appended than the size asks for");
     const uint64_t known = ref_.bytes.size() > count_ ? ref_.bytes.size() - count_ : 0;
     const size_t checked = static_cast<size_t>(std::min<uint64_t>(n, known));
-    if (std::memcmp(data, ref_.bytes.data() + count_, checked) != 0) {
-      ScratchFolder::Abort("output differs from zlib's inflation");
-    }
-    if (checked < n) {
-      ScratchFolder::Abort("more bytes appended than the data inflates to");
-    }
+    if (checked < n || std::memcmp(data, ref_.bytes.data() + count_, checked) != 0) strays_ = true;
     count_ += n;
   }
-  void Restart() override { count_ = 0; }
+  void Restart() override { count_ = 0, strays_ = false; }
+  // Bytes that differ from zlib's inflation, or go past it, since the last restart.
+  bool strays() const { return strays_; }
   uint64_t count() const { return count_; }
 
  private:
   const Reference& ref_;
   uint64_t size_;
   uint64_t count_ = 0;
+  bool strays_ = false;
 };
 
 uint32_t ChooseSize(const uint8_t* data) {
@@ -144,6 +145,7 @@ std::string Inflate(const zond::MemorySource& source, size_t packed_length, uint
     outcome = failure.what();
     if (!KnownMessage(outcome)) ScratchFolder::Abort("unexpected failure text: " + outcome);
   }
+  if (output.strays()) ScratchFolder::Abort("output left that differs from zlib's inflation");
   appended = output.count();
   return outcome;
 }
@@ -153,6 +155,7 @@ void CheckFastInflater(const Reference& ref, const uint8_t* packed, size_t packe
                        uint32_t entry_size) {
   size_t at = 0;
   uint64_t count = 0;
+  bool strays = false;
   const bool taken = zond::TryFastInflate(
       entry_size,
       [&](unsigned char* buffer, size_t n) {
@@ -163,10 +166,11 @@ void CheckFastInflater(const Reference& ref, const uint8_t* packed, size_t packe
       },
       [&](const unsigned char* bytes, size_t n) {
         if (count + n > ref.bytes.size() || std::memcmp(bytes, ref.bytes.data() + count, n) != 0) {
-          ScratchFolder::Abort("the fast inflater hands on bytes that zlib does not inflate");
+          strays = true;  // harmless while the fast inflater declines: the caller drops them
         }
         count += n;
       });
+  if (taken && strays) ScratchFolder::Abort("the fast inflater takes bytes that zlib does not inflate");
   if (taken && (ref.ending != Ending::kStreamEnd || ref.bytes.size() != entry_size ||
                 count != entry_size)) {
     ScratchFolder::Abort("the fast inflater takes what zlib does not end cleanly at the size");

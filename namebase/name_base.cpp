@@ -3,40 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 
 #include "namebase/hash_name.h"
+#include "namebase/pacer.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 
 namespace zond {
-namespace {
-
-// How often the build looks at the clock, and how long it works between two pauses: well
-// inside the 50 ms the caller is promised, and cheap next to hashing the lines.
-constexpr size_t kStepsPerClockCheck = 4096;
-constexpr auto kWorkBetweenPauses = std::chrono::milliseconds(20);
-
-// Calls `pause` (if any) on the building thread once kWorkBetweenPauses have passed since the
-// last call, looking at the clock every kStepsPerClockCheck steps of work.
-class Pacer {
- public:
-  explicit Pacer(const std::function<void()>& pause) : pause_(pause), last_(Clock::now()) {}
-  void Step() {
-    if (!pause_ || ++steps_ % kStepsPerClockCheck != 0) return;
-    if (Clock::now() - last_ < kWorkBetweenPauses) return;
-    pause_();
-    last_ = Clock::now();
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  const std::function<void()>& pause_;
-  Clock::time_point last_;
-  size_t steps_ = 0;
-};
-
-}  // namespace
 
 NameBase::NameBase(std::vector<std::string> lines, const std::function<void()>& pause)
     : lines_(std::move(lines)) {
@@ -93,14 +66,15 @@ std::string DefaultNameBasePath() {
 std::vector<std::string> NameBaseLines(std::string_view bytes) { return SplitLines(bytes); }
 
 NameBase ParseNameBase(std::string bytes, const std::function<void()>& pause) {
-  std::vector<std::string> lines = NameBaseLines(bytes);
+  std::vector<std::string> lines = SplitLines(bytes, pause);
   // The bytes are dropped once split, before the build starts.
   std::string().swap(bytes);
   return NameBase(std::move(lines), pause);
 }
 
 NameBase LoadNameBaseFile(const std::string& path, const std::function<void()>& pause) {
-  return ParseNameBase(platform::ReadWholeFile(path), pause);
+  // A file of millions of lines takes a while to read: the pause comes between its pieces too.
+  return ParseNameBase(platform::ReadWholeFile(path, pause), pause);
 }
 
 }  // namespace zond

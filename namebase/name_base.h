@@ -17,8 +17,9 @@ namespace zond {
 
 // Splits text into lines: CR, LF or CR LF end a line, LF CR is two breaks; a final break adds
 // no line; a NUL ends the text; a UTF-8 byte-order mark at the very start is skipped (only
-// there: the same bytes later in the text stay in their line).
-std::vector<std::string> SplitLines(std::string_view bytes);
+// there: the same bytes later in the text stay in their line). `pause` (may be empty) is
+// called at least every 50 ms of work.
+std::vector<std::string> SplitLines(std::string_view bytes, const std::function<void()>& pause = {});
 
 // "__Unknown/" followed by Hex8(hash): the name of an entry the name base lacks.
 std::string UnknownName(uint32_t hash);
@@ -59,8 +60,8 @@ std::vector<std::string> NameBaseLines(std::string_view bytes);
 // read from standard input share it).
 NameBase ParseNameBase(std::string bytes, const std::function<void()>& pause = {});
 
-// Reads the file in one piece (others may read it, not write it) and builds its NameBase.
-// Fails with "Cannot open file "%s". %s".
+// Reads the file (others may read it, not write it) and builds its NameBase; `pause` comes
+// also while the file is read and split. Fails with "Cannot open file "%s". %s".
 NameBase LoadNameBaseFile(const std::string& path, const std::function<void()>& pause = {});
 
 }  // namespace zond

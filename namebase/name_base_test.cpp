@@ -90,6 +90,23 @@ TEST(NameBase, PausesWhileBuilding) {
   EXPECT_EQ(base.Find(HashName("Data/file49999")), 49999u);
 }
 
+// The read comes in pieces with the pause between them (so a window answers while a file of
+// millions of names is read); the split and the build pause by the clock. The pause only
+// counts here; what it does (the window's messages) is the caller's.
+TEST(LoadNameBaseFile, PausesWhileTheFileIsReadSplitAndBuilt) {
+  TestFolder dir;
+  std::string text;
+  for (int i = 0; i < 600000; ++i) text += "Data/region_" + std::to_string(i % 97) + "/file" + std::to_string(i) + ".dat\r\n";
+  const std::string path = dir.Write("FileNames.list", text);
+  int pauses = 0;
+  const NameBase base = LoadNameBaseFile(path, [&] { ++pauses; });
+  EXPECT_GE(static_cast<size_t>(pauses), text.size() / platform::kWholeFilePiece);  // the read's alone
+  EXPECT_EQ(base.LineCount(), 600000u);
+  EXPECT_EQ(base.Find(HashName("Data/region_0/file0.dat")), 0u);
+  EXPECT_EQ(SplitLines(text, [] {}), SplitLines(text));  // the pause changes nothing
+  EXPECT_GE(text.size(), 3 * platform::kWholeFilePiece);  // so the read has pieces
+}
+
 TEST(LoadNameBaseFile, SplitsAndIndexesTheFile) {
   TestFolder dir;
   const NameBase base = LoadNameBaseFile(dir.Write("FileNames.list", "a/x.txt\r\nb/y.txt\n\nc/z.txt"));

@@ -13,6 +13,10 @@ std::string CannotCreateFileMessage(const std::string& absolute_path, const std:
   return "Cannot create file \"" + absolute_path + "\". " + system_text;
 }
 
+std::string UnknownEncodingMessage(const std::string& encoding) {
+  return "Unknown name encoding \"" + encoding + "\"";
+}
+
 std::string UnsafeFileNameMessage(const std::string& resolved_name) {
   return "Unsafe file name \"" + resolved_name + "\"";
 }

@@ -35,6 +35,8 @@ std::string CannotOpenFileMessage(const std::string& absolute_path, const std::s
 std::string CannotCreateFileMessage(const std::string& absolute_path, const std::string& system_text);
 // "Unsafe file name "%s"" with the entry's resolved name.
 std::string UnsafeFileNameMessage(const std::string& resolved_name);
+// "Unknown name encoding "%s"" for an encoding the system does not have.
+std::string UnknownEncodingMessage(const std::string& encoding);
 
 // The message a caught failure carries: "Out of memory" for std::bad_alloc, what() of every
 // other std::exception, "Unknown error" for anything else. The window shows only this.

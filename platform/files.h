@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,7 +85,10 @@ class InputFile {
 // Reads the whole file in one piece, opened so that others may read but not write it; a
 // pipe (a FIFO, /dev/stdin, a shell's <(...)) is read to its end like a file.
 // Fails with "Cannot open file "%s". %s", or "Stream read error".
-std::string ReadWholeFile(const std::string& path);
+// `between_pieces` (may be empty) is called after each piece of kWholeFilePiece bytes, so a
+// caller on a window's thread can let it answer while a large file is read.
+inline constexpr size_t kWholeFilePiece = size_t{4} << 20;
+std::string ReadWholeFile(const std::string& path, const std::function<void()>& between_pieces = {});
 
 // The reason given when an entry's file would replace the archive that is being read.
 inline constexpr const char kIsTheArchiveReason[] = "It is the archive being unpacked";

@@ -168,3 +168,43 @@ TEST(ReadWholeFile, MissingFileFails) {
 
 }  // namespace
 }  // namespace zond::platform
+
+namespace zond::platform {
+namespace {
+
+// Paths past MAX_PATH (260) and names outside ASCII work alike on every system: folders are
+// made, a file is written, found, read and removed.
+TEST(Files, LongPathsAndNonAsciiNamesWorkEverywhere) {
+  TestFolder dir;
+  const struct {
+    const char* label;
+    std::vector<std::string> parts;
+  } kCases[] = {
+      {"long", {std::string(120, 'a'), std::string(120, 'b'), std::string(120, 'c'), std::string(100, 'f') + ".txt"}},
+      {"non-ASCII", {"\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5", "caf\xC3\xA9 \xE2\x82\xAC.txt"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::string path = dir.path();
+    for (size_t i = 0; i + 1 < c.parts.size(); ++i) {
+      path += c.parts[i];
+      ASSERT_TRUE(MakeFolder(path)) << path.size();
+      ASSERT_TRUE(FolderExists(path));
+      path += PathSeparator();
+    }
+    path += c.parts.back();
+    {
+      AtomicOutputFile file(path);
+      file.Write("content", 7);
+      file.Commit();
+    }
+    EXPECT_EQ(ReadWholeFile(path), "content");
+    EXPECT_FALSE(FolderExists(path));
+    EXPECT_EQ(AbsolutePath(path), path);
+    EXPECT_TRUE(RemoveFile(path));
+    EXPECT_EQ(FailureOf([&] { ReadWholeFile(path); }).rfind("Cannot open file \"" + path + "\". ", 0), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace zond::platform

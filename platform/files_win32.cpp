@@ -1,5 +1,7 @@
-// The file system on Windows: the ANSI ...A functions, 8-bit paths as they stand, positioned
-// reads through ReadFile with an OVERLAPPED offset, texts by FormatMessageA.
+// The file system on Windows: the wide ...W functions over the program's UTF-8 paths (text
+// that is not UTF-8 through the system's code page), the \\?\ form for paths too long for
+// the plain one, positioned reads through ReadFile with an OVERLAPPED offset, texts by
+// FormatMessageW.
 #include "platform/files.h"
 
 #include <windows.h>
@@ -10,6 +12,7 @@
 
 #include "platform/failure.h"
 #include "platform/temporary_files.h"
+#include "platform/wide_text.h"
 
 namespace zond::platform {
 namespace {
@@ -18,6 +21,20 @@ HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 intptr_t Stored(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
 
 constexpr DWORD kMaxChunk = 1u << 30;  // one ReadFile/WriteFile call moves at most this
+
+// The longest full path that every plain function takes: CreateDirectoryW leaves room for an
+// 8.3 name (MAX_PATH - 12), the others take MAX_PATH - 1.
+constexpr size_t kPlainPathLimit = MAX_PATH - 12;
+
+std::wstring FullWidePath(const std::wstring& path) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (n == 0) return path;
+    if (n < buffer.size()) return std::wstring(buffer.data(), n);
+    buffer.resize(n + 1);
+  }
+}
 
 // The position of a positioned ReadFile/WriteFile.
 OVERLAPPED At(uint64_t pos) {
@@ -40,14 +57,15 @@ std::string FolderOf(const std::string& path) {
 
 // MoveFileEx does not replace a read-only file: the attribute goes first, and comes back
 // when the move fails after all.
-bool MoveOver(const std::string& from, const std::string& to) {
-  const DWORD attributes = GetFileAttributesA(to.c_str());
+bool MoveOver(const std::string& from_path, const std::string& to_path) {
+  const std::wstring from = WidePath(from_path), to = WidePath(to_path);
+  const DWORD attributes = GetFileAttributesW(to.c_str());
   const bool read_only =
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-  if (read_only) SetFileAttributesA(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (read_only) SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   const DWORD code = GetLastError();
-  if (read_only) SetFileAttributesA(to.c_str(), attributes);
+  if (read_only) SetFileAttributesW(to.c_str(), attributes);
   SetLastError(code);
   return false;
 }
@@ -65,7 +83,7 @@ std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
 // to ask a link itself.
 std::optional<FileIdentity> IdentityAt(const std::string& path, DWORD flags) {
   const HANDLE handle =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      CreateFileW(WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   const std::optional<FileIdentity> identity = IdentityOfHandle(handle);
@@ -75,38 +93,42 @@ std::optional<FileIdentity> IdentityAt(const std::string& path, DWORD flags) {
 
 // Makes path and the folders above it (links followed: the path is the user's).
 void MakeFolderPath(const std::string& path) {
-  if (CreateDirectoryA(path.c_str(), nullptr) || GetLastError() != ERROR_PATH_NOT_FOUND) return;
+  if (CreateDirectoryW(WidePath(path).c_str(), nullptr) || GetLastError() != ERROR_PATH_NOT_FOUND) return;
   std::string parent = path;
   while (!parent.empty() && (parent.back() == '\\' || parent.back() == '/')) parent.pop_back();
   const size_t slash = parent.find_last_of("\\/");
   if (slash == std::string::npos || slash == 0) return;
   MakeFolderPath(parent.substr(0, slash));
-  CreateDirectoryA(path.c_str(), nullptr);
+  CreateDirectoryW(WidePath(path).c_str(), nullptr);
 }
 
 
 }  // namespace
 
+// The path for a wide function: as it is while its full form is short; else that full form
+// (normalised as the plain functions normalise: '/' to '\', "." and "..", trailing dots and
+// blanks of the last part) behind \\?\ (\\?\UNC\ for \\server\share), which lifts the
+// MAX_PATH limit up to the file system's own (255 characters a part).
+std::wstring WidePath(const std::string& path) {
+  const std::wstring wide = Utf8ToWide(path);
+  if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  const std::wstring full = FullWidePath(wide);
+  if (full.size() < kPlainPathLimit) return wide;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 char PathSeparator() { return '\\'; }
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string AbsolutePath(const std::string& path) {
-  std::vector<char> buffer(MAX_PATH);
-  for (;;) {
-    const DWORD n = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()),
-                                     buffer.data(), nullptr);
-    if (n == 0) return path;
-    if (n < buffer.size()) return std::string(buffer.data(), n);
-    buffer.resize(n + 1);
-  }
-}
+std::string AbsolutePath(const std::string& path) { return WideToUtf8(FullWidePath(Utf8ToWide(path))); }
 
 std::string ExecutableFolder() {
-  std::vector<char> buffer(MAX_PATH);
+  std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return AbsolutePath(".\\");
-    if (n < buffer.size()) return FolderOf(std::string(buffer.data(), n));
+    if (n < buffer.size()) return FolderOf(WideToUtf8(std::wstring_view(buffer.data(), n)));
     buffer.resize(buffer.size() * 2);
   }
 }
@@ -114,26 +136,25 @@ std::string ExecutableFolder() {
 std::string LastSystemErrorText() { return SystemErrorText(static_cast<int>(GetLastError())); }
 
 std::string SystemErrorText(int code) {
-  char buffer[1024];
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, static_cast<DWORD>(code), 0, buffer, sizeof buffer,
-                                 nullptr);
+  wchar_t buffer[1024];
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, static_cast<DWORD>(code), 0, buffer, 1024, nullptr);
   if (n == 0) return "System error " + std::to_string(static_cast<DWORD>(code));
-  return CleanSystemText(std::string(buffer, n));
+  return CleanSystemText(WideToUtf8(std::wstring_view(buffer, n)));
 }
 
 bool FolderExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool MakeFolder(const std::string& path) {
-  CreateDirectoryA(path.c_str(), nullptr);
+  CreateDirectoryW(WidePath(path).c_str(), nullptr);
   return FolderExists(path);
 }
 
 std::string MakeFolderOrReason(const std::string& path) {
-  if (CreateDirectoryA(path.c_str(), nullptr)) return {};
+  if (CreateDirectoryW(WidePath(path).c_str(), nullptr)) return {};
   const DWORD code = GetLastError();
   if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
     return FolderExists(path) ? std::string() : SystemErrorText(ERROR_DIRECTORY);
@@ -141,7 +162,7 @@ std::string MakeFolderOrReason(const std::string& path) {
 }
 
 PathKind KindOfPath(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kFolder;
   return attributes & FILE_ATTRIBUTE_READONLY ? PathKind::kReadOnlyFile : PathKind::kFile;
@@ -157,15 +178,15 @@ void CheckReplaceable(const std::string& final_path, ReadOnlyFiles read_only) {
 }
 
 bool RemoveFile(const std::string& path) {
-  if (DeleteFileA(path.c_str())) return true;
+  if (DeleteFileW(WidePath(path).c_str())) return true;
   const DWORD code = GetLastError();
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
 InputFile::InputFile(const std::string& path, Sharing sharing) : path_(path), handle_(0) {
   const DWORD share = sharing == Sharing::kReadOnly ? FILE_SHARE_READ : 0;
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_READ, share, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     throw Failure(CannotOpenFileMessage(AbsolutePath(path), SystemErrorText(static_cast<int>(code))));
@@ -227,7 +248,7 @@ std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& pa
   if (!shown.empty() && !IsPathSeparator(shown.back())) shown += '\\';
   if (!path.empty()) {
     if (!FolderExists(path)) MakeFolderPath(path);
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) throw Failure(LastSystemErrorText());
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_DIRECTORY));
   }
@@ -243,12 +264,12 @@ std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name)
   // reports for a path through it.
   if (name.empty()) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
   const std::string path = path_ + name;
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (!CreateDirectoryW(WidePath(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
       throw Failure(LastSystemErrorText());
     }
-    attributes = GetFileAttributesA(path.c_str());
+    attributes = GetFileAttributesW(WidePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) throw Failure(LastSystemErrorText());
   }
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -287,7 +308,7 @@ void AtomicOutputFile::Open() {
     // for deletion, so that its removal then takes effect once the process has closed it.
     const TemporaryFileStep step;
     std::string path = NewTemporaryPath(folder);
-    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+    const HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       temp_name_ = std::move(path);
@@ -304,7 +325,7 @@ AtomicOutputFile::~AtomicOutputFile() {
   if (open_) CloseHandle(Handle(handle_));
   if (placed_ || temp_name_.empty()) return;
   const TemporaryFileStep step;
-  DeleteFileA(temp_name_.c_str());
+  DeleteFileW(WidePath(temp_name_).c_str());
   UnregisterTemporaryFile(temp_name_);
 }
 
@@ -347,7 +368,7 @@ void AtomicOutputFile::Finish(bool /*keep_handle*/) { CloseFile(); }
 // are to be replaced, not the file to keep. A link is replaced itself.
 void AtomicOutputFile::CheckExistingName() const {
   const std::string path = FinalPath();
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) ||
       ((attributes & FILE_ATTRIBUTE_READONLY) && read_only_ == ReadOnlyFiles::kKept)) {
@@ -361,7 +382,7 @@ void AtomicOutputFile::CheckExistingName() const {
 bool AtomicOutputFile::PlaceIfNew() {
   CloseFile();
   const TemporaryFileStep step;
-  if (MoveFileExA(temp_name_.c_str(), FinalPath().c_str(), 0)) {
+  if (MoveFileExW(WidePath(temp_name_).c_str(), WidePath(FinalPath()).c_str(), 0)) {
     UnregisterTemporaryFile(temp_name_);
     placed_ = placed_new_ = true;
     return true;
@@ -372,7 +393,7 @@ bool AtomicOutputFile::PlaceIfNew() {
 }
 
 void AtomicOutputFile::Remove() {
-  if (placed_new_) DeleteFileA(FinalPath().c_str());
+  if (placed_new_) DeleteFileW(WidePath(FinalPath()).c_str());
 }
 
 void AtomicOutputFile::Place() {
@@ -394,7 +415,7 @@ ScratchFile::ScratchFile(const std::string& path) : path_(path), handle_(0) {
   // Made and registered in one step: an interrupt removes it whatever the moment (shared for
   // deletion, so that the removal takes effect once the ending process has closed it).
   const TemporaryFileStep step;
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+  const HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
   if (handle == INVALID_HANDLE_VALUE) FailCreate(path, GetLastError());
   RegisterTemporaryFile(path_);
@@ -404,7 +425,7 @@ ScratchFile::ScratchFile(const std::string& path) : path_(path), handle_(0) {
 ScratchFile::~ScratchFile() {
   CloseHandle(Handle(handle_));
   const TemporaryFileStep step;
-  DeleteFileA(path_.c_str());
+  DeleteFileW(WidePath(path_).c_str());
   UnregisterTemporaryFile(path_);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/fs_path.h"
 
 namespace zond::platform {
 
@@ -13,10 +14,10 @@ SkippedFiles ForEachRegularFile(const std::string& folder,
                                                          const std::string& path)>& found) {
   namespace fs = std::filesystem;
   const auto fail = [](const fs::path& path, const std::error_code& error) {
-    throw Failure(CannotOpenFileMessage(AbsolutePath(path.string()), CleanSystemText(error.message())));
+    throw Failure(CannotOpenFileMessage(AbsolutePath(PathText(path)), CleanSystemText(error.message())));
   };
   SkippedFiles skipped;
-  const fs::path root(folder);
+  const fs::path root = FsPath(folder);
   std::error_code error;
   fs::recursive_directory_iterator it(root, error), end;
   if (error) fail(root, error);
@@ -25,7 +26,7 @@ SkippedFiles ForEachRegularFile(const std::string& folder,
     const fs::file_type type = it->symlink_status(error).type();
     if (error) fail(path, error);
     switch (type) {
-      case fs::file_type::regular: found(path.lexically_relative(root).generic_string(), path.string()); break;
+      case fs::file_type::regular: found(GenericPathText(path.lexically_relative(root)), PathText(path)); break;
       case fs::file_type::directory: break;  // entered next
       case fs::file_type::symlink: ++skipped.symbolic_links; break;
       case fs::file_type::fifo: ++skipped.fifos; break;
@@ -43,7 +44,7 @@ SkippedFiles ForEachRegularFile(const std::string& folder,
 
 bool SamePath(const std::string& a, const std::string& b) {
   namespace fs = std::filesystem;
-  return fs::absolute(a).lexically_normal() == fs::absolute(b).lexically_normal();
+  return fs::absolute(FsPath(a)).lexically_normal() == fs::absolute(FsPath(b)).lexically_normal();
 }
 
 }  // namespace zond::platform

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "platform/files.h"
+#include "platform/fs_path.h"
 
 namespace zond::platform {
 namespace {
@@ -101,14 +102,14 @@ void RemoveStaleTemporaryFiles(const std::string& folder) {
   }
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::path where = folder.empty() ? fs::path(".") : fs::path(folder);
+  const fs::path where = folder.empty() ? fs::path(".") : FsPath(folder);
   const unsigned long self = CurrentProcessId();
   for (fs::directory_iterator it(where, error), end; !error && it != end; it.increment(error)) {
-    const std::optional<unsigned long> owner = TemporaryFileOwner(it->path().filename().string());
+    const std::optional<unsigned long> owner = TemporaryFileOwner(PathText(it->path().filename()));
     if (!owner || *owner == self || ProcessIsRunning(*owner)) continue;
     std::error_code ignored;
     if (it->symlink_status(ignored).type() == fs::file_type::regular)
-      RemoveFile(folder + it->path().filename().string());
+      RemoveFile(folder + PathText(it->path().filename()));
   }
 }
 

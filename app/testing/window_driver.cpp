@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "app/testing/window_facts.h"
+#include "platform/wide_text.h"
+
 namespace zond::testing {
 
 namespace {
@@ -23,11 +26,10 @@ BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM p) {
   auto* search = reinterpret_cast<WindowSearch*>(p);
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
-  char name[64] = {}, text[1024] = {};
+  char name[64] = {};
   GetClassNameA(hwnd, name, sizeof name);
-  GetWindowTextA(hwnd, text, sizeof text);
   if (pid == search->pid && IsWindowVisible(hwnd) && std::strcmp(name, search->class_name) == 0 &&
-      *search->caption == text) {
+      *search->caption == WindowText(hwnd)) {
     search->found = hwnd;
     return FALSE;
   }
@@ -39,7 +41,7 @@ BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM p) {
 void ChooseFileInOpenDialog(HWND dialog, const std::string& path) {
   HWND box = GetDlgItem(dialog, kFileNameCombo);
   if (box == nullptr) box = GetDlgItem(dialog, kFileNameEdit);
-  SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(platform::Utf8ToWide(path).c_str()));
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
@@ -55,7 +57,7 @@ HWND WaitForProcessWindow(HANDLE process, const char* class_name, const std::str
 }
 
 RemoteReader::RemoteReader(HANDLE process) : process_(process) {
-  remote_ = static_cast<char*>(VirtualAllocEx(process_, nullptr, sizeof(LVITEMA) + kTextSize,
+  remote_ = static_cast<char*>(VirtualAllocEx(process_, nullptr, sizeof(LVITEMW) + kTextSize * sizeof(wchar_t),
                                               MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
 }
 
@@ -64,24 +66,24 @@ RemoteReader::~RemoteReader() {
 }
 
 std::string RemoteReader::ListViewText(HWND list, int row, int column) {
-  LVITEMA item{};
+  LVITEMW item{};
   item.iSubItem = column;
-  item.pszText = remote_ + sizeof(LVITEMA);
+  item.pszText = reinterpret_cast<wchar_t*>(remote_ + sizeof(LVITEMW));
   item.cchTextMax = kTextSize;
   WriteProcessMemory(process_, remote_, &item, sizeof item, nullptr);
-  SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(remote_));
-  char text[kTextSize] = {};
-  ReadProcessMemory(process_, remote_ + sizeof(LVITEMA), text, kTextSize - 1, nullptr);
-  return text;
+  SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote_));
+  wchar_t text[kTextSize] = {};
+  ReadProcessMemory(process_, remote_ + sizeof(LVITEMW), text, (kTextSize - 1) * sizeof(wchar_t), nullptr);
+  return platform::WideToUtf8(text);
 }
 
 std::string RemoteReader::StatusText(HWND bar, int panel) {
-  const char nothing = 0;
-  WriteProcessMemory(process_, remote_, &nothing, 1, nullptr);
-  SendMessageA(bar, SB_GETTEXTA, panel, reinterpret_cast<LPARAM>(remote_));
-  char text[kTextSize] = {};
-  ReadProcessMemory(process_, remote_, text, kTextSize - 1, nullptr);
-  std::string result = text;
+  const wchar_t nothing = 0;
+  WriteProcessMemory(process_, remote_, &nothing, sizeof nothing, nullptr);
+  SendMessageW(bar, SB_GETTEXTW, panel, reinterpret_cast<LPARAM>(remote_));
+  wchar_t text[kTextSize] = {};
+  ReadProcessMemory(process_, remote_, text, (kTextSize - 1) * sizeof(wchar_t), nullptr);
+  std::string result = platform::WideToUtf8(text);
   if (!result.empty() && result.front() == '\t') result.erase(0, 1);  // the centring mark
   return result;
 }

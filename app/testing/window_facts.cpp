@@ -1,11 +1,13 @@
 #include "app/testing/window_facts.h"
 
+#include "platform/wide_text.h"
+
 namespace zond::testing {
 
 std::string WindowText(HWND hwnd) {
-  char text[4096] = {};
-  GetWindowTextA(hwnd, text, sizeof text);
-  return text;
+  wchar_t text[4096] = {};
+  GetWindowTextW(hwnd, text, 4096);
+  return platform::WideToUtf8(text);
 }
 
 std::string ClassOf(HWND hwnd) {

@@ -7,7 +7,7 @@
 
 namespace zond::testing {
 
-std::string WindowText(HWND hwnd);
+std::string WindowText(HWND hwnd);  // UTF-8
 std::string ClassOf(HWND hwnd);
 // The description of the font the window draws with (WM_GETFONT).
 LOGFONTA FontOf(HWND hwnd);

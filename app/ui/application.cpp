@@ -30,7 +30,7 @@ void Application::DestroyForms() {
 
 void Application::HandleMessage() {
   MSG msg{};
-  const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+  const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
   if (got == 0 || got == -1) {
     terminated_ = true;
     return;
@@ -40,7 +40,7 @@ void Application::HandleMessage() {
 
 void Application::ProcessMessages() {
   MSG msg{};
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       terminated_ = true;
       continue;
@@ -60,7 +60,7 @@ Form* Application::FormOf(HWND hwnd) const {
 void Application::Dispatch(MSG& msg) {
   if (Form* form = FormOf(msg.hwnd); form != nullptr && form->HandleDialogKey(msg)) return;
   TranslateMessage(&msg);
-  DispatchMessageA(&msg);
+  DispatchMessageW(&msg);
 }
 
 void Application::HandleException(std::exception_ptr failure) {
@@ -74,9 +74,22 @@ void Application::HandleException(std::exception_ptr failure) {
   } catch (...) {
     message = "Unknown failure";
   }
-  HWND owner = GetActiveWindow();
-  if (owner != nullptr && FormOf(owner) == nullptr) owner = nullptr;
-  ShowErrorBox(owner, title_, message);
+  ShowErrorBox(ErrorBoxOwner(), title_, message);
+}
+
+HWND Application::ErrorBoxOwner() const {
+  // Not the active window: after the user switched to another program there is none, and an
+  // unowned box would leave the main window enabled behind it.
+  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
+    const HWND w = (*it)->hwnd();
+    if (w != nullptr && IsWindowVisible(w) && IsWindowEnabled(w)) return w;
+  }
+  // The main window disabled under a box of its own, or hidden at start-up; a hidden owner
+  // would cost the box its task-bar button, so then the box stands alone.
+  if (main_form_ != nullptr && main_form_->hwnd() != nullptr && IsWindowVisible(main_form_->hwnd())) {
+    return main_form_->hwnd();
+  }
+  return nullptr;
 }
 
 namespace {

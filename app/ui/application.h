@@ -57,8 +57,11 @@ class Application {
   void HandleMessage();
   // Dispatches every message waiting in the queue, then returns.
   void ProcessMessages();
-  // The default error box for a failure, owned by the active window of the application.
+  // The default error box for a failure, owned by ErrorBoxOwner().
   void HandleException(std::exception_ptr failure);
+  // The form the user works in: the last-made visible, enabled form (a modal box over the main
+  // window), else the main window while it is visible; nullptr while no form is visible.
+  HWND ErrorBoxOwner() const;
   // Disables every enabled top-level window of this thread but `keep`; returns them.
   std::vector<HWND> DisableWindowsExcept(HWND keep) const;
   // Destroys the forms' windows and the forms, last made first.

@@ -1,5 +1,7 @@
 #include "app/ui/error_box.h"
 
+#include "platform/wide_text.h"
+
 namespace zond::ui {
 
 std::string ErrorBoxText(const std::string& message) {
@@ -9,7 +11,11 @@ std::string ErrorBoxText(const std::string& message) {
 }
 
 void ShowErrorBox(HWND owner, const std::string& title, const std::string& message) {
-  MessageBoxA(owner, ErrorBoxText(message).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+  ShowMessageBox(owner, ErrorBoxText(message), title, MB_OK | MB_ICONERROR);
+}
+
+int ShowMessageBox(HWND owner, const std::string& text, const std::string& title, UINT flags) {
+  return MessageBoxW(owner, platform::Utf8ToWide(text).c_str(), platform::Utf8ToWide(title).c_str(), flags);
 }
 
 }  // namespace zond::ui

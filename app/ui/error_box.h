@@ -13,5 +13,7 @@ namespace zond::ui {
 std::string ErrorBoxText(const std::string& message);
 // Modal; returns when the box is closed. `owner` may be nullptr (no window visible yet).
 void ShowErrorBox(HWND owner, const std::string& title, const std::string& message);
+// A message box of UTF-8 texts (through MessageBoxW, so any character shows).
+int ShowMessageBox(HWND owner, const std::string& text, const std::string& title, UINT flags);
 
 }  // namespace zond::ui

@@ -5,6 +5,7 @@
 
 #include "app/ui/application.h"
 #include "app/ui/main_menu.h"
+#include "platform/wide_text.h"
 
 namespace zond::ui {
 
@@ -12,21 +13,32 @@ namespace {
 
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
 
-void RegisterFormClass(const char* class_name, HICON icon, WNDPROC window_proc) {
-  WNDCLASSEXA wc{};
+// A Unicode window class: its caption holds any character, whatever the system's code page.
+void RegisterFormClass(const std::wstring& class_name, HICON icon, WNDPROC window_proc) {
+  WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
-  if (GetClassInfoExA(GetModuleHandleA(nullptr), class_name, &wc)) return;
+  if (GetClassInfoExW(GetModuleHandleW(nullptr), class_name.c_str(), &wc)) return;
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = window_proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hInstance = GetModuleHandleW(nullptr);
   wc.hIcon = icon;
-  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = class_name;
-  RegisterClassExA(&wc);
+  wc.lpszClassName = class_name.c_str();
+  RegisterClassExW(&wc);
 }
 
 }  // namespace
+
+RECT PrimaryWorkArea() {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  if (GetMonitorInfoA(primary, &info)) return info.rcWork;
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  return work;
+}
 
 Form::~Form() { DestroyHandle(); }
 
@@ -41,13 +53,14 @@ void Form::DestroyHandle() {
 void Form::CreateFromLayout(const FormLayout& layout, HWND owner) {
   layout_ = layout;
   font_ = std::make_unique<Font>(layout.font);
-  RegisterFormClass(layout.class_name, app_.icon(), &Form::WindowProc);
+  const std::wstring class_name = platform::Utf8ToWide(layout.class_name);
+  RegisterFormClass(class_name, app_.icon(), &Form::WindowProc);
   const DWORD style = kFormStyle | (layout.minimize_box ? WS_MINIMIZEBOX : 0);
   RECT r{0, 0, layout.client_width, layout.client_height};
   AdjustWindowRectEx(&r, style, FALSE, 0);
-  hwnd_ = CreateWindowExA(0, layout.class_name, layout.caption.c_str(), style, CW_USEDEFAULT,
-                          CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, owner, nullptr,
-                          GetModuleHandleA(nullptr), this);
+  hwnd_ = CreateWindowExW(0, class_name.c_str(), platform::Utf8ToWide(layout.caption).c_str(), style,
+                          CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, owner,
+                          nullptr, GetModuleHandleW(nullptr), this);
   FitClientArea();
 }
 
@@ -69,13 +82,13 @@ void Form::AttachMenu(MainMenu& menu, HMENU handle) {
 LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   Form* form = nullptr;
   if (message == WM_NCCREATE) {
-    form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+    form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     form->hwnd_ = hwnd;
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
   } else {
     form = reinterpret_cast<Form*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   }
-  if (form == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
+  if (form == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
   return form->Dispatch(message, wparam, lparam);
 }
 
@@ -129,7 +142,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     default:
       break;
   }
-  return DefWindowProcA(hwnd_, message, wparam, lparam);
+  return DefWindowProcW(hwnd_, message, wparam, lparam);
 }
 
 LRESULT Form::ReflectCommand(WPARAM wparam, LPARAM lparam) {
@@ -144,12 +157,14 @@ LRESULT Form::ReflectCommand(WPARAM wparam, LPARAM lparam) {
 }
 
 std::string Form::Caption() const {
-  char buffer[1024] = {};
-  GetWindowTextA(hwnd_, buffer, sizeof buffer);
-  return buffer;
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
+  return platform::WideToUtf8(text);
 }
 
-void Form::SetCaption(const std::string& caption) { SetWindowTextA(hwnd_, caption.c_str()); }
+void Form::SetCaption(const std::string& caption) {
+  SetWindowTextW(hwnd_, platform::Utf8ToWide(caption).c_str());
+}
 
 void Form::Show() {
   ApplyPlacement();
@@ -168,8 +183,11 @@ void Form::ApplyPlacement() {
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
   int left = 0, top = 0;
   if (layout_.placement == Placement::kDesktopCenter) {
-    left = GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2;
-    top = GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2;
+    // The primary monitor's work area, not the whole virtual screen: with two monitors the
+    // window would open split across them, or partly off-screen when they are offset.
+    const RECT work = PrimaryWorkArea();
+    left = work.left + ((work.right - work.left) - width) / 2;
+    top = work.top + ((work.bottom - work.top) - height) / 2;
   } else {
     if (placed_) return;  // later showings: where it was last closed
     RECT main{};
@@ -188,9 +206,12 @@ int Form::ShowModal() {
   modal_ = true;
   modal_result_ = kModalNone;
   Show();
+  // A quit request taken while the box is up ends it; one taken before (in a pause of long
+  // work, the application ends when that returns) leaves it to the user.
+  const bool ending_before = app_.terminated();
   while (modal_result_ == kModalNone) {
     app_.HandleMessage();
-    if (app_.terminated()) modal_result_ = kModalCancel;
+    if (app_.terminated() && !ending_before) modal_result_ = kModalCancel;
   }
   for (HWND w : disabled) EnableWindow(w, TRUE);
   Hide();

@@ -1,8 +1,8 @@
 // The base of the application's windows: a top-level window built from a layout table, with
 // one window-procedure trampoline that binds the object at WM_NCCREATE, notifications reflected
 // to the controls that own them, Tab/Enter handling, modal showing with a modal result, and
-// centring on the desktop or over the main window. A failure in a handler goes to the
-// application's default error box and never crosses the window procedure.
+// centring on the primary monitor's work area or over the main window. A failure in a handler
+// goes to the application's default error box and never crosses the window procedure.
 #pragma once
 
 #include <windows.h>
@@ -20,9 +20,12 @@ class Application;
 class MainMenu;
 
 enum class Placement {
-  kDesktopCenter,    // centred on the desktop every time the window opens
+  kDesktopCenter,    // centred on the primary monitor's work area every time the window opens
   kMainFormCenter,   // first showing centred over the main window's frame, then where it was
 };
+
+// The work area (the screen without the task bar) of the primary monitor.
+RECT PrimaryWorkArea();
 
 enum ModalResult : int { kModalNone = 0, kModalOk = 1, kModalCancel = 2 };
 
@@ -50,6 +53,7 @@ class Form {
   Application& app() const { return app_; }
   const FormLayout& layout() const { return layout_; }
 
+  // The caption in UTF-8 (through the wide functions, so any character shows).
   std::string Caption() const;
   void SetCaption(const std::string& caption);
   void Show();

@@ -1,6 +1,7 @@
 #include "app/ui/label.h"
 
 #include <exception>
+#include <vector>
 
 #include "app/ui/application.h"
 #include "app/ui/form.h"
@@ -67,10 +68,36 @@ void Label::OnCommand(WORD code) {
   if (code == STN_CLICKED && on_click) on_click(*this);
 }
 
+void Label::Paint() {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(hwnd(), &paint);
+  HGDIOBJ old = SelectObject(dc, font_->handle());
+  // The colours come from the form, as a static control takes them (OnControlColor).
+  SendMessageA(GetParent(hwnd()), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+               reinterpret_cast<LPARAM>(hwnd()));
+  const std::string text = Text();
+  const int n = static_cast<int>(text.size());
+  // Each glyph at the advance that the font reports, which is what SizeToText measured: some
+  // renderers place glyphs closer than their reported widths, and then the underline (drawn to
+  // the measured width) would run past the last glyph.
+  std::vector<INT> ends(text.size()), advances(text.size());
+  SIZE size{};
+  if (n > 0 && GetTextExtentExPointA(dc, text.c_str(), n, 0, nullptr, ends.data(), &size)) {
+    for (int i = 0; i < n; ++i) advances[i] = ends[i] - (i > 0 ? ends[i - 1] : 0);
+    ExtTextOutA(dc, 0, 0, 0, nullptr, text.c_str(), static_cast<UINT>(n), advances.data());
+  }
+  SelectObject(dc, old);
+  EndPaint(hwnd(), &paint);
+}
+
 LRESULT CALLBACK Label::SubclassProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* label = static_cast<Label*>(Control::FromHandle(hwnd));
   if (label == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
   try {
+    if (message == WM_PAINT) {
+      label->Paint();
+      return 0;
+    }
     return label->HandleMouse(message, wparam, lparam);
   } catch (...) {
     label->parent()->app().HandleException(std::current_exception());

@@ -1,6 +1,8 @@
 // A text label: draws no background of its own (transparent), sizes itself to its text (one
-// line in its font), has its own font and colour, an optional cursor shown while the pointer
-// is over it, and click, pointer-enter and pointer-leave events (leave through TrackMouseEvent).
+// line in its font) and draws each glyph at the advance its font reports, so the text and its
+// underline fill exactly that size; has its own font and colour, an optional cursor shown while
+// the pointer is over it, and click, pointer-enter and pointer-leave events (leave through
+// TrackMouseEvent).
 #pragma once
 
 #include <functional>
@@ -36,6 +38,7 @@ class Label : public Control {
   LRESULT HandleMouse(UINT message, WPARAM wparam, LPARAM lparam);
   void SizeToText();
   void Repaint();
+  void Paint();
 
   std::unique_ptr<Font> font_;
   HCURSOR cursor_ = nullptr;

@@ -1,38 +1,46 @@
 #include "app/ui/open_dialog.h"
 
-namespace zond::ui {
+#include "platform/wide_text.h"
 
-std::string OpenDialog::SystemFilter(const std::string& filter) {
-  std::string result = filter;
-  for (char& c : result) {
-    if (c == '|') c = '\0';
+namespace zond::ui {
+namespace {
+// Room for a long path (the \\?\ form goes up to 32767 characters).
+constexpr size_t kFileBufferSize = 32768;
+}  // namespace
+
+std::wstring OpenDialog::SystemFilter(const std::string& filter) {
+  std::wstring result = platform::Utf8ToWide(filter);
+  for (wchar_t& c : result) {
+    if (c == L'|') c = L'\0';
   }
-  result.push_back('\0');
-  result.push_back('\0');
+  result.push_back(L'\0');
+  result.push_back(L'\0');
   return result;
 }
 
-OPENFILENAMEA OpenDialog::Parameters(HWND owner, char* buffer, std::string& filter_storage) const {
-  filter_storage = SystemFilter(filter_);
-  OPENFILENAMEA ofn{};
+void OpenDialog::Prepare(HWND owner, Call& call) const {
+  call.title = platform::Utf8ToWide(title_);
+  call.filter = SystemFilter(filter_);
+  call.initial_dir = platform::Utf8ToWide(initial_dir_);
+  call.file.assign(kFileBufferSize, L'\0');
+  OPENFILENAMEW& ofn = call.ofn;
+  ofn = OPENFILENAMEW{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter_storage.c_str();
+  ofn.lpstrFilter = call.filter.c_str();
   ofn.nFilterIndex = 1;
-  ofn.lpstrFile = buffer;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrInitialDir = initial_dir_.empty() ? nullptr : initial_dir_.c_str();
-  ofn.lpstrTitle = title_.c_str();
+  ofn.lpstrFile = call.file.data();
+  ofn.nMaxFile = static_cast<DWORD>(call.file.size());
+  ofn.lpstrInitialDir = initial_dir_.empty() ? nullptr : call.initial_dir.c_str();
+  ofn.lpstrTitle = call.title.c_str();
   ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
-  return ofn;
 }
 
 bool OpenDialog::Execute(HWND owner) {
-  char buffer[MAX_PATH] = {};
-  std::string filter;
-  OPENFILENAMEA ofn = Parameters(owner, buffer, filter);
-  if (!GetOpenFileNameA(&ofn)) return false;
-  file_name_ = buffer;
+  Call call;
+  Prepare(owner, call);
+  if (!GetOpenFileNameW(&call.ofn)) return false;
+  file_name_ = platform::WideToUtf8(call.file.data());
   return true;
 }
 

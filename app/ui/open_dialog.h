@@ -1,13 +1,15 @@
 // The system's open-file dialog for one file: a title, a filter written as "shown|pattern"
 // pairs, and the settings this application uses (read-only box hidden, resizable, Explorer
 // style, the file need not exist, no default extension). The initial folder is set before each
-// use; the chosen full path is read afterwards.
+// use; the chosen full path is read afterwards. The dialog is the wide one, so a path that the
+// system's code page cannot hold comes back whole; texts here are UTF-8.
 #pragma once
 
 #include <windows.h>
 #include <commdlg.h>
 
 #include <string>
+#include <vector>
 
 namespace zond::ui {
 
@@ -22,10 +24,16 @@ class OpenDialog {
   const std::string& file_name() const { return file_name_; }
 
   // The filter in the system's form: each '|' becomes a NUL, and two NULs end it.
-  static std::string SystemFilter(const std::string& filter);
-  // The structure handed to GetOpenFileNameA; `buffer` (MAX_PATH bytes) receives the path.
-  // The strings it points to live as long as this object and `filter_storage`.
-  OPENFILENAMEA Parameters(HWND owner, char* buffer, std::string& filter_storage) const;
+  static std::wstring SystemFilter(const std::string& filter);
+
+  // What GetOpenFileNameW is handed; the strings that `ofn` points to live in the object.
+  struct Call {
+    std::wstring title, filter, initial_dir;
+    std::vector<wchar_t> file;  // receives the chosen path
+    OPENFILENAMEW ofn{};
+  };
+  // Call is filled in place: `ofn` points into it, so it is neither copied nor moved.
+  void Prepare(HWND owner, Call& call) const;
 
  private:
   std::string title_;

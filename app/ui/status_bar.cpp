@@ -2,11 +2,13 @@
 
 #include <commctrl.h>
 
+#include "platform/wide_text.h"
+
 namespace zond::ui {
 
 namespace {
 // A leading tab centres a status-bar text.
-constexpr char kCentre = '\t';
+constexpr wchar_t kCentre = L'\t';
 }  // namespace
 
 void StatusBar::Create(Form& form, const Bounds& bounds, const std::vector<int>& panel_widths) {
@@ -33,17 +35,17 @@ std::vector<int> StatusBar::PanelEdges() const {
 }
 
 std::string StatusBar::PanelText(int panel) const {
-  const auto length = LOWORD(SendMessageA(hwnd(), SB_GETTEXTLENGTHA, panel, 0));
-  std::string text(length + 1u, '\0');
-  SendMessageA(hwnd(), SB_GETTEXTA, panel, reinterpret_cast<LPARAM>(text.data()));
+  const auto length = LOWORD(SendMessageW(hwnd(), SB_GETTEXTLENGTHW, panel, 0));
+  std::wstring text(length + 1u, L'\0');
+  SendMessageW(hwnd(), SB_GETTEXTW, panel, reinterpret_cast<LPARAM>(text.data()));
   text.resize(length);
   if (!text.empty() && text.front() == kCentre) text.erase(0, 1);
-  return text;
+  return platform::WideToUtf8(text);
 }
 
 void StatusBar::SetPanelText(int panel, const std::string& text) {
-  const std::string centred = kCentre + text;
-  SendMessageA(hwnd(), SB_SETTEXTA, panel, reinterpret_cast<LPARAM>(centred.c_str()));
+  const std::wstring centred = kCentre + platform::Utf8ToWide(text);
+  SendMessageW(hwnd(), SB_SETTEXTW, panel, reinterpret_cast<LPARAM>(centred.c_str()));
 }
 
 }  // namespace zond::ui

@@ -1,5 +1,6 @@
 // A status bar with fixed-width panels; the last panel reaches to the right end of the bar.
-// Texts are centred and drawn in the system's status-bar font, not the form's. Takes no focus.
+// Texts (UTF-8, through the wide messages) are centred and drawn in the system's status-bar
+// font, not the form's. Takes no focus.
 #pragma once
 
 #include <string>

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+
+#include "platform/fs_path.h"
 
 namespace zond::testing {
 namespace {
@@ -116,8 +119,20 @@ std::string ArchiveBuilder::Bytes() const {
   return bytes;
 }
 
+namespace {
+// The program's path text (UTF-8 on Windows) opened as the platform layer would open it.
+std::FILE* OpenForWriting(const std::string& path) {
+  const std::filesystem::path native = platform::FsPath(path);
+#ifdef _WIN32
+  return _wfopen(native.c_str(), L"wb");
+#else
+  return std::fopen(native.c_str(), "wb");
+#endif
+}
+}  // namespace
+
 void ArchiveBuilder::WriteFile(const std::string& path) const {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = OpenForWriting(path);
   if (!f) Die("cannot create", path);
   for (const Piece& p : Pieces()) {
     if (!SeekTo(f, p.offset) || std::fwrite(p.bytes.data(), 1, p.bytes.size(), f) != p.bytes.size()) {

@@ -16,6 +16,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/fs_path.h"
+
 namespace zond::testing {
 namespace {
 
@@ -119,20 +121,20 @@ std::string IncompressibleBytes(size_t n, uint32_t seed) {
 }
 
 std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::FsPath(path), std::ios::binary);
   if (!in) Die("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(platform::FsPath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) Die("cannot write " + path);
 }
 
 bool PathExists(const std::string& path) {
   std::error_code ec;
-  return fs::exists(fs::path(path), ec);
+  return fs::exists(platform::FsPath(path), ec);
 }
 
 std::string FailureOf(const std::function<void()>& f) {

@@ -42,8 +42,8 @@ _zond() {
 
   local opts
   case $cmd in
-    list) opts='--names --json -l --long --unknown --summary --guess-ext --hashes -h --help' ;;
-    unpack) opts='-o --output --names -j --jobs --include --exclude --keep-going -q --quiet --overwrite --skip-existing --dry-run -O --to-stdout --guess-ext -h --help' ;;
+    list) opts='--names --json -l --long --unknown --summary --guess-ext --hashes --name-encoding -h --help' ;;
+    unpack) opts='-o --output --names -j --jobs --include --exclude --keep-going -q --quiet --overwrite --skip-existing --dry-run -O --to-stdout --guess-ext --name-encoding -h --help' ;;
     hash) opts='-h --help' ;;
     pack) opts='-o --output --big-endian --level --names-out --dry-run --skip-unsafe -q --quiet -h --help' ;;
     verify) opts='--names -h --help' ;;
@@ -71,6 +71,7 @@ _zond() {
       return ;;
     --only-hits) _zond_files '*.[zZ][oO][nN][dD]'; return ;;
     -j|--jobs|--level|--include|--exclude|--max-other) return ;;
+    --name-encoding) COMPREPLY=($(compgen -W 'cp1251 cp1252 koi8-r utf-8' -- "$cur")); return ;;
   esac
 
   if [[ $cur == -* ]]; then

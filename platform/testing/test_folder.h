@@ -1,6 +1,7 @@
 // For tests: a fresh, uniquely named folder under the system's temporary folder, removed with
 // everything in it when the object goes (also what a test made read-only). Paths are given in
-// this system's own form; names inside the folder are written with '/'.
+// this system's own form and text (UTF-8 on Windows, platform/fs_path.h); names inside the
+// folder are written with '/'.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <random>
 #include <set>
 #include <string>
+
+#include "platform/fs_path.h"
 
 namespace zond::testing {
 
@@ -27,10 +30,10 @@ class TestFolder {
         ("zond-test-" + std::to_string(stamp) + "-" + std::to_string(std::random_device{}()) +
          "-" + std::to_string(counter++));
     std::filesystem::create_directories(folder);
-    path_ = folder.string() + static_cast<char>(std::filesystem::path::preferred_separator);
+    path_ = platform::PathText(folder) + static_cast<char>(std::filesystem::path::preferred_separator);
   }
   ~TestFolder() {
-    const std::filesystem::path folder(path_);
+    const std::filesystem::path folder = platform::FsPath(path_);
     std::error_code ignored;
     std::filesystem::permissions(folder, std::filesystem::perms::all, ignored);
     // Stepping with an error code: a tree the iterator cannot walk (deeper than MAX_PATH on
@@ -58,20 +61,21 @@ class TestFolder {
   // Writes a file of these bytes (making its folders) and returns its path.
   std::string Write(const std::string& relative, const std::string& bytes) const {
     const std::string file = *this / relative;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
+    std::filesystem::create_directories(platform::FsPath(file).parent_path());
+    std::ofstream(platform::FsPath(file), std::ios::binary) << bytes;
     return file;
   }
   static std::string Read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(platform::FsPath(file), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   // The relative names ('/'-separated, sorted, one a line) of all regular files below path().
   std::string ListFiles() const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+    const std::filesystem::path root = platform::FsPath(path_);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
       if (entry.is_regular_file()) {
-        names.insert(entry.path().lexically_relative(path_).generic_string());
+        names.insert(platform::GenericPathText(entry.path().lexically_relative(root)));
       }
     }
     std::string lines;

@@ -1,11 +1,14 @@
-// The listing goes through the system's 8-bit directory functions, so names that are not
-// valid text in any encoding are listed byte for byte as the core wrote them.
+// The listing goes through the system's own directory functions: on POSIX 8-bit, so names that
+// are not valid text in any encoding are listed byte for byte as the core wrote them; on
+// Windows wide (long paths too), and the names come back as the program's UTF-8 path text.
 #include "tests/hardening/folder_snapshot.h"
 
 #include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "platform/wide_text.h"
 #else
 #include <dirent.h>
 #include <sys/stat.h>
@@ -25,14 +28,14 @@ struct Child {
 #if defined(_WIN32)
 std::vector<Child> Children(const std::string& folder) {
   std::vector<Child> children;
-  WIN32_FIND_DATAA found;
-  const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  const HANDLE find = FindFirstFileW(platform::WidePath(folder + "\\*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return children;
   do {
-    const std::string name = found.cFileName;
+    const std::string name = platform::WideToUtf8(found.cFileName);
     if (name == "." || name == "..") continue;
     children.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-  } while (FindNextFileA(find, &found));
+  } while (FindNextFileW(find, &found));
   FindClose(find);
   return children;
 }
@@ -56,7 +59,7 @@ std::vector<Child> Children(const std::string& folder) {
 
 void RemoveFolder(const std::string& folder) {
 #if defined(_WIN32)
-  RemoveDirectoryA(folder.c_str());
+  RemoveDirectoryW(platform::WidePath(folder).c_str());
 #else
   rmdir(folder.c_str());
 #endif

@@ -17,6 +17,7 @@
 #include "archive/unpack_run.h"
 #include "namebase/hash_name.h"
 #include "namebase/name_base.h"
+#include "platform/text.h"
 #include "tests/hardening/outcome_checks.h"
 #include "tests/hardening/process_probe.h"
 #include "tests/hardening/unpack_harness.h"
@@ -100,9 +101,12 @@ HostileCase Unsafe(const char* label, std::string name) {
 }
 
 // 39 folders of 99 characters and a file name of 100: a resolved name of 4,000 characters.
-std::string DeepName() {
+// Under Wine a Windows path maps to a POSIX path below the prefix's folder, which must stay
+// within 4,096 bytes, so the Windows build takes 30 folders (3,100 characters, far past
+// MAX_PATH).
+std::string DeepName(int folders = 39) {
   std::string name;
-  for (int i = 0; i < 39; ++i) name += std::string(99, static_cast<char>('a' + i % 26)) + "/";
+  for (int i = 0; i < folders; ++i) name += std::string(99, static_cast<char>('a' + i % 26)) + "/";
   return name + std::string(96, 'f') + ".txt";
 }
 const std::string kLongComponent = std::string(3996, 'n') + ".txt";
@@ -166,7 +170,6 @@ const std::string kRandom = IncompressibleBytes(100000, 7);
 // where a file is needed.
 #if defined(_WIN32)
 const char kComponentTooLongText[] = "File not found";
-const char kPathTooLongText[] = "File name is too long";
 const char kNoFolderText[] = "Path not found";
 const char kNotAFolderText[] = "Path not found";
 const char kIsAFolderText[] = "Access denied";
@@ -194,6 +197,10 @@ std::vector<HostileCase> Cases() {
       Unsafe("DeviceCom1InFolder", "dir/Com1"),
       Unsafe("DeviceLpt9Ext", "LPT9.x"),
       Unsafe("DeviceAsFolder", "aux/readme.txt"),
+      Unsafe("DeviceConin", "CONIN$"),
+      Unsafe("DeviceConoutTxt", "conout$.txt"),
+      Unsafe("DeviceClockAsFolder", "Clock$/time.txt"),
+      Unsafe("DeviceComSuperscriptUtf8", "COM\xC2\xB9"),
       Unsafe("EmptyName", ""),
       Unsafe("EmptyFilePart", "folder/"),
       {"CaseCollision",
@@ -213,8 +220,9 @@ std::vector<HostileCase> Cases() {
       {"LongComponent", [] { return HostileStored(); }, {{kHostileHash, kLongComponent}},
        kComponentTooLongText, FirstOnly(), nullptr, kLongComponent},
 #if defined(_WIN32)
-      {"LongPath", [] { return HostileStored(); }, {{kHostileHash, DeepName()}},
-       kPathTooLongText, FirstOnly(), nullptr, DeepName()},
+      // Past MAX_PATH: written through the \\?\ form like any other name.
+      {"LongPath", [] { return HostileStored("deep"); }, {{kHostileHash, DeepName(30)}}, "",
+       FirstAnd({{DeepName(30), "deep"}})},
 #else
       // Within the system's limits: written like any other name.
       {"LongPath", [] { return HostileStored("deep"); }, {{kHostileHash, DeepName()}}, "",
@@ -223,7 +231,7 @@ std::vector<HostileCase> Cases() {
       {"NameBaseNulAndBadText", NameBaseArchive, {}, "",
        {{"first.txt", kFirstContent},
         {"good/one.txt", "one"},
-        {kBadText, "bad text"},
+        {platform::NameAsPathText(kBadText), "bad text"},  // Windows: through the code page
         {UnknownName(HashName("")), "empty line"},
         {UnknownName(HashName("hidden/after-nul.txt")), "after nul"},
         {"tail", "tail"},
@@ -231,7 +239,8 @@ std::vector<HostileCase> Cases() {
        [](const UnpackHarness& harness) {
          auto base = std::make_shared<NameBase>(
              LoadNameBaseFile(harness.folder().Write("names.list", kNameBaseBytes)));
-         return NameResolver([base](uint32_t hash) { return base->ResolveEntryName(hash); });
+         return NameResolver(
+             [base](uint32_t hash) { return platform::NameAsPathText(base->ResolveEntryName(hash)); });
        }},
       {"BigEndianShortTable", BigEndianShortTable, {{kSecondHash, "second.txt"}},
        "Stream read error",
