@@ -63,7 +63,8 @@ def command_rows(cores):
     return [("zond-j1", "zond unpack -j 1"), ("zond-jall", "zond unpack -j %d" % cores),
             ("candidate-j1", "candidate -j 1"), ("candidate-jall", "candidate -j %d" % cores),
             ("bsdtar", "bsdtar -xf (zip)"), ("unzip", "unzip -q (zip)"), ("cp", "cp -r"),
-            ("write-1", "write floor, 1 thread"), ("write-%d" % cores, "write floor, %d threads" % cores)]
+            ("write-1", "write floor, 1 thread"), ("write-%d" % cores, "write floor, %d threads" % cores),
+            ("harvest", "zond names harvest (half the names)")]
 
 
 class Ratio:
@@ -113,6 +114,7 @@ def ratios(cores):
         Ratio("zond -j %d / bsdtar" % cores, over(jall, "bsdtar"), 1 / 3, ["level6"], many),
         Ratio("zond -j %d / cp -r" % cores, over(jall, "cp"), 2, ["level6"], many),
         Ratio("zond -j 1 / unzip", over("zond-j1", "unzip")),
+        Ratio("zond names harvest / zond -j %d" % cores, over("harvest", jall), 2, ["level6"]),
         Ratio("zond -j 1 / zlib in memory", over("zond-j1", "inflate-zlib")),
         Ratio("candidate -j 1 / bsdtar", over("candidate-j1", "bsdtar")),
         Ratio("candidate -j %d / zond -j %d" % (cores, cores), over("candidate-jall", jall)),
@@ -148,6 +150,11 @@ def build_tables(m, workloads, cores):
     if m.get("candidate_list") is not None:
         other.add("candidate list", seconds(m["candidate_list"]))
     other.add("peak memory, zond list", mib(m["list_rss"]))
+    other.add("zond names harvest of %s, half the names (%d unknown): names found, right" % (
+        keys[0], m["harvest_unknown"]), "%d, %d" % (m["harvest_found"], m["harvest_real"]))
+    other.add("peak memory, zond names harvest", mib(m["harvest_rss"]))
+    other.add("zond names check, %d lines, %d entries" % (m["name_lines"], m["list_entries"]),
+              seconds(m["names_check"]), "< 1 s", verdict(m["names_check"], 1.0, strict=True))
     for name, ok in m["checks"]:
         other.add("check: " + name, "equal" if ok else "DIFFERENT", "equal", "PASS" if ok else "MISS")
     return [times, ratio_table, other]

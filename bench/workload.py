@@ -126,10 +126,26 @@ def mixed_names(rng, count, hash_names):
     return [(n, os.path.splitext(n)[1] in _TEXT_EXT) for n in names]
 
 
+def mentions(rng, names, count=2):
+    """Lines that name other files of the tree, as game scripts do: quoted, a fifth of them
+    with backslashes, a tenth in upper case (what zond names harvest has to find)."""
+    lines = []
+    for _ in range(count):
+        name = rng.choice(names)[0]
+        form = rng.random()
+        if form < 0.2:
+            name = name.replace("/", "\\")
+        elif form < 0.3:
+            name = name.upper()
+        lines.append('ref = "%s"\n' % name)
+    return "".join(lines).encode()
+
+
 def make_mixed_tree(root, rng, count, total, large, hash_names, code=False):
     """Writes the mixed tree; the large files alternate text and binary bytes like the rest.
     The binary half is random bytes (stored by the packer), or with `code` bytes shaped like
-    executables (deflated). Returns (file count, byte count)."""
+    executables (deflated). Every text file starts by naming two other files (what zond names
+    harvest has to find). Returns (file count, byte count)."""
     text = TextSource(rng)
     binary = CodeSource(rng).chunks if code else random_chunks
     names = mixed_names(rng, count, hash_names)
@@ -138,7 +154,12 @@ def make_mixed_tree(root, rng, count, total, large, hash_names, code=False):
     for (name, compressible), size in zip(names, sizes):
         path = os.path.join(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        write_file(path, text.chunks(size) if compressible else binary(size))
+        if compressible:
+            head = mentions(rng, names)
+            write_file(path, [head] + list(text.chunks(max(size - len(head), 0))))
+            size = max(size, len(head))
+        else:
+            write_file(path, binary(size))
         byte_count += size
     return len(names), byte_count
 

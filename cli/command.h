@@ -24,6 +24,7 @@ CommandRunner SetupUnpackCommand(CLI::App& command);
 CommandRunner SetupHashCommand(CLI::App& command);
 CommandRunner SetupPackCommand(CLI::App& command);
 CommandRunner SetupVerifyCommand(CLI::App& command);
+CommandRunner SetupNamesCommand(CLI::App& command);
 
 // Passes decimal digits only, so "-j abc" says "--jobs: abc is not a whole number" before a
 // range check speaks of a value it could not read.

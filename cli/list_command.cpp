@@ -1,19 +1,25 @@
 // zond list ARCHIVE [ENTRY|GLOB|#HEX8|MORE.zond]... [--names FILE] [--json] [-l] [--unknown]
-// [--name-encoding ENC]:
-// the entries of one or more archives in table order, as TAB-separated lines (list_formats.h),
-// a table for people (-l) or JSON.
+// [--summary] [--guess-ext] [--hashes] [--name-encoding ENC]: the entries of one or more
+// archives in table order, as TAB-separated lines (list_formats.h), a table for people (-l) or
+// JSON; with --summary each archive's coverage line after its entries; with --hashes only the
+// distinct hashes of the entries taken, of every archive together, sorted.
 //
 // Which argument is what: archive_arguments.h. The selectors are an EntrySelection applied to
 // every archive. A selector that takes no entry of any archive is an error.
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <thread>
 
+#include "archive/coverage.h"
 #include "cli/archive_arguments.h"
 #include "cli/command.h"
+#include "cli/entry_naming.h"
 #include "cli/entry_selection.h"
 #include "cli/list_formats.h"
 #include "cli/name_base_option.h"
 #include "cli/opened_archive.h"
+#include "namebase/hash_name.h"
 #include "platform/failure.h"
 
 namespace zond::cli {
@@ -25,6 +31,9 @@ struct ListOptions {
   bool json = false;
   bool long_format = false;
   bool unknown_only = false;
+  bool summary = false;
+  bool hashes = false;
+  bool guess_ext = false;
   std::string name_encoding;
 };
 
@@ -59,6 +68,7 @@ class ListRun {
         FailArchive(path, failure);
       }
     }
+    if (options_.hashes) PrintHashes();
     if (options_.json && Several()) PrintJson(objects, console_.out);
     if (options_.json && !Several() && !objects.empty()) PrintJson(objects[0], console_.out);
     // An archive that could not be read may have held what a selector asked for.
@@ -86,11 +96,11 @@ class ListRun {
     failed_ = true;
   }
 
-  std::vector<ListedEntry> Listed(const RecordTable& table) {
+  std::vector<ListedEntry> Listed(const RecordTable& table, const EntryNaming& naming) {
     std::vector<ListedEntry> listed;
     for (size_t i = 0; i < table.records.size(); ++i) {
       const EntryRecord& r = table.records[i];
-      std::string name = name_text_(names_->ResolveEntryName(r.hash));
+      std::string name = name_text_(naming(r.hash));
       // Selectors first: one that names a known entry was found, even when --unknown drops it.
       if (!selection_.Selects(r.hash, name, &matched_)) continue;
       const bool resolved = names_->Find(r.hash).has_value();
@@ -102,10 +112,15 @@ class ListRun {
 
   void ListArchive(const std::string& path, const OpenedArchive& archive, size_t position,
                    nlohmann::ordered_json& objects) {
-    const std::vector<ListedEntry> listed = Listed(archive.table);
+    const EntryNaming naming(*names_, archive.source, archive.table, options_.guess_ext,
+                             std::max(1u, std::thread::hardware_concurrency()));
+    const std::vector<ListedEntry> listed = Listed(archive.table, naming);
     // A short table: the text lists the records read so far; JSON stays all or nothing.
-    if (options_.json) {
-      if (!archive.table.short_at) objects.push_back(JsonObject(path, archive.table, listed));
+    if (options_.hashes) {
+      for (const ListedEntry& e : listed) hashes_.push_back(e.record->hash);
+    } else if (options_.json) {
+      if (!archive.table.short_at)
+        objects.push_back(JsonObject(path, archive.table, CountCoverage(archive.table, *names_), listed));
     } else if (options_.long_format) {
       if (Several()) console_.out << (position > 0 ? "\n" : "") << path << ":\n";
       PrintLong(listed, console_.out);
@@ -113,6 +128,19 @@ class ListRun {
       PrintLines(listed, Several() ? path + '\t' : std::string(), console_.out);
     }
     if (archive.table.short_at) throw archive.ShortTableFailure();
+    if (options_.summary) {
+      console_.out << (Several() ? path + ": " : std::string())
+                   << CoverageLine(CountCoverage(archive.table, *names_)) << '\n';
+    }
+  }
+
+  // The distinct hashes of every archive's entries taken, ascending, one HEX8 a line.
+  void PrintHashes() {
+    std::sort(hashes_.begin(), hashes_.end());
+    hashes_.erase(std::unique(hashes_.begin(), hashes_.end()), hashes_.end());
+    std::string text;
+    for (uint32_t hash : hashes_) text += Hex8(hash) + '\n';
+    console_.out << text;
   }
 
   const ListOptions& options_;
@@ -122,6 +150,7 @@ class ListRun {
   const EntrySelection selection_;
   std::vector<bool> matched_;
   std::optional<NameBase> names_;
+  std::vector<uint32_t> hashes_;
   bool failed_ = false;
 };
 
@@ -139,11 +168,27 @@ CommandRunner SetupListCommand(CLI::App& command) {
   CLI::Option* json = command.add_flag(
       "--json", options->json,
       "Print one JSON object (several archives: a JSON array of them); \"count\" is the "
-      "archive's entries, \"listed\" those in \"entries\"");
-  command.add_flag("-l,--long", options->long_format,
-                   "A table for people: header, sizes in KiB/MiB, totals")
-      ->excludes(json);
+      "archive's entries, \"named\" and \"unknown\" how many of them the name base names and "
+      "does not, \"listed\" those in \"entries\"");
+  CLI::Option* long_format =
+      command.add_flag("-l,--long", options->long_format,
+                       "A table for people: header, sizes in KiB/MiB, totals")
+          ->excludes(json);
   command.add_flag("--unknown", options->unknown_only, "Only entries the name base does not name");
+  CLI::Option* summary = command.add_flag(
+      "--summary", options->summary,
+      "After each archive's entries one line: entries, named, unknown, packed and unpacked bytes");
+  summary->excludes(json);
+  CLI::Option* guess = command.add_flag("--guess-ext", options->guess_ext,
+                                        "Unknown entries whose content has a known signature "
+                                        "get its extension (__Unknown/HEX8.dds)");
+  command.add_flag("--hashes", options->hashes,
+                   "Only the distinct hashes of the entries taken from every archive, one HEX8 "
+                   "a line, sorted (with --unknown: the hashes to find names for)")
+      ->excludes(json)
+      ->excludes(long_format)
+      ->excludes(summary)
+      ->excludes(guess);
   AddNameEncodingOption(command, options->name_encoding);
   // The rule of the arguments, then the footer every command has.
   command.footer(

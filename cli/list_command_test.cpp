@@ -79,8 +79,10 @@ TEST(ListCommand, JsonObject) {
     EXPECT_EQ(j["entries"][1]["resolved"], false);
     std::vector<std::string> top_keys, keys;
     for (const auto& item : j.items()) top_keys.push_back(item.key());
-    EXPECT_EQ(top_keys,
-              (std::vector<std::string>{"archive", "byte_order", "count", "listed", "entries"}));
+    EXPECT_EQ(top_keys, (std::vector<std::string>{"archive", "byte_order", "count", "named",
+                                                  "unknown", "listed", "entries"}));
+    EXPECT_EQ(j["named"], 2);
+    EXPECT_EQ(j["unknown"], 1);
     EXPECT_EQ(j["listed"], 3);
     for (const auto& item : e.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"index", "hash", "name", "resolved", "offset",
@@ -91,6 +93,7 @@ TEST(ListCommand, JsonObject) {
     EXPECT_EQ(unknown["count"], 3) << "the archive's";
     EXPECT_EQ(unknown["listed"], 1) << "the entries that follow";
     EXPECT_EQ(unknown["entries"][0]["index"], 2);
+    EXPECT_EQ(unknown["named"], 2) << "the archive's counts, whatever the filter";
   }
 }
 

@@ -51,7 +51,7 @@ void PrintLong(const std::vector<ListedEntry>& entries, std::ostream& out) {
 }
 
 nlohmann::ordered_json JsonObject(const std::string& archive_path, const RecordTable& table,
-                                  const std::vector<ListedEntry>& entries) {
+                                  const Coverage& coverage, const std::vector<ListedEntry>& entries) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const ListedEntry& e : entries) {
     const EntryRecord& r = *e.record;
@@ -70,6 +70,8 @@ nlohmann::ordered_json JsonObject(const std::string& archive_path, const RecordT
   return {{"archive", archive_path},
           {"byte_order", table.big_endian ? "big" : "little"},
           {"count", table.count},
+          {"named", coverage.named},
+          {"unknown", coverage.unknown},
           {"listed", listed},
           {"entries", std::move(list)}};
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/coverage.h"
 #include "archive/record_table.h"
 
 namespace zond::cli {
@@ -26,8 +27,9 @@ struct ListedEntry {
 void PrintLines(const std::vector<ListedEntry>& entries, const std::string& prefix,
                 std::ostream& out);
 void PrintLong(const std::vector<ListedEntry>& entries, std::ostream& out);
+// With the archive's "named" and "unknown" counts, and "listed": the entries in the object.
 nlohmann::ordered_json JsonObject(const std::string& archive_path, const RecordTable& table,
-                                  const std::vector<ListedEntry>& entries);
+                                  const Coverage& coverage, const std::vector<ListedEntry>& entries);
 // Names are 8-bit text as the name base holds them; bytes that are not UTF-8 become U+FFFD.
 void PrintJson(const nlohmann::ordered_json& value, std::ostream& out);
 

@@ -17,6 +17,7 @@
 #include "cli/command.h"
 #include "cli/dry_run_unpack.h"
 #include "cli/entry_choice.h"
+#include "cli/entry_naming.h"
 #include "cli/existing_files.h"
 #include "cli/made_folders.h"
 #include "cli/name_base_option.h"
@@ -42,6 +43,7 @@ struct UnpackOptions {
   bool skip_existing = false;
   bool dry_run = false;
   bool to_stdout = false;
+  bool guess_ext = false;
   std::string name_encoding;
 
   ExistingFiles existing() const {
@@ -149,23 +151,25 @@ class UnpackCommand {
 
   void UnpackArchive(const std::string& path, const OpenedArchive& archive, const NameBase& names,
                      const std::string& root) {
+    // With --guess-ext the heads of the unknown entries are read first.
+    const EntryNaming naming(names, archive.source, archive.table, options_.guess_ext, options_.jobs);
     if (options_.to_stdout || options_.dry_run) {
       std::vector<UnpackJob> jobs;
       for (uint32_t i = 0; i < archive.table.records.size(); ++i) {
-        std::string name = name_text_(names.ResolveEntryName(archive.table.records[i].hash));
+        std::string name = name_text_(naming(archive.table.records[i].hash));
         if (Chosen(archive.table, i, name)) jobs.push_back({i, std::move(name)});
       }
       if (options_.to_stdout) return ToStandardOutput(path, archive, jobs);
       return DryRun(path, archive, jobs, root);
     }
-    WriteFiles(path, archive, names, root);
+    WriteFiles(path, archive, naming, root);
   }
 
   // The resolved names of the entries chosen (kept files among them).
-  std::vector<std::string> ChosenNames(const RecordTable& table, const NameBase& names) {
+  std::vector<std::string> ChosenNames(const RecordTable& table, const EntryNaming& naming) {
     std::vector<std::string> chosen;
     for (uint32_t i = 0; i < table.records.size(); ++i) {
-      std::string name = names.ResolveEntryName(table.records[i].hash);
+      std::string name = name_text_(naming(table.records[i].hash));
       if (Chosen(table, i, name)) chosen.push_back(std::move(name));
     }
     return chosen;
@@ -185,9 +189,9 @@ class UnpackCommand {
                  << '\n';
   }
 
-  void WriteFiles(const std::string& path, const OpenedArchive& archive, const NameBase& names,
+  void WriteFiles(const std::string& path, const OpenedArchive& archive, const EntryNaming& naming,
                   const std::string& root) {
-    const std::vector<std::string> chosen = ChosenNames(archive.table, names);
+    const std::vector<std::string> chosen = ChosenNames(archive.table, naming);
     if (chosen.empty()) return NothingToUnpack(path, archive);
     // Made first, so a folder that cannot be made is reported as itself, not as an entry.
     const MadeFolders made(root, chosen);
@@ -206,10 +210,14 @@ class UnpackCommand {
     run.workers = options_.jobs;
     run.keep_going = options_.keep_going;
     uint32_t kept = 0;
+    uint32_t named = 0;  // of the entries to write: all of them are written on success
     const DirectOutput paths(root);  // asked only for paths here
     run.select = [&](uint32_t index, const std::string& name) {
       if (!Chosen(archive.table, index, name)) return false;
-      if (!KeptAt(paths, index, archive.table, name)) return true;
+      if (!KeptAt(paths, index, archive.table, name)) {
+        if (naming.Named(archive.table.records[index].hash)) ++named;
+        return true;
+      }
       ++kept;
       return false;
     };
@@ -220,14 +228,15 @@ class UnpackCommand {
     }
     const ParallelUnpackResult result =
         ParallelUnpack(archive.source, archive.table,
-                       [&](uint32_t hash) { return name_text_(names.ResolveEntryName(hash)); }, run);
+                       [&](uint32_t hash) { return name_text_(naming(hash)); }, run);
     if (bar) bar->Finish();
     if (!Reported(path, archive, result)) {
       made.RemoveEmpty();  // the folders of entries never written
       return;
     }
     console_.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("
-                 << Counted(result.bytes, "byte", "bytes") << ") into " << root;
+                 << Counted(result.bytes, "byte", "bytes") << ", " << named << " named) into "
+                 << root;
     if (options_.skip_existing)
       console_.out << "; " << Counted(kept, "existing file", "existing files") << " kept";
     console_.out << '\n';
@@ -314,6 +323,9 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
   command.add_flag("--keep-going", options->keep_going,
                    "Go on after a failing entry and report every failure");
   command.add_flag("-q,--quiet", options->quiet, "No progress bar");
+  command.add_flag("--guess-ext", options->guess_ext,
+                   "Unknown entries whose content has a known signature get its extension "
+                   "(__Unknown/HEX8.dds); selectors, --include and --exclude see that name");
   AddNameEncodingOption(command, options->name_encoding);
   CLI::Option* overwrite = command.add_flag(
       "--overwrite", options->overwrite,

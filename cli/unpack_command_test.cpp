@@ -27,7 +27,7 @@ TEST(UnpackCommand, DefaultFolderIsTheOutputRootAndSuccessPrintsOneLine) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string root = OutputRoot(archive.path);
   EXPECT_EQ(root, platform::AbsolutePath(archive.folder / "sound") + platform::PathSeparator());
-  EXPECT_EQ(r.out, "Unpacked 2 entries (29 bytes) into " + root + "\n");
+  EXPECT_EQ(r.out, "Unpacked 2 entries (29 bytes, 2 named) into " + root + "\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(zond::testing::ReadFileBytes(archive.folder / "sound/music/theme.ogg"), "0:music/theme.ogg");
   EXPECT_EQ(zond::testing::ReadFileBytes(archive.folder / "sound/readme.txt"), "1:readme.txt");

@@ -68,7 +68,7 @@ TEST(UnpackExistingFiles, OverwriteSkipExistingAndReadOnlyFiles) {
     EXPECT_EQ(out.ListFiles(), "a.txt\n") << label;
     if (c.status == 0) {
       const bool written = c.content != "old";
-      EXPECT_EQ(r.out, "Unpacked " + std::string(written ? "1 entry (7 bytes)" : "0 entries (0 bytes)") +
+      EXPECT_EQ(r.out, "Unpacked " + std::string(written ? "1 entry (7 bytes, 1 named)" : "0 entries (0 bytes, 0 named)") +
                            " into " + out.path() + c.summary_tail + "\n")
           << label;
       EXPECT_EQ(r.err, "") << label;
@@ -358,26 +358,26 @@ TEST(UnpackManyArchives, EachIntoItsOwnFolder) {
   } cases[] = {
       {{first, second},
        0,
-       "Unpacked 1 entry (1 byte) into " + Root(two.folder / "first") + "\n" +
-           "Unpacked 2 entries (9 bytes) into " + Root(two.folder / "second") + "\n",
+       "Unpacked 1 entry (1 byte, 1 named) into " + Root(two.folder / "first") + "\n" +
+           "Unpacked 2 entries (9 bytes, 2 named) into " + Root(two.folder / "second") + "\n",
        "",
        "first/x.txt\nsecond/x.txt\nsecond/y.txt\n"},
       {{first, second, "-o", dir},
        0,
-       "Unpacked 1 entry (1 byte) into " + Root(dir + sep + "first") + "\n" +
-           "Unpacked 2 entries (9 bytes) into " + Root(dir + sep + "second") + "\n",
+       "Unpacked 1 entry (1 byte, 1 named) into " + Root(dir + sep + "first") + "\n" +
+           "Unpacked 2 entries (9 bytes, 2 named) into " + Root(dir + sep + "second") + "\n",
        "",
        "dir/first/x.txt\ndir/second/x.txt\ndir/second/y.txt\n"},
       {{first, "y.txt", second, "nothing"},
        1,
        // Nothing chosen in the first: said so, and no folder claimed or made for it.
        first + ": Nothing unpacked: no entry of 1 is chosen\n" +
-           "Unpacked 1 entry (1 byte) into " + Root(two.folder / "second") + "\n",
+           "Unpacked 1 entry (1 byte, 1 named) into " + Root(two.folder / "second") + "\n",
        "zond: nothing: Not found in any archive\n",
        "second/y.txt\n"},
       {{two.folder / "missing.zond", second},
        1,
-       "Unpacked 2 entries (9 bytes) into " + Root(two.folder / "second") + "\n",
+       "Unpacked 2 entries (9 bytes, 2 named) into " + Root(two.folder / "second") + "\n",
        "zond: " + two.folder / "missing.zond" + ": Cannot open file \"" +
            platform::AbsolutePath(two.folder / "missing.zond") + "\". " +
            platform::SystemErrorText(platform::PathSeparator() == '\\' ? 2 : ENOENT) + "\n",

@@ -26,6 +26,10 @@ constexpr CommandSpec kCommands[] = {
      "Read every entry of an archive to its stream's end (unpack looks at most 1 MiB past an "
      "entry's size) and report what is wrong",
      SetupVerifyCommand},
+    {"names",
+     "Name lists: check LIST ARCHIVE... | merge LIST... -o OUT | harvest ARCHIVE... -o FOUND "
+     "(zond names COMMAND --help)",
+     SetupNamesCommand},
 };
 
 constexpr char kNamesFooter[] =
@@ -81,8 +85,20 @@ void ReportError(const ZondConsole& console, const std::string& message) {
 
 namespace {
 
+// The name base's note (inherited from the app's footer, maybe after a command's own text)
+// only where there is a --names option; nested commands (names check) alike.
+void KeepNamesNoteWhereNamesAre(CLI::App& command) {
+  if (command.get_option_no_throw("--names") == nullptr) {
+    std::string footer = command.get_footer();
+    const size_t note = footer.find(kNamesFooter);
+    if (note != std::string::npos) footer.erase(note, std::string(kNamesFooter).size());
+    command.footer(footer);
+  }
+  for (CLI::App* sub : command.get_subcommands({})) KeepNamesNoteWhereNamesAre(*sub);
+}
+
 int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console) {
-  CLI::App app("zond " ZOND_VERSION ": list, unpack, hash, pack and verify ZOND archives",
+  CLI::App app("zond " ZOND_VERSION ": list, unpack, hash, pack and verify ZOND archives, and work on name lists",
                "zond");
   app.set_version_flag("-V,--version", VersionText(),
                        "Print the version and the versions of the libraries used, and exit");
@@ -94,14 +110,7 @@ int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console
   for (const CommandSpec& spec : kCommands) {
     CLI::App* command = app.add_subcommand(spec.name, spec.description);
     runners[command] = spec.setup(*command);
-    // The name base's note (inherited from the app's footer, maybe after a command's own
-    // text) only where there is a --names option.
-    if (command->get_option_no_throw("--names") == nullptr) {
-      std::string footer = command->get_footer();
-      const size_t note = footer.find(kNamesFooter);
-      if (note != std::string::npos) footer.erase(note, std::string(kNamesFooter).size());
-      command->footer(footer);
-    }
+    KeepNamesNoteWhereNamesAre(*command);
   }
   if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1])) {
     ReportError(console, std::string("Unknown command \"") + argv[1] + "\"");

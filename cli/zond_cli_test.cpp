@@ -1,6 +1,8 @@
 #include "cli/zond_cli.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 #include <zlib.h>
 
 #include <thread>
@@ -52,6 +54,12 @@ TEST(RunZond, ExitStatusAndMessages) {
       {{}, 2, "zond: A subcommand is required\n"},
       {{"frobnicate", "x"}, 2, "zond: Unknown command \"frobnicate\"\n"},
       {{"list"}, 2, "zond: archive is required\n"},
+      {{"names"}, 2, "zond: A subcommand is required\n"},
+      {{"names", "check", "x.list"}, 2, "zond: archives is required\n"},
+      {{"names", "check", "x.list", "a.zond", "--hits", "--unused"}, 2, "zond: --unused excludes --hits\n"},
+      {{"names", "merge", "x.list"}, 2, "zond: --output is required\n"},
+      {{"names", "harvest", "a.zond"}, 2, "zond: --output is required\n"},
+      {{"list", "a.zond", "--json", "--summary"}, 2, "zond: --json excludes --summary\n"},
       {{"verify", "a", "b"}, 2, "zond: The following argument was not expected: b\n"},
       {{"list", "@ok.zond", "--json", "-l"}, 2, "zond: --json excludes --long\n"},
       {{"unpack", "@ok.zond", "-j", "0"}, 2, "zond: --jobs: Value 0 not in range 1 to 1024\n"},
@@ -185,9 +193,15 @@ TEST(RunZond, HelpFootersFitTheCommand) {
   const struct {
     const char* command;
     bool names;
-  } cases[] = {{"list", true}, {"unpack", true}, {"verify", true}, {"hash", false}, {"pack", false}};
+  } cases[] = {{"list", true},          {"unpack", true},         {"verify", true},
+               {"hash", false},         {"pack", false},          {"names", false},
+               {"names check", false},  {"names merge", false},   {"names harvest", true}};
   for (const auto& c : cases) {
-    const ZondResult help = ZondRunner()({c.command, "--help"});
+    std::vector<std::string> args;
+    std::istringstream words(c.command);
+    for (std::string w; words >> w;) args.push_back(w);
+    args.push_back("--help");
+    const ZondResult help = ZondRunner()(args);
     EXPECT_EQ(help.status, 0) << c.command;
     EXPECT_EQ(help.out.find("Without --names") != std::string::npos, c.names) << c.command;
     EXPECT_EQ(help.out.find("--names ") != std::string::npos, c.names) << c.command;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -89,15 +90,21 @@ std::vector<std::string> AllCommands() {
   return all;
 }
 
-// The man page's subsection of a command: from `.SS "zond COMMAND` to the next .SS or .SH.
+// The man page's subsection of a command: from `.SS "zond COMMAND` to the next .SS or .SH
+// (a nested command's subsection "zond COMMAND SUB ..." is not part of it).
 std::string ManSection(const std::string& man, const std::string& title) {
   std::string section;
   bool inside = false;
   for (const std::string& line : Lines(man)) {
     if (line.rfind(".SS", 0) == 0 || line.rfind(".SH", 0) == 0) {
       const std::string head = ".SS \"zond " + title;
-      inside = line.rfind(head, 0) == 0 && (line.size() == head.size() ||
-                                            std::string(" \"\\").find(line[head.size()]) != std::string::npos);
+      // "zond names check ..." is a section of its own, not part of "zond names": a title
+      // word after the command names a nested command.
+      const bool nested = line.size() > head.size() + 1 && line[head.size()] == ' ' &&
+                          std::islower(static_cast<unsigned char>(line[head.size() + 1]));
+      inside = line.rfind(head, 0) == 0 && !nested &&
+               (line.size() == head.size() ||
+                std::string(" \"\\").find(line[head.size()]) != std::string::npos);
       if (inside) continue;
     }
     if (inside) section += line + '\n';

@@ -64,11 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zond::MemorySource archive(std::string(reinterpret_cast<const char*>(data), size));
   const zond::RecordTable table = zond::ReadRecordTable(archive);
   if (!table.accepted) return 0;
-  uint64_t work = 0;
-  for (const zond::EntryRecord& r : table.records) {
-    work += zond::fuzzing::EntryWorkBound(r.size, r.zsize, size);
-  }
-  if (work > zond::fuzzing::kWorkBudget) return 0;
+  if (!zond::fuzzing::WithinWorkBudget(table, size)) return 0;
 
   scratch.Clear();
   const std::string path = scratch.Write("in.zond", data, size);

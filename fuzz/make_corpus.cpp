@@ -161,6 +161,19 @@ void WriteNameBaseSeeds(const fs::path& dir) {
   WriteFile(dir / "fuzz-names", names);
 }
 
+// Archives whose entries name each other: verbatim, quoted, in UTF-16LE, in another case.
+void WriteHarvestSeeds(const fs::path& dir) {
+  std::string wide;
+  for (char c : std::string("a/b/c/deep.bin")) wide += std::string(1, c) + '\0';
+  const std::string deep = "x\x01" + wide + "\x02";
+  ArchiveBuilder b;
+  b.AddStored(Hash("readme.txt"), "see \"music/theme.ogg\" and A/INSIDE.TXT\n")
+      .AddCompressed(Hash("a/b/c/deep.bin"), ZlibCompress(deep), static_cast<uint32_t>(deep.size()))
+      .AddStored(Hash("music/theme.ogg"), "OggS\0\x02")
+      .AddStored(Hash("a/inside.txt"), "text\n");
+  WriteFile(dir / "mentions", b.Bytes());
+}
+
 std::string DictionaryWord(uint32_t w, bool big) {
   char text[32];
   const unsigned b[4] = {w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xFF, w >> 24};
@@ -188,15 +201,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* target : {"unpack_run", "verify_archive", "parallel_unpack", "inflate_entry", "name_base"}) {
+  for (const char* target :
+       {"unpack_run", "verify_archive", "parallel_unpack", "inflate_entry", "name_base", "name_harvest"}) {
     fs::remove_all(root / target);
     fs::create_directories(root / target);
   }
-  for (const char* target : {"unpack_run", "verify_archive", "parallel_unpack"}) {
+  for (const char* target : {"unpack_run", "verify_archive", "parallel_unpack", "name_harvest"}) {
     WriteArchives(root / target);
     WriteUnpackDictionary(root / (std::string(target) + ".dict"));
   }
   WriteInflateSeeds(root / "inflate_entry");
   WriteNameBaseSeeds(root / "name_base");
+  WriteHarvestSeeds(root / "name_harvest");
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "archive/parallel_unpack.h"
+
 namespace zond::fuzzing {
 
 inline constexpr uint64_t kWorkBudget = uint64_t{256} << 20;
@@ -25,6 +27,13 @@ inline uint64_t InflationBound(uint64_t zsize, uint64_t archive_size) {
 inline uint64_t EntryWorkBound(uint64_t size, uint64_t zsize, uint64_t archive_size) {
   if (size == zsize) return std::min(zsize, archive_size);
   return size == 0 ? 0 : InflationBound(zsize, archive_size);
+}
+
+// True when unpacking every entry of the table once stays within kWorkBudget.
+inline bool WithinWorkBudget(const RecordTable& table, uint64_t archive_size) {
+  uint64_t work = 0;
+  for (const EntryRecord& r : table.records) work += EntryWorkBound(r.size, r.zsize, archive_size);
+  return work <= kWorkBudget;
 }
 
 }  // namespace zond::fuzzing

@@ -63,6 +63,8 @@ std::string DefaultNameBasePath() {
   return platform::ExecutableFolder() + "Projects" + separator + "FileNames.list";
 }
 
+std::vector<std::string> NameBaseLines(std::string_view bytes) { return SplitLines(bytes); }
+
 NameBase ParseNameBase(std::string bytes, const std::function<void()>& pause) {
   std::vector<std::string> lines = SplitLines(bytes, pause);
   // The bytes are dropped once split, before the build starts.

@@ -52,6 +52,10 @@ class NameBase {
 // the running executable, whatever the current folder is.
 std::string DefaultNameBasePath();
 
+// The lines of a name base's bytes, exactly as ParseNameBase takes them (so that
+// `zond names check` counts what list and unpack see).
+std::vector<std::string> NameBaseLines(std::string_view bytes);
+
 // The NameBase of a name base's bytes, as a file holds them (LoadNameBaseFile and a name base
 // read from standard input share it).
 NameBase ParseNameBase(std::string bytes, const std::function<void()>& pause = {});

@@ -33,12 +33,12 @@ check() {  # check "WORDS (the last one is being completed)" "EXPECTED REPLIES"
   fi
 }
 
-check 'zond ' 'list unpack hash pack verify'
+check 'zond ' 'list unpack hash pack verify names'
 check 'zond -' '-h --help -V --version'
 check 'zond li' 'list'
 check 'zond list ' 'a.zond B.ZOND sub'
 check 'zond list a.zond --n' '--names --name-encoding'
-check 'zond list a.zond -' '--names --json -l --long --unknown --name-encoding -h --help'
+check 'zond list a.zond -' '--names --json -l --long --unknown --summary --guess-ext --hashes --name-encoding -h --help'
 check 'zond list --names ' '- a.zond B.ZOND notes.txt sub'
 check 'zond list --names n' 'notes.txt'
 check 'zond unpack a.zond --k' '--keep-going'
@@ -50,7 +50,14 @@ check 'zond pack sub --names-out n' 'notes.txt'
 check 'zond verify ' 'a.zond B.ZOND sub'
 check 'zond hash ' ''
 check 'zond frob ' ''
-# A command with commands of its own (none of zond's has one yet): its commands, then theirs.
+check 'zond names ' 'check merge harvest'
+check 'zond names h' 'harvest'
+check 'zond names harvest a.zond --m' '--max-other'
+check 'zond names harvest ' 'a.zond B.ZOND sub'
+check 'zond names merge n' 'notes.txt'
+check 'zond names merge x.list --only-hits ' 'a.zond B.ZOND sub'
+check 'zond names check --h' '--hits --help'
+# A command with commands of its own: its commands, then theirs.
 _zond_subcommands[list]='one two'
 check 'zond list ' 'one two'
 check 'zond list t' 'two'

@@ -4,7 +4,7 @@
 # `zond COMMAND --help`; keep that shape.
 
 # Commands that have commands of their own: _zond_subcommands[COMMAND]='SUB SUB...'.
-declare -gA _zond_subcommands=()
+declare -gA _zond_subcommands=([names]='check merge harvest')
 
 _zond_files() {  # _zond_files [GLOB]: files matching GLOB (every file without one), and folders
   local IFS=$'\n'
@@ -42,13 +42,17 @@ _zond() {
 
   local opts
   case $cmd in
-    list) opts='--names --json -l --long --unknown --name-encoding -h --help' ;;
-    unpack) opts='-o --output --names -j --jobs --include --exclude --keep-going -q --quiet --overwrite --skip-existing --dry-run -O --to-stdout --name-encoding -h --help' ;;
+    list) opts='--names --json -l --long --unknown --summary --guess-ext --hashes --name-encoding -h --help' ;;
+    unpack) opts='-o --output --names -j --jobs --include --exclude --keep-going -q --quiet --overwrite --skip-existing --dry-run -O --to-stdout --guess-ext --name-encoding -h --help' ;;
     hash) opts='-h --help' ;;
     pack) opts='-o --output --big-endian --level --names-out --dry-run --skip-unsafe -q --quiet -h --help' ;;
     verify) opts='--names -h --help' ;;
+    names) opts='-h --help' ;;
+    'names check') opts='--unused --hits -h --help' ;;
+    'names merge') opts='-o --output --only-hits --crlf -h --help' ;;
+    'names harvest') opts='--names -o --output -j --jobs --max-other -h --help' ;;
     '')
-      if [[ $cur == -* ]]; then opts='-h --help -V --version'; else opts='list unpack hash pack verify'; fi
+      if [[ $cur == -* ]]; then opts='-h --help -V --version'; else opts='list unpack hash pack verify names'; fi
       COMPREPLY=($(compgen -W "$opts" -- "$cur"))
       return ;;
     *) return ;;
@@ -59,10 +63,14 @@ _zond() {
     --names) [[ -z $cur || $cur == - ]] && COMPREPLY=(-); _zond_files; return ;;
     --names-out) _zond_files; return ;;
     -o|--output)
-      if [[ $cmd == pack ]]; then _zond_files '*.[zZ][oO][nN][dD]'; else
-        compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")); fi
+      case $cmd in
+        pack) _zond_files '*.[zZ][oO][nN][dD]' ;;
+        names*) _zond_files ;;
+        *) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")) ;;
+      esac
       return ;;
-    -j|--jobs|--level|--include|--exclude) return ;;
+    --only-hits) _zond_files '*.[zZ][oO][nN][dD]'; return ;;
+    -j|--jobs|--level|--include|--exclude|--max-other) return ;;
     --name-encoding) COMPREPLY=($(compgen -W 'cp1251 cp1252 koi8-r utf-8' -- "$cur")); return ;;
   esac
 
@@ -73,6 +81,8 @@ _zond() {
   case $cmd in
     pack) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")) ;;
     hash) ;;
+    'names merge') _zond_files ;;
+    'names check') _zond_files ;;  # the list first, then archives
     *) _zond_files '*.[zZ][oO][nN][dD]' ;;
   esac
 }

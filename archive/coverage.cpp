@@ -1,0 +1,51 @@
+#include "archive/coverage.h"
+
+#include <algorithm>
+
+namespace zond {
+namespace {
+
+std::string Count(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The share in tenths of a percent, rounded down; 0 of 0 is 0.
+std::string TenthsPercent(uint64_t part, uint64_t whole) {
+  const uint64_t tenths = whole == 0 ? 0 : part * 1000 / whole;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
+}
+
+}  // namespace
+
+Coverage CountCoverage(const RecordTable& table, const NameBase& names) {
+  Coverage c;
+  for (const EntryRecord& r : table.records) {
+    ++c.entries;
+    ++(names.Find(r.hash) ? c.named : c.unknown);
+    c.packed_bytes += r.zsize;
+    c.unpacked_bytes += r.size;
+  }
+  return c;
+}
+
+std::string CoverageLine(const Coverage& c) {
+  return Count(c.entries, "entry", "entries") + ", " + std::to_string(c.named) + " named, " +
+         std::to_string(c.unknown) + " unknown (" + TenthsPercent(c.named, c.entries) +
+         " named), " + Count(c.packed_bytes, "byte", "bytes") + " packed, " +
+         Count(c.unpacked_bytes, "byte", "bytes") + " unpacked";
+}
+
+std::vector<uint32_t> SortedEntryHashes(const std::vector<const RecordTable*>& tables,
+                                        const NameBase& names, bool unknown_only) {
+  std::vector<uint32_t> hashes;
+  for (const RecordTable* table : tables) {
+    for (const EntryRecord& r : table->records) {
+      if (!unknown_only || !names.Find(r.hash)) hashes.push_back(r.hash);
+    }
+  }
+  std::sort(hashes.begin(), hashes.end());
+  hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+  return hashes;
+}
+
+}  // namespace zond

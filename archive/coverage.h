@@ -1,0 +1,34 @@
+// How much of an archive a name base names: the coverage figures of `zond list --summary`,
+// its JSON counts and the unpack summary, and the sorted hashes of several archives.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/parallel_unpack.h"
+#include "namebase/name_base.h"
+
+namespace zond {
+
+struct Coverage {
+  uint64_t entries = 0;
+  uint64_t named = 0;
+  uint64_t unknown = 0;
+  uint64_t packed_bytes = 0;    // the zsize of every entry
+  uint64_t unpacked_bytes = 0;  // the size of every entry
+};
+
+// Over the records read.
+Coverage CountCoverage(const RecordTable& table, const NameBase& names);
+
+// "N entries, X named, Y unknown (Z% named), P bytes packed, S bytes unpacked"; the share is
+// rounded down to a tenth, so "100.0%" means every entry.
+std::string CoverageLine(const Coverage& coverage);
+
+// The distinct hashes of the entries of all the tables (only those the name base does not
+// name, when unknown_only), ascending.
+std::vector<uint32_t> SortedEntryHashes(const std::vector<const RecordTable*>& tables,
+                                        const NameBase& names, bool unknown_only);
+
+}  // namespace zond

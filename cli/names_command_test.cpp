@@ -1,0 +1,181 @@
+// zond names check | merge | harvest, and the coverage and --guess-ext options of list and
+// unpack, end to end on archives built in the test.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <set>
+
+#include "archive/testing/archive_builder.h"
+#include "archive/testing/zlib_fixtures.h"
+#include "cli/testing/zond_runner.h"
+#include "namebase/hash_name.h"
+#include "namebase/name_base.h"
+#include "platform/testing/test_folder.h"
+
+namespace zond::cli {
+namespace {
+
+using namespace std::string_literals;
+using testing::ZondResult;
+using testing::ZondRunner;
+using zond::testing::ArchiveBuilder;
+using zond::testing::ReadFileBytes;
+using zond::testing::TestFolder;
+using zond::testing::WriteFileBytes;
+
+// Four entries: two the list names, a DDS and a text that nothing names, one of them compressed.
+struct Names {
+  Names() {
+    ArchiveBuilder a;
+    a.AddStored(HashName("a.txt"), "see \"tex/wall.dds\"\n")
+        .AddStored(HashName("b.txt"), "bee\n")
+        .AddStored(HashName("tex/wall.dds"), "DDS \x7C\0\0\0"s)
+        .AddCompressed(HashName("notes.md"), zond::testing::ZlibCompress("# notes\n"), 8);
+    WriteFileBytes(folder / "a.zond", a.Bytes());
+    WriteFileBytes(folder / "b.zond", ArchiveBuilder().AddStored(HashName("b.txt"), "bee\n")
+                                          .AddStored(0x00C0FFEE, "x").Bytes());
+    WriteFileBytes(folder / "half.list", "a.txt\r\nb.txt\r\n");
+  }
+  ZondResult Run(std::vector<std::string> args, const std::string& in = {}) const {
+    for (std::string& a : args) {
+      if (a.rfind("@", 0) == 0) a = folder / a.substr(1);
+    }
+    ZondRunner runner;
+    runner.stdin_text = in;
+    runner.default_names_path = folder / "missing.list";
+    return runner(args);
+  }
+  TestFolder folder;
+};
+
+TEST(NamesCheck, FiguresOfAListAgainstArchives) {
+  const Names n;
+  // The mark before the first line is skipped, as the name base skips it.
+  WriteFileBytes(n.folder / "x.list", "\xEF\xBB\xBF" "a.txt\r\n\r\nb.txt\r\na.txt\r\nb.txt\r\nnone.txt\r\n");
+  const ZondResult r = n.Run({"names", "check", "@x.list", "@a.zond", "@b.zond"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, n.folder / "x.list" + ": 6 lines, 1 empty, 2 duplicate, 0 colliding with another line's hash\n" +
+                       n.folder / "x.list" + ": starts with a byte-order mark (skipped)\n"
+                       "lines that name an entry: 2 (in 1 archive: 1, in 2 archives: 1)\n"
+                       "lines that name nothing: 3\n" +
+                       n.folder / "a.zond" + ": 4 entries, 2 that no line names\n" +
+                       n.folder / "b.zond" + ": 2 entries, 1 that no line names\n");
+  EXPECT_EQ(n.Run({"names", "check", "@x.list", "@a.zond", "--hits"}).out, "a.txt\nb.txt\n");
+  EXPECT_EQ(n.Run({"names", "check", "@x.list", "@a.zond", "--unused"}).out, "a.txt\nb.txt\nnone.txt\n")
+      << "the repeat names nothing";
+  EXPECT_EQ(n.Run({"names", "check", "-", "@b.zond", "--hits"}, "b.txt\nc.txt\n").out, "b.txt\n")
+      << "a list from standard input";
+  const ZondResult twice = n.Run({"names", "check", "@x.list", "@b.zond", "@b.zond"});
+  EXPECT_EQ(twice.status, 0) << "an archive named twice (opened without sharing, one at a time): " << twice.err;
+  EXPECT_NE(twice.out.find("lines that name an entry: 1 (in 2 archives: 1)\n"), std::string::npos) << twice.out;
+}
+
+TEST(NamesCheck, Failures) {
+  const Names n;
+  const ZondResult missing = n.Run({"names", "check", "@none.list", "@a.zond"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err.rfind("zond: Cannot open file \"", 0), 0u) << missing.err;
+  WriteFileBytes(n.folder / "bad.zond", ArchiveBuilder().SetWords(1, 2).Bytes());
+  EXPECT_EQ(n.Run({"names", "check", "@half.list", "@bad.zond"}).err,
+            "zond: " + n.folder / "bad.zond" + ": Invalid ZOND archive!\n");
+}
+
+TEST(NamesMerge, OneListInFirstSeenOrder) {
+  const Names n;
+  WriteFileBytes(n.folder / "1.list", "\xEF\xBB\xBF" "b.txt\r\na.txt\r\n\r\nb.txt\r\n");
+  WriteFileBytes(n.folder / "2.list", "zz.txt\na.txt\ntex/wall.dds");
+  const struct {
+    std::vector<std::string> extra;
+    std::string out;
+    std::string summary;
+  } cases[] = {
+      {{}, "b.txt\na.txt\nzz.txt\ntex/wall.dds\n", "4 lines"},
+      {{"--crlf"}, "b.txt\r\na.txt\r\nzz.txt\r\ntex/wall.dds\r\n", "4 lines"},
+      {{"--only-hits", "@b.zond"}, "b.txt\n", "1 line"},
+      {{"--only-hits", "@a.zond", "@b.zond"}, "b.txt\na.txt\ntex/wall.dds\n", "3 lines"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"names", "merge", "@1.list", "@2.list", "-o", "@out.list"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ZondResult r = n.Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(n.folder / "out.list"), c.out);
+    EXPECT_EQ(r.out, "Merged 2 lists into " + n.folder / "out.list" + ": " + c.summary + "\n");
+  }
+  // The output may be one of the inputs: every list is read before it is replaced.
+  ASSERT_EQ(n.Run({"names", "merge", "@1.list", "@1.list", "-o", "@1.list"}).status, 0);
+  EXPECT_EQ(ReadFileBytes(n.folder / "1.list"), "b.txt\na.txt\n");
+  const ZondResult failed = n.Run({"names", "merge", "@2.list", "-o", "@no/such/out.list"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err.rfind("zond: Cannot create file \"", 0), 0u) << failed.err;
+}
+
+TEST(NamesHarvest, WritesTheNamesFoundAndTheFigures) {
+  const Names n;
+  const ZondResult r = n.Run({"names", "harvest", "@a.zond", "--names", "@half.list", "-o", "@found.list"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(n.folder / "found.list"), "tex/wall.dds\n");
+  const std::string last = r.out.substr(r.out.rfind("harvest: ", r.out.size() - 2));
+  EXPECT_EQ(last.rfind("harvest: 1 of 2 unknown entries named (1 verbatim, 0 other), about ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("harvest: ", 0), 0u);
+  EXPECT_NE(r.out.find(" candidates tried against 2 unknown hashes in "), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(n.Run({"names", "harvest", "@none.zond", "-o", "@found.list"}).status, 1);
+}
+
+TEST(ListCoverage, SummaryLineAndSortedHashesOfSeveralArchives) {
+  const Names n;
+  const ZondResult r = n.Run({"list", "@a.zond", "--names", "@half.list", "--summary"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+  const size_t packed = 31 + zond::testing::ZlibCompress("# notes\n").size();
+  EXPECT_EQ(last, "4 entries, 2 named, 2 unknown (50.0% named), " + std::to_string(packed) +
+                      " bytes packed, 39 bytes unpacked\n");
+  std::vector<uint32_t> unknown = {HashName("tex/wall.dds"), HashName("notes.md"), 0x00C0FFEE};
+  std::sort(unknown.begin(), unknown.end());
+  std::string expected;
+  for (uint32_t h : unknown) expected += Hex8(h) + "\n";
+  const ZondResult hashes =
+      n.Run({"list", "@a.zond", "@b.zond", "--names", "@half.list", "--unknown", "--hashes"});
+  EXPECT_EQ(hashes.status, 0) << hashes.err;
+  EXPECT_EQ(hashes.out, expected) << "de-duplicated, sorted, of both archives";
+  // Several archives: each one's coverage line after its entries, named by the archive.
+  const ZondResult both = n.Run({"list", "@a.zond", "@b.zond", "--names", "@half.list", "--summary"});
+  EXPECT_NE(both.out.find(n.folder / "b.zond" + ": 2 entries, 1 named, 1 unknown (50.0% named), 5 bytes "
+                          "packed, 5 bytes unpacked\n"), std::string::npos) << both.out;
+  // Selectors choose the entries whose hashes are printed.
+  EXPECT_EQ(n.Run({"list", "@a.zond", "tex/*", "--names", "@half.list", "--hashes"}).out, "");
+  EXPECT_EQ(n.Run({"list", "@a.zond", "b.txt", "--names", "@half.list", "--hashes"}).out,
+            Hex8(HashName("b.txt")) + "\n");
+  EXPECT_EQ(n.Run({"list", "@b.zond", "@b.zond", "--hashes"}).out,
+            Hex8(std::min(HashName("b.txt"), 0x00C0FFEEu)) + "\n" +
+                Hex8(std::max(HashName("b.txt"), 0x00C0FFEEu)) + "\n");
+}
+
+TEST(GuessExt, ListAndUnpackGiveUnknownEntriesTheirExtension) {
+  const Names n;
+  const std::string dds = UnknownName(HashName("tex/wall.dds"));
+  const std::string md = UnknownName(HashName("notes.md"));
+  const ZondResult plain = n.Run({"list", "@a.zond", "--names", "@half.list", "--unknown"});
+  EXPECT_NE(plain.out.find(dds + "\t"), std::string::npos) << "off by default: " << plain.out;
+  const ZondResult list = n.Run({"list", "@a.zond", "--names", "@half.list", "--unknown", "--guess-ext", "--json"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  const nlohmann::json j = nlohmann::json::parse(list.out);
+  ASSERT_EQ(j["entries"].size(), 2u);
+  std::set<std::string> names = {j["entries"][0]["name"], j["entries"][1]["name"]};
+  EXPECT_EQ(names, (std::set<std::string>{dds + ".dds", md + ".txt"}));
+
+  const ZondResult unpack = n.Run({"unpack", "@a.zond", "--names", "@half.list", "--guess-ext",
+                                   "-o", "@out", "--include", "__Unknown/*.dds"});
+  ASSERT_EQ(unpack.status, 0) << unpack.err;
+  EXPECT_EQ(unpack.out.rfind("Unpacked 1 entry (8 bytes, 0 named) into ", 0), 0u) << unpack.out;
+  EXPECT_EQ(ReadFileBytes(n.folder / ("out/" + dds + ".dds")), "DDS \x7C\0\0\0"s);
+  const ZondResult all = n.Run({"unpack", "@a.zond", "--names", "@half.list", "-o", "@out2"});
+  EXPECT_EQ(all.out.rfind("Unpacked 4 entries (39 bytes, 2 named) into ", 0), 0u) << all.out;
+  EXPECT_TRUE(std::filesystem::exists(n.folder / ("out2/" + dds))) << "no extension without --guess-ext";
+}
+
+}  // namespace
+}  // namespace zond::cli
