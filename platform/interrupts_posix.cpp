@@ -1,6 +1,7 @@
-// Processes and signals on POSIX systems: whether a process runs, and ending the process on
-// an interrupt from a thread that waits for the signals (so it may lock and remove files,
-// which a signal handler may not).
+// Interrupts on POSIX systems: the process ends on a signal from a thread that waits for the
+// signals (so it may lock and remove files, which a signal handler may not).
+#include "platform/interrupts.h"
+
 #include <cerrno>
 #include <csignal>
 #include <string>
@@ -10,7 +11,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/interrupts.h"
 #include "platform/temporary_files.h"
 
 namespace zond::platform {
@@ -34,13 +34,6 @@ void WriteAllToErrors(const std::string& text) {
 }
 
 }  // namespace
-
-bool ProcessIsRunning(unsigned long pid) {
-  if (pid == 0 || pid > static_cast<unsigned long>(INT32_MAX)) return false;
-  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
-unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 
 void EndOnInterrupt(std::function<std::string(const std::string& signal_name)> line) {
   sigset_t set;

@@ -1,14 +1,15 @@
-// Processes and console events on Windows: whether a process runs, and ending the process on
-// Ctrl-C, Ctrl-Break or the closing of the console (the handler runs on a thread of its own,
-// so it may lock and remove files). Temporary files are opened with FILE_SHARE_DELETE, so
-// their removal takes effect once the ending process has closed them.
+// Interrupts on Windows: the process ends on Ctrl-C, Ctrl-Break or the closing of the console
+// (the handler runs on a thread of its own, so it may lock and remove files). Temporary files
+// are opened with FILE_SHARE_DELETE, so their removal takes effect once the ending process has
+// closed them.
+#include "platform/interrupts.h"
+
 #include <windows.h>
 
 #include <functional>
 #include <string>
 #include <utility>
 
-#include "platform/interrupts.h"
 #include "platform/temporary_files.h"
 
 namespace zond::platform {
@@ -36,17 +37,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }
 
 }  // namespace
-
-bool ProcessIsRunning(unsigned long pid) {
-  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
-  DWORD code = 0;
-  const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-  CloseHandle(process);
-  return running;
-}
-
-unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 
 void EndOnInterrupt(std::function<std::string(const std::string& signal_name)> line) {
   Line() = std::move(line);
