@@ -12,6 +12,7 @@
 #include "fuzz/scratch_folder.h"
 #include "namebase/hash_name.h"
 #include "namebase/name_base.h"
+#include "namebase/split_lines.h"
 #include "platform/failure.h"
 
 namespace {

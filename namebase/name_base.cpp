@@ -6,6 +6,7 @@
 
 #include "namebase/hash_name.h"
 #include "namebase/pacer.h"
+#include "namebase/split_lines.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 

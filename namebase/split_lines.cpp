@@ -1,6 +1,7 @@
 // The line splitting of the name base file: CR, LF and CR LF breaks, NUL ends the text, a
 // UTF-8 byte-order mark at the very start is no part of the first line.
-#include "namebase/name_base.h"
+#include "namebase/split_lines.h"
+
 #include "namebase/pacer.h"
 
 namespace zond {
