@@ -24,8 +24,8 @@
 #include "cli/opened_archive.h"
 #include "cli/progress_bar.h"
 #include "cli/standard_output_entries.h"
-#include "cli/terminal.h"
 #include "platform/failure.h"
+#include "platform/standard_streams.h"
 
 namespace zond::cli {
 namespace {
@@ -90,7 +90,7 @@ class UnpackCommand {
     for (const std::string& archive : arguments_.archives)
       roots.push_back(RootOf(options_, archive, Several()));
     if (!options_.to_stdout) CheckRootsDiffer(arguments_.archives, roots);
-    if (options_.to_stdout) WriteStandardOutputAsBytes();
+    if (options_.to_stdout) platform::WriteStandardOutputAsBytes();
     for (size_t i = 0; i < roots.size() && !output_lost_; ++i) {
       const std::string& path = arguments_.archives[i];
       std::unique_ptr<const OpenedArchive> archive;

@@ -1,10 +1,14 @@
 // The standard streams: whether one is a terminal (the progress bars are drawn only then), how
-// wide it is, so that a bar's line never wraps, and standard input and output carrying bytes.
+// wide it is, so that a bar's line never wraps, standard input and output carrying bytes, and
+// writing to standard output's descriptor with the system's reason when it fails.
+// standard_streams_posix.cpp and standard_streams_win32.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
-namespace zond::cli {
+namespace zond::platform {
 
 bool IsTerminal(std::FILE* stream);
 
@@ -33,4 +37,9 @@ void ReadStandardInputAsBytes();
 // nothing to do elsewhere. The process's own stream, whatever the console's `out` is.
 void WriteStandardOutputAsBytes();
 
-}  // namespace zond::cli
+// Writes all of it to descriptor 1, past C's stdout (in text mode on Windows, as stdout always
+// was). Empty when the system took it all, else the system's reason (on Windows the C
+// runtime's text for its errno).
+std::string WriteToStandardOutput(const char* data, size_t n);
+
+}  // namespace zond::platform
