@@ -5,9 +5,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
-#include "cli/zond_cli.h"
+#include "cli/zond_console.h"
 
 namespace zond::cli {
 
@@ -15,6 +17,9 @@ using CommandRunner = std::function<int(const ZondConsole&)>;
 
 struct CommandSpec {
   const char* name;
+  // The command in the top help's first line: empty for one whose name is its verb on ZOND
+  // archives ("list"), else a phrase of its own ("work on name lists").
+  const char* headline;
   const char* description;
   CommandRunner (*setup)(CLI::App& command);
 };
@@ -25,6 +30,8 @@ CommandRunner SetupHashCommand(CLI::App& command);
 CommandRunner SetupPackCommand(CLI::App& command);
 CommandRunner SetupVerifyCommand(CLI::App& command);
 CommandRunner SetupNamesCommand(CLI::App& command);
+
+// The helpers every command shares (command.cpp).
 
 // Passes decimal digits only, so "-j abc" says "--jobs: abc is not a whole number" before a
 // range check speaks of a value it could not read.

@@ -53,6 +53,8 @@ TEST(RunZond, ExitStatusAndMessages) {
   const StatusCase cases[] = {
       {{}, 2, "zond: A subcommand is required\n"},
       {{"frobnicate", "x"}, 2, "zond: Unknown command \"frobnicate\"\n"},
+      {{"lsit", "x"}, 2, "zond: Unknown command \"lsit\"\nDid you mean \"list\"?\n"},
+      {{"hacs"}, 2, "zond: Unknown command \"hacs\"\nDid you mean \"hash\" or \"pack\"?\n"},
       {{"list"}, 2, "zond: archive is required\n"},
       {{"names"}, 2, "zond: A subcommand is required\n"},
       {{"names", "check", "x.list"}, 2, "zond: archives is required\n"},
