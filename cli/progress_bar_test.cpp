@@ -42,6 +42,13 @@ TEST(ProgressBar, TheLineFitsEveryWidthAndDropsTheLeastNeededFirst) {
   }
 }
 
+// Sizes as `list -l` gives them: a figure that rounds up to 1024 of a unit is 1.0 of the next.
+TEST(ProgressBar, SizesRoundIntoTheNextUnitAsTheListDoes) {
+  const std::string line = ProgressBar::Line({1, 2, (1u << 20) - 1, 3ull << 40}, "files", 1.0, 200);
+  EXPECT_TRUE(line.ends_with("  1.0 MiB / 3.0 TiB  1.0 MiB/s")) << line;
+  EXPECT_TRUE(ProgressBar::Line({0, 1, 0, 5ull << 50}, "files", 1.0, 200).ends_with("  0 B / 5.0 PiB  0 B/s"));
+}
+
 TEST(ProgressBar, ShareIsByBytesThenByItems) {
   EXPECT_EQ(ProgressBar::Line({1, 4, 0, 0}, "files", 1.0, 80).substr(0, 32),
             "[######------------------]  25% ");
