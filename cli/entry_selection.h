@@ -41,6 +41,10 @@ class EntrySelection {
   std::vector<Selector> selectors_;
 };
 
+// The error for a selector (or an --include) that took no entry: "WHAT: Not found in archive",
+// "WHAT: Not found in any archive" when the command read several.
+std::string NotFoundText(const std::string& what, bool several_archives);
+
 // The "#HEX8" form: the hash, or nothing for any other text.
 std::optional<uint32_t> ParseHashSelector(std::string_view text);
 
