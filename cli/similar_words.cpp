@@ -33,6 +33,9 @@ std::vector<std::string> SimilarWords(std::string_view typed, const std::vector<
   size_t fewest = std::min(kMostEdits, typed.size() - 1);  // the farthest a suggestion may be
   std::vector<std::string> nearest;
   for (const std::string& word : words) {
+    // At least the difference in length apart: a long argument is not compared letter by letter.
+    const size_t apart = typed.size() > word.size() ? typed.size() - word.size() : word.size() - typed.size();
+    if (apart > fewest) continue;
     const size_t edits = EditsBetween(typed, word);
     if (edits > fewest) continue;
     if (edits < fewest) nearest.clear(), fewest = edits;
