@@ -1,10 +1,11 @@
-// ReadWholeFile over InputFile: the same on every system. It reads from the start on, never
-// at positions, so that pipes, which cannot seek, read like files.
+// The part of files.h that is the same on every system: ReadWholeFile over InputFile. It reads
+// from the start on, never at positions, so that pipes, which cannot seek, read like files.
+#include "platform/files.h"
+
 #include <algorithm>
 #include <new>
 
 #include "platform/failure.h"
-#include "platform/files.h"
 
 namespace zond::platform {
 
