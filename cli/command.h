@@ -1,6 +1,8 @@
 // The table of subcommands behind RunZond: each one registers its options on its CLI11
 // subcommand and returns the function that runs it once the arguments are parsed. A runner
-// raises Failure for the "zond: MESSAGE" line, or returns an exit status itself.
+// raises Failure for the "zond: MESSAGE" line, or returns an exit status itself. Below, the
+// helpers the commands share. The table itself (kCommands) is in zond_cli.cpp; this header
+// sees only the console, never the dispatcher.
 #pragma once
 
 #include <CLI/CLI.hpp>

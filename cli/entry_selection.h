@@ -4,9 +4,9 @@
 // equals it or matches it as a glob (glob_matcher.h), so a name holding '*', '?' or '[' can
 // still be given as it is. An empty selection takes every entry.
 //
-// A selector that takes no entry is an error for the caller to report; the caller keeps, per
-// run (one archive or several), which selectors took something. Selects is const and may be
-// called from several threads when each passes its own `matched`.
+// A selector that takes no entry is an error for the caller to report (NotFoundText); the
+// caller keeps, per run (one archive or several), which selectors took something. Selects is
+// const and may be called from several threads when each passes its own `matched`.
 #pragma once
 
 #include <cstdint>
