@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "archive/work_pauses.h"
+#include "platform/work_pauses.h"
 
 namespace zond {
 namespace {
@@ -123,7 +123,7 @@ InflateResult InflateStream(ReadStream& packed, uint64_t wanted, Sink& output, u
   InflateResult result;
   const uint64_t end = wanted + std::min(search, UINT64_MAX - wanted);
   while (!stream.stream_ended()) {
-    PaceWork();  // every chunk, also while discarding
+    platform::PaceWork();  // every chunk, also while discarding
     const uint64_t left = wanted > result.produced ? wanted - result.produced : 0;
     const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kChunkSize));
     if (piece == 0) {
@@ -184,7 +184,7 @@ bool TakenFromFastInflater(ReadStream& packed, uint32_t size, Sink& output) {
       [&output, &appended](const unsigned char* data, size_t n) {
         appended = true;
         output.Append(reinterpret_cast<const char*>(data), n);
-        PaceWork();
+        platform::PaceWork();
       });
   if (taken) return true;
   if (appended) output.Restart();

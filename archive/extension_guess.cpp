@@ -6,7 +6,7 @@
 
 #include "archive/content_signature.h"
 #include "archive/entry_content.h"
-#include "archive/parallel_for.h"
+#include "platform/parallel_for.h"
 
 namespace zond {
 
@@ -20,7 +20,7 @@ std::unordered_map<uint32_t, std::string> GuessUnknownExtensions(
     if (unknown(hash) && seen.insert(hash).second) chosen.push_back(i);
   }
   std::vector<std::string_view> guesses(chosen.size());
-  ParallelFor(chosen.size(), workers, [&](unsigned, size_t k) {
+  platform::ParallelFor(chosen.size(), workers, [&](unsigned, size_t k) {
     const EntryRecord& record = table.records[chosen[k]];
     try {
       guesses[k] = GuessExtension(ReadEntryHead(archive, record, kSignatureHeadSize), record.size);

@@ -13,7 +13,7 @@
 #include "archive/entry_content.h"
 #include "archive/name_candidates.h"
 #include "archive/output_path.h"
-#include "archive/parallel_for.h"
+#include "platform/parallel_for.h"
 #include "archive/path_scanner.h"
 #include "archive/piped_sink.h"
 #include "namebase/hash_index.h"
@@ -63,7 +63,7 @@ class DistinctHashes {
     batch.clear();
   }
   uint64_t Count(unsigned workers) {
-    ParallelFor(kShards, workers, [this](unsigned, size_t s) { Compact(shards_[s]); });
+    platform::ParallelFor(kShards, workers, [this](unsigned, size_t s) { Compact(shards_[s]); });
     uint64_t n = 0;
     for (const Shard& shard : shards_) n += shard.hashes.size();
     return n;
@@ -245,7 +245,7 @@ class Harvest {
     const unsigned workers = std::max(1u, options_.workers);
     std::vector<Tester> testers(workers, Tester(unknown_index_, distinct_, kMaxFileNames / workers));
     std::vector<std::string_view> guesses(full ? entries_.size() : 0);
-    ParallelFor(order.size(), workers, [&](unsigned w, size_t k) {
+    platform::ParallelFor(order.size(), workers, [&](unsigned w, size_t k) {
       const uint32_t e = order[k];
       const std::string_view guess = ScanEntry(testers[w], e, full);
       if (full) guesses[e] = guess;
@@ -345,7 +345,7 @@ class Harvest {
     std::vector<Tester> testers(workers, Tester(unknown_index_, distinct_, 0));
     const uint64_t base = entries_.size() + derivations_;
     derivations_ += folders.size();
-    ParallelFor(folders.size(), workers, [&](unsigned w, size_t f) {
+    platform::ParallelFor(folders.size(), workers, [&](unsigned w, size_t f) {
       uint64_t seq = 0;
       for (const std::string& file : file_names_) {
         if (std::optional<std::string> name = InFolder(folders[f], file))
@@ -357,7 +357,7 @@ class Harvest {
 
   // Each tester's last batch sorted and merged on the workers, its hits gathered.
   std::vector<Hit> Gather(std::vector<Tester>& testers) {
-    ParallelFor(testers.size(), std::max(1u, options_.workers),
+    platform::ParallelFor(testers.size(), std::max(1u, options_.workers),
                 [&testers](unsigned, size_t t) { testers[t].Flush(); });
     std::vector<Hit> hits;
     for (Tester& t : testers) AppendHits(hits, std::move(t.hits));
@@ -369,7 +369,7 @@ class Harvest {
     if (chosen.empty()) return {};
     const unsigned workers = std::max(1u, options_.workers);
     std::vector<Tester> testers(workers, Tester(unknown_index_, distinct_, 0));
-    ParallelFor(chosen.size(), workers, [&](unsigned w, size_t k) {
+    platform::ParallelFor(chosen.size(), workers, [&](unsigned w, size_t k) {
       const Entry& entry = entries_[chosen[k]];
       uint64_t seq = 0;
       for (const Relative& r : entry.relatives) {

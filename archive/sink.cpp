@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "archive/work_pauses.h"
+#include "platform/work_pauses.h"
 #include "platform/failure.h"
 
 namespace zond {
@@ -22,7 +22,7 @@ void Sink::AppendRange(const ByteSource& source, uint64_t offset, uint64_t count
   ReadStream region(source, offset, count);
   while (const size_t got = region.Read(buffer.get(), piece)) {
     Append(buffer.get(), got);
-    PaceWork();
+    platform::PaceWork();
   }
 }
 

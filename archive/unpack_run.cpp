@@ -4,7 +4,7 @@
 
 #include "archive/entry_writer.h"
 #include "archive/output_path.h"
-#include "archive/work_pauses.h"
+#include "platform/work_pauses.h"
 
 namespace zond {
 namespace {
@@ -47,7 +47,7 @@ void RunUnpack(const ArchiveToUnpack& archive_to_unpack, UnpackView& view,
   }
   const uint32_t count = reader.EntryCount();
   // The view's pause comes after every entry and, in a long one, every few milliseconds.
-  WorkPauses pauses([&view] { view.ProcessMessagesInsideEntry(); });
+  platform::WorkPauses pauses([&view] { view.ProcessMessagesInsideEntry(); });
   for (uint32_t i = 1; i <= count; ++i) {
     view.SetCaption(ProgressCaption(file_name, i, count));
     const EntryRecord record = reader.ReadRecord(i - 1);

@@ -34,8 +34,8 @@ class UnpackView {
   virtual void ShowMessage(const std::string& text, const std::string& title, BoxIcon icon) = 0;
   // Lets the GUI process its pending messages (after every entry).
   virtual void ProcessMessages() = 0;
-  // The same inside a long entry, every kWorkBetweenPauses of work (work_pauses.h): a window
-  // stays answering; the view decides what to do each time. By default nothing.
+  // The same inside a long entry, every kWorkBetweenPauses of work (platform/work_pauses.h):
+  // a window stays answering; the view decides what to do each time. By default nothing.
   virtual void ProcessMessagesInsideEntry() {}
 };
 

@@ -1,6 +1,6 @@
 // The pauses inside long work: a stored copy, an inflation and the discarding after the size
 // each pause several times when they last long; short work and a thread without pauses do not.
-#include "archive/work_pauses.h"
+#include "platform/work_pauses.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ TEST(WorkPauses, LongWorkInsideAnEntryPauses) {
     int pauses = 0;
     CountingSink sink;
     {
-      const WorkPauses pausing([&pauses] { ++pauses; });
+      const platform::WorkPauses pausing([&pauses] { ++pauses; });
       c.run(sink);
     }
     EXPECT_EQ(sink.bytes, c.appended) << c.work;
@@ -83,30 +83,30 @@ TEST(WorkPauses, LongWorkInsideAnEntryPauses) {
 
 TEST(WorkPauses, ShortWorkAndOtherThreadsDoNotPauseAndThePauseDoesNotNest) {
   int pauses = 0, nested = 0;
-  WorkPauses pausing([&] {
+  platform::WorkPauses pausing([&] {
     ++pauses;
-    PaceWork();  // work done by a pause does not pause again
-    std::this_thread::sleep_for(kWorkBetweenPauses * 2);
-    PaceWork();
+    platform::PaceWork();  // work done by a pause does not pause again
+    std::this_thread::sleep_for(platform::kWorkBetweenPauses * 2);
+    platform::PaceWork();
   });
   CountingSink sink;
   sink.AppendRange(ZeroSource(4096), 0, 4096);
   EXPECT_EQ(pauses, 0);
   std::thread other([] {
-    std::this_thread::sleep_for(kWorkBetweenPauses * 2);
-    PaceWork();  // nothing installed on this thread
+    std::this_thread::sleep_for(platform::kWorkBetweenPauses * 2);
+    platform::PaceWork();  // nothing installed on this thread
   });
   other.join();
   EXPECT_EQ(pauses, 0);
   pausing.PauseNow();
   EXPECT_EQ(pauses, 1);
-  std::this_thread::sleep_for(kWorkBetweenPauses * 2);
-  PaceWork();
+  std::this_thread::sleep_for(platform::kWorkBetweenPauses * 2);
+  platform::PaceWork();
   EXPECT_EQ(pauses, 2);
   {
-    const WorkPauses inner([&nested] { ++nested; });
-    std::this_thread::sleep_for(kWorkBetweenPauses * 2);
-    PaceWork();
+    const platform::WorkPauses inner([&nested] { ++nested; });
+    std::this_thread::sleep_for(platform::kWorkBetweenPauses * 2);
+    platform::PaceWork();
   }
   EXPECT_EQ(nested, 1);
   EXPECT_EQ(pauses, 2);  // the inner one was installed instead, then the outer came back

@@ -1,4 +1,4 @@
-#include "archive/parallel_for.h"
+#include "platform/parallel_for.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,7 @@
 
 #include "platform/worker_threads.h"
 
-namespace zond {
+namespace zond::platform {
 
 void ParallelFor(size_t count, unsigned workers,
                  const std::function<void(unsigned worker, size_t item)>& work) {
@@ -18,7 +18,7 @@ void ParallelFor(size_t count, unsigned workers,
   const unsigned wanted =
       static_cast<unsigned>(std::clamp<size_t>(workers, 1, std::max<size_t>(count, 1)));
   {
-    platform::WorkerThreads threads(wanted, [&](unsigned worker) {
+    WorkerThreads threads(wanted, [&](unsigned worker) {
       try {
         for (size_t i = next++; i < count && !failed; i = next++) work(worker, i);
       } catch (...) {
@@ -32,4 +32,4 @@ void ParallelFor(size_t count, unsigned workers,
   if (first) std::rethrow_exception(first);
 }
 
-}  // namespace zond
+}  // namespace zond::platform

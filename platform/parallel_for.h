@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <functional>
 
-namespace zond {
+namespace zond::platform {
 
 void ParallelFor(size_t count, unsigned workers,
                  const std::function<void(unsigned worker, size_t item)>& work);
 
-}  // namespace zond
+}  // namespace zond::platform

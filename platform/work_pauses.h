@@ -9,7 +9,7 @@
 #include <chrono>
 #include <functional>
 
-namespace zond {
+namespace zond::platform {
 
 // Short next to the 50 ms in which the window answers: it decides itself what a pause does.
 inline constexpr std::chrono::milliseconds kWorkBetweenPauses{10};
@@ -39,4 +39,4 @@ class WorkPauses {
   bool pausing_ = false;  // work that a pause runs does not pause again
 };
 
-}  // namespace zond
+}  // namespace zond::platform

@@ -1,6 +1,6 @@
-#include "archive/work_pauses.h"
+#include "platform/work_pauses.h"
 
-namespace zond {
+namespace zond::platform {
 namespace {
 thread_local WorkPauses* current = nullptr;
 }  // namespace
@@ -31,4 +31,4 @@ void PaceWork() {
   if (WorkPauses::Clock::now() - pauses->last_ >= kWorkBetweenPauses) pauses->PauseNow();
 }
 
-}  // namespace zond
+}  // namespace zond::platform
