@@ -1,17 +1,21 @@
-// Pauses inside long work on one thread, so that the window of the unpack run answers not
-// only between entries but inside one: a stored copy, an inflation, the discarding after the
-// entry's size. The run installs WorkPauses for its thread; the core's loops call PaceWork()
-// after each piece of work (a copied piece, an inflated chunk), which calls the installed
-// pause once kWorkBetweenPauses has passed since the last one. Where nothing is installed
-// (the command line, the parallel unpacker's workers) PaceWork costs one test.
+// Pauses inside long work on one thread, so that a window answers while the work goes on: the
+// unpack run inside an entry (a stored copy, an inflation, the discarding after the entry's
+// size) and the name base load (the split into lines, the build). The caller installs
+// WorkPauses for its thread; the work calls PaceWork() after each piece (a copied piece, an
+// inflated chunk), or PacedSteps::Step() after each of many tiny steps (a line), which calls
+// the installed pause once kWorkBetweenPauses has passed since the last one. Where nothing is
+// installed (the command line, the parallel unpacker's workers) PaceWork costs one test.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 
 namespace zond::platform {
 
-// Short next to the 50 ms in which the window answers: it decides itself what a pause does.
+// The one interval of every pause. The window promises to answer at least every 50 ms; the
+// gap between two pauses is this plus the piece of work in hand when it runs out (a copied
+// piece read from a slow disk, a hashed run of lines), so it stays well below the promise.
 inline constexpr std::chrono::milliseconds kWorkBetweenPauses{10};
 
 void PaceWork();
@@ -37,6 +41,19 @@ class WorkPauses {
   Clock::time_point last_;
   WorkPauses* outer_;
   bool pausing_ = false;  // work that a pause runs does not pause again
+};
+
+// PaceWork for work of many tiny steps: the clock is looked at once every kStepsPerClockCheck
+// steps, cheap next to hashing a line and well inside the interval.
+class PacedSteps {
+ public:
+  static constexpr size_t kStepsPerClockCheck = 4096;
+  void Step() {
+    if (++steps_ % kStepsPerClockCheck == 0) PaceWork();
+  }
+
+ private:
+  size_t steps_ = 0;
 };
 
 }  // namespace zond::platform

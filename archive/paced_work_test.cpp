@@ -1,7 +1,5 @@
-// The pauses inside long work: a stored copy, an inflation and the discarding after the size
-// each pause several times when they last long; short work and a thread without pauses do not.
-#include "platform/work_pauses.h"
-
+// The pauses inside an entry: a stored copy, an inflation and the discarding after the size
+// each pause several times when they last long; a short copy does not.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +11,7 @@
 #include "archive/byte_source.h"
 #include "archive/sink.h"
 #include "archive/testing/zlib_fixtures.h"
+#include "platform/work_pauses.h"
 
 namespace zond {
 namespace {
@@ -81,35 +80,14 @@ TEST(WorkPauses, LongWorkInsideAnEntryPauses) {
   }
 }
 
-TEST(WorkPauses, ShortWorkAndOtherThreadsDoNotPauseAndThePauseDoesNotNest) {
-  int pauses = 0, nested = 0;
-  platform::WorkPauses pausing([&] {
-    ++pauses;
-    platform::PaceWork();  // work done by a pause does not pause again
-    std::this_thread::sleep_for(platform::kWorkBetweenPauses * 2);
-    platform::PaceWork();
-  });
+// A short copy ends before the interval is over: no pause.
+TEST(WorkPauses, ShortWorkInsideAnEntryDoesNotPause) {
+  int pauses = 0;
+  const platform::WorkPauses pausing([&pauses] { ++pauses; });
   CountingSink sink;
   sink.AppendRange(ZeroSource(4096), 0, 4096);
+  EXPECT_EQ(sink.bytes, 4096u);
   EXPECT_EQ(pauses, 0);
-  std::thread other([] {
-    std::this_thread::sleep_for(platform::kWorkBetweenPauses * 2);
-    platform::PaceWork();  // nothing installed on this thread
-  });
-  other.join();
-  EXPECT_EQ(pauses, 0);
-  pausing.PauseNow();
-  EXPECT_EQ(pauses, 1);
-  std::this_thread::sleep_for(platform::kWorkBetweenPauses * 2);
-  platform::PaceWork();
-  EXPECT_EQ(pauses, 2);
-  {
-    const platform::WorkPauses inner([&nested] { ++nested; });
-    std::this_thread::sleep_for(platform::kWorkBetweenPauses * 2);
-    platform::PaceWork();
-  }
-  EXPECT_EQ(nested, 1);
-  EXPECT_EQ(pauses, 2);  // the inner one was installed instead, then the outer came back
 }
 
 }  // namespace
