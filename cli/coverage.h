@@ -1,15 +1,15 @@
-// How much of an archive a name base names: the coverage figures of `zond list --summary`,
-// its JSON counts and the unpack summary, and the sorted hashes of several archives.
+// How much of an archive a name base names: the figures behind `zond list --summary` (its
+// coverage line) and `zond list --json` (the counts of each archive's object).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "archive/parallel_unpack.h"
+#include "archive/record_table.h"
 #include "namebase/name_base.h"
 
-namespace zond {
+namespace zond::cli {
 
 struct Coverage {
   uint64_t entries = 0;
@@ -31,4 +31,4 @@ std::string CoverageLine(const Coverage& coverage);
 std::vector<uint32_t> SortedEntryHashes(const std::vector<const RecordTable*>& tables,
                                         const NameBase& names, bool unknown_only);
 
-}  // namespace zond
+}  // namespace zond::cli

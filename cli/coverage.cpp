@@ -1,8 +1,8 @@
-#include "archive/coverage.h"
+#include "cli/coverage.h"
 
 #include <algorithm>
 
-namespace zond {
+namespace zond::cli {
 namespace {
 
 std::string Count(uint64_t n, const char* one, const char* many) {
@@ -48,4 +48,4 @@ std::vector<uint32_t> SortedEntryHashes(const std::vector<const RecordTable*>& t
   return hashes;
 }
 
-}  // namespace zond
+}  // namespace zond::cli
