@@ -1,7 +1,5 @@
 #include "cli/coverage.h"
 
-#include <algorithm>
-
 namespace zond::cli {
 namespace {
 
@@ -33,19 +31,6 @@ std::string CoverageLine(const Coverage& c) {
          std::to_string(c.unknown) + " unknown (" + TenthsPercent(c.named, c.entries) +
          " named), " + Count(c.packed_bytes, "byte", "bytes") + " packed, " +
          Count(c.unpacked_bytes, "byte", "bytes") + " unpacked";
-}
-
-std::vector<uint32_t> SortedEntryHashes(const std::vector<const RecordTable*>& tables,
-                                        const NameBase& names, bool unknown_only) {
-  std::vector<uint32_t> hashes;
-  for (const RecordTable* table : tables) {
-    for (const EntryRecord& r : table->records) {
-      if (!unknown_only || !names.Find(r.hash)) hashes.push_back(r.hash);
-    }
-  }
-  std::sort(hashes.begin(), hashes.end());
-  hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
-  return hashes;
 }
 
 }  // namespace zond::cli

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "archive/record_table.h"
 #include "namebase/name_base.h"
@@ -25,10 +24,5 @@ Coverage CountCoverage(const RecordTable& table, const NameBase& names);
 // "N entries, X named, Y unknown (Z% named), P bytes packed, S bytes unpacked"; the share is
 // rounded down to a tenth, so "100.0%" means every entry.
 std::string CoverageLine(const Coverage& coverage);
-
-// The distinct hashes of the entries of all the tables (only those the name base does not
-// name, when unknown_only), ascending.
-std::vector<uint32_t> SortedEntryHashes(const std::vector<const RecordTable*>& tables,
-                                        const NameBase& names, bool unknown_only);
 
 }  // namespace zond::cli
