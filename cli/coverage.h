@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/record_table.h"
+#include "archive/format/record_table.h"
 #include "namebase/name_base.h"
 
 namespace zond::cli {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/record_table.h"
+#include "archive/format/record_table.h"
 #include "cli/coverage.h"
 
 namespace zond::cli {

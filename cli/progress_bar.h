@@ -10,7 +10,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "archive/unpack_progress.h"
+#include "archive/unpack/unpack_progress.h"
 
 namespace zond::cli {
 

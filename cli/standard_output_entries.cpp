@@ -1,6 +1,6 @@
 #include "cli/standard_output_entries.h"
 
-#include "archive/entry_writer.h"
+#include "archive/output/entry_writer.h"
 
 namespace zond::cli {
 

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "archive/entry_output.h"
+#include "archive/output/entry_output.h"
 #include "cli/opened_archive.h"
 #include "cli/table_order_run.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/parallel_unpack.h"
-#include "archive/record_table.h"
+#include "archive/format/record_table.h"
+#include "archive/unpack/parallel_unpack.h"
 
 namespace zond::cli {
 

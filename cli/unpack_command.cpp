@@ -9,10 +9,10 @@
 #include <optional>
 #include <thread>
 
-#include "archive/direct_output.h"
-#include "archive/entry_writer.h"
-#include "archive/output_path.h"
-#include "archive/parallel_unpack.h"
+#include "archive/output/direct_output.h"
+#include "archive/output/entry_writer.h"
+#include "archive/output/output_path.h"
+#include "archive/unpack/parallel_unpack.h"
 #include "cli/archive_arguments.h"
 #include "cli/command.h"
 #include "cli/dry_run_unpack.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <map>
 
-#include "archive/output_path.h"
+#include "archive/output/output_path.h"
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "cli/testing/named_archive.h"

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-#include "archive/fast_inflate.h"
+#include "archive/inflate/fast_inflate.h"
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "cli/testing/zond_runner.h"

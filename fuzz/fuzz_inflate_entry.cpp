@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/GZipFuncs.h"
-#include "archive/byte_source.h"
-#include "archive/fast_inflate.h"
-#include "archive/sink.h"
+#include "archive/format/byte_source.h"
+#include "archive/inflate/GZipFuncs.h"
+#include "archive/inflate/fast_inflate.h"
+#include "archive/inflate/sink.h"
 #include "fuzz/scratch_folder.h"
 #include "platform/failure.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/byte_source.h"
-#include "archive/content_signature.h"
-#include "archive/name_candidates.h"
-#include "archive/name_harvest.h"
-#include "archive/path_scanner.h"
+#include "archive/format/byte_source.h"
+#include "archive/names/content_signature.h"
+#include "archive/names/name_candidates.h"
+#include "archive/names/name_harvest.h"
+#include "archive/names/path_scanner.h"
 #include "fuzz/fuzz_names.h"
 #include "fuzz/output_budget.h"
 #include "fuzz/scratch_folder.h"

@@ -9,10 +9,10 @@
 #include <map>
 #include <string>
 
-#include "archive/byte_source.h"
-#include "archive/direct_output.h"
-#include "archive/parallel_unpack.h"
-#include "archive/unpack_run.h"
+#include "archive/format/byte_source.h"
+#include "archive/output/direct_output.h"
+#include "archive/unpack/parallel_unpack.h"
+#include "archive/unpack/window_unpack.h"
 #include "fuzz/fuzz_names.h"
 #include "fuzz/output_budget.h"
 #include "fuzz/scratch_folder.h"

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "archive/direct_output.h"
-#include "archive/unpack_run.h"
+#include "archive/output/direct_output.h"
+#include "archive/unpack/window_unpack.h"
 #include "fuzz/fuzz_names.h"
 #include "fuzz/output_budget.h"
 #include "fuzz/scratch_folder.h"

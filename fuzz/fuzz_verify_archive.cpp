@@ -2,18 +2,19 @@
 // verifier promises to report what unpacking would meet, so for every record it must flag
 // exactly the entries whose unpacking fails (a compressed entry of size 0 aside: the unpacker
 // never reads its data, the verifier may still call it bad). The record table read in large
-// pieces (record_table.h) must equal the one the unpack run reads record by record.
+// pieces (archive/format/record_table.h) must equal the one the window's run reads record by
+// record.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "archive/archive_format.h"
-#include "archive/archive_verify.h"
-#include "archive/byte_source.h"
-#include "archive/entry_writer.h"
-#include "archive/record_table.h"
+#include "archive/format/archive_format.h"
+#include "archive/format/byte_source.h"
+#include "archive/format/record_table.h"
+#include "archive/output/entry_writer.h"
+#include "archive/verify/archive_verify.h"
 #include "fuzz/output_budget.h"
 #include "fuzz/scratch_folder.h"
 #include "namebase/hash_name.h"

@@ -1,6 +1,6 @@
 #include "app/testing/forms_fixture.h"
 
-#include "archive/unpack_run.h"
+#include "archive/unpack/window_unpack.h"
 #include "platform/files.h"
 
 namespace zond::testing {
