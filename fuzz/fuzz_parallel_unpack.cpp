@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return std::make_unique<zond::DirectOutput>(parallel_root);
   };
   options.workers = 4;
-  const zond::ParallelUnpackResult result = zond::ParallelUnpack(archive, table, resolve, options);
+  const zond::UnpackResult result = zond::ParallelUnpack(archive, table, resolve, options);
 
   if (run_failure.empty() != result.failures.empty()) {
     ScratchFolder::Abort(run_failure.empty() ? "only the parallel unpacker failed: " +
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return std::make_unique<zond::DirectOutput>(keep_going_root);
   };
   options.keep_going = true;
-  const zond::ParallelUnpackResult all = zond::ParallelUnpack(archive, table, resolve, options);
+  const zond::UnpackResult all = zond::ParallelUnpack(archive, table, resolve, options);
   // A short table's one failure stands for its first missing record; the records after it
   // cannot be read at all.
   const size_t readable = table.records.size() + (table.short_at ? 1 : 0);

@@ -71,7 +71,7 @@ class Run {
     for (const Job& job : jobs_) bytes_total_ += table_.records[job.index].size;
   }
 
-  ParallelUnpackResult Execute() {
+  UnpackResult Execute() {
     // Workers that the system gives no thread leave their groups to the others (or this
     // thread does all the work).
     platform::WorkerThreads threads(Workers(), [this](unsigned) { Work(); });
@@ -243,7 +243,7 @@ class Run {
                        std::min(bytes_written_.load(), bytes_total_), bytes_total_});
   }
 
-  ParallelUnpackResult Result() {
+  UnpackResult Result() {
     if (table_.short_at) failures_.push_back({*table_.short_at, {}, kStreamReadError});
     std::sort(failures_.begin(), failures_.end(),
               [](const EntryFailure& a, const EntryFailure& b) { return a.index < b.index; });
@@ -281,9 +281,9 @@ class Run {
 
 }  // namespace
 
-ParallelUnpackResult ParallelUnpack(const ByteSource& archive, const RecordTable& table,
-                                    const std::function<std::string(uint32_t)>& resolve,
-                                    const ParallelUnpackOptions& options) {
+UnpackResult ParallelUnpack(const ByteSource& archive, const RecordTable& table,
+                            const std::function<std::string(uint32_t)>& resolve,
+                            const ParallelUnpackOptions& options) {
   std::vector<Job> jobs;
   jobs.reserve(table.records.size());
   for (uint32_t i = 0; i < table.records.size(); ++i) {

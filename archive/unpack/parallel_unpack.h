@@ -19,14 +19,9 @@
 #include "archive/format/record_table.h"
 #include "archive/output/entry_output.h"
 #include "archive/unpack/unpack_progress.h"
+#include "archive/unpack/unpack_result.h"
 
 namespace zond {
-
-struct EntryFailure {
-  uint32_t index = 0;  // table index from 0
-  std::string name;    // resolved name; empty for a record that could not be read
-  std::string message;
-};
 
 // The entry output of one worker, used on that worker's writer thread only (a DirectOutput
 // of the output folder, for instance).
@@ -43,17 +38,9 @@ struct ParallelUnpackOptions {
   std::function<void(const UnpackProgress&)> progress;
 };
 
-struct ParallelUnpackResult {
-  uint32_t written = 0;
-  uint64_t bytes = 0;
-  // Without keep_going: at most one, the failing entry lowest in table order. With it: every
-  // failure, in table order.
-  std::vector<EntryFailure> failures;
-};
-
 // REQUIRES: table was read from archive and is accepted.
-ParallelUnpackResult ParallelUnpack(const ByteSource& archive, const RecordTable& table,
-                                    const std::function<std::string(uint32_t)>& resolve,
-                                    const ParallelUnpackOptions& options);
+UnpackResult ParallelUnpack(const ByteSource& archive, const RecordTable& table,
+                            const std::function<std::string(uint32_t)>& resolve,
+                            const ParallelUnpackOptions& options);
 
 }  // namespace zond

@@ -48,8 +48,8 @@ struct NamedArchive {
   Names resolve;
 };
 
-ParallelUnpackResult Unpack(const std::string& bytes, const Names& names, const std::string& root,
-                            unsigned workers, bool keep_going = false) {
+UnpackResult Unpack(const std::string& bytes, const Names& names, const std::string& root,
+                    unsigned workers, bool keep_going = false) {
   MemorySource source(bytes);
   const RecordTable table = ReadRecordTable(source);
   EXPECT_TRUE(table.accepted);
@@ -82,8 +82,8 @@ TEST(ParallelUnpack, TreeDoesNotDependOnWorkers) {
   const NamedArchive archive(names);
   const std::string bytes = archive.builder.Bytes();
   TestFolder one, eight;
-  const ParallelUnpackResult r1 = Unpack(bytes, archive.resolve, one.path(), 1, true);
-  const ParallelUnpackResult r8 = Unpack(bytes, archive.resolve, eight.path(), 8, true);
+  const UnpackResult r1 = Unpack(bytes, archive.resolve, one.path(), 1, true);
+  const UnpackResult r8 = Unpack(bytes, archive.resolve, eight.path(), 8, true);
   EXPECT_EQ(Tree(one.path()), Tree(eight.path()));
   EXPECT_EQ(r1.written, r8.written);
   ASSERT_EQ(r1.failures.size(), r8.failures.size());
@@ -102,7 +102,7 @@ TEST(ParallelUnpack, WithoutKeepGoingReportsTheLowestFailureAndWritesAllBeforeIt
   const NamedArchive archive(names);
   for (unsigned workers : {1u, 8u}) {
     TestFolder root;
-    const ParallelUnpackResult r = Unpack(archive.builder.Bytes(), archive.resolve, root.path(), workers);
+    const UnpackResult r = Unpack(archive.builder.Bytes(), archive.resolve, root.path(), workers);
     ASSERT_EQ(r.failures.size(), 1u);
     EXPECT_EQ(r.failures[0].index, 40u);
     EXPECT_EQ(r.failures[0].name, "../escape");
@@ -143,7 +143,7 @@ TEST(ParallelUnpack, WithoutKeepGoingTheFilesAreTheSameForEveryWorkerCount) {
     TestFolder root;
     testing::WriteFileBytes(root / "f300", "old");
     testing::WriteFileBytes(root / "f100", "old, replaced");
-    const ParallelUnpackResult r = Unpack(bytes, resolve, root.path(), workers);
+    const UnpackResult r = Unpack(bytes, resolve, root.path(), workers);
     ASSERT_EQ(r.failures.size(), 1u);
     EXPECT_EQ(r.failures[0].index, kFailing);
     EXPECT_EQ(r.failures[0].message, "Data error");
@@ -162,7 +162,7 @@ TEST(ParallelUnpack, LowestFailureAlsoWhenALargeLaterEntryFailsFirst) {
   archive.builder.AddCompressed(900, std::string(1 << 20, 'x'), 4 << 20);
   archive.resolve.by_hash[900] = "large.bin";
   TestFolder root;
-  const ParallelUnpackResult r = Unpack(archive.builder.Bytes(), archive.resolve, root.path(), 8);
+  const UnpackResult r = Unpack(archive.builder.Bytes(), archive.resolve, root.path(), 8);
   ASSERT_EQ(r.failures.size(), 1u);
   EXPECT_EQ(r.failures[0].name, "NUL");
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(testing::PathExists(root / names[i])) << names[i];
@@ -211,7 +211,7 @@ TEST(ParallelUnpack, WithoutKeepGoingTheTreeAfterAFailureIsTheSameForEveryWorker
       SCOPED_TRACE(std::string(c.what) + ", workers " + std::to_string(workers));
       TestFolder root;
       root.Write("d0/f399", "old");
-      const ParallelUnpackResult r =
+      const UnpackResult r =
           Unpack(archive.builder.Bytes(), archive.resolve, root.path(), workers);
       ASSERT_EQ(r.failures.size(), 1u);
       EXPECT_EQ(r.failures[0].index, c.failing);
@@ -245,7 +245,7 @@ TEST(ParallelUnpack, KeepGoingWritesOrReportsEveryEntry) {
     for (const unsigned workers : {1u, 4u, 8u}) {
       SCOPED_TRACE(std::string(c.what) + ", workers " + std::to_string(workers));
       TestFolder root;
-      const ParallelUnpackResult r = Unpack(bytes, names, root.path(), workers, true);
+      const UnpackResult r = Unpack(bytes, names, root.path(), workers, true);
       EXPECT_EQ(r.written + r.failures.size(), 32u);
       std::vector<uint32_t> failed;
       for (const EntryFailure& f : r.failures) failed.push_back(f.index);
@@ -268,7 +268,7 @@ TEST(ParallelUnpack, KeepGoingReportsEveryFailureInTableOrder) {
   archive.builder.AddCompressed(500, "not zlib", 10);
   archive.resolve.by_hash[500] = "bad.bin";
   TestFolder root;
-  const ParallelUnpackResult r = Unpack(archive.builder.Bytes(), archive.resolve, root.path(), 8, true);
+  const UnpackResult r = Unpack(archive.builder.Bytes(), archive.resolve, root.path(), 8, true);
   ASSERT_EQ(r.failures.size(), 3u);
   EXPECT_EQ(r.failures[0].index, 10u);
   EXPECT_EQ(r.failures[1].index, 70u);
@@ -289,7 +289,7 @@ TEST(ParallelUnpack, ShortTableFailsAfterTheRecordsItHolds) {
   builder.SetCount(4);
   const std::string bytes = builder.Bytes().substr(0, kHeaderSize + kRecordSize * 3 + 5);
   TestFolder root;
-  const ParallelUnpackResult r = Unpack(bytes, names, root.path(), 4);
+  const UnpackResult r = Unpack(bytes, names, root.path(), 4);
   ASSERT_EQ(r.failures.size(), 1u);
   EXPECT_EQ(r.failures[0].index, 3u);
   EXPECT_EQ(r.failures[0].message, "Stream read error");
@@ -312,7 +312,7 @@ TEST(ParallelUnpack, SelectAndProgress) {
   };
   UnpackProgress last;
   options.progress = [&last](const UnpackProgress& p) { last = p; };
-  const ParallelUnpackResult r = ParallelUnpack(source, table, archive.resolve, options);
+  const UnpackResult r = ParallelUnpack(source, table, archive.resolve, options);
   EXPECT_EQ(r.written, 2u);
   EXPECT_EQ(asked, (std::vector<uint32_t>{0, 1, 2}));
   EXPECT_EQ(root.ListFiles(), "keep/a\nkeep/c\n");
@@ -341,7 +341,7 @@ TEST(ParallelUnpack, AWriteFailureIsTheEntrysStreamWriteError) {
       const Names names{{{1, "a"}, {2, "big.bin"}, {3, "c"}}};
       TestFolder root;
       const testing::FileSizeLimit limit(1 << 20);
-      const ParallelUnpackResult r = Unpack(builder.Bytes(), names, root.path(), 1, keep_going);
+      const UnpackResult r = Unpack(builder.Bytes(), names, root.path(), 1, keep_going);
       ASSERT_EQ(r.failures.size(), 1u);
       EXPECT_EQ(r.failures[0].index, 1u);
       // With the system's reason, for the command line (the window shows the text alone).
