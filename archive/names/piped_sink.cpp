@@ -1,11 +1,11 @@
 #include "archive/names/piped_sink.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zond {
 
 PipedSink::PipedSink(Sink& to) : to_(to) {
-  filling_.reserve(kPieceSize);
   thread_ = std::make_unique<platform::WorkerThreads>(1, [this](unsigned) { Loop(); });
   // Without a thread Append hands the bytes on itself.
   threaded_ = thread_->started() == 1;
@@ -18,87 +18,62 @@ void PipedSink::Append(const char* data, size_t n) {
     to_.Append(data, n);
     return;
   }
-  while (n > 0) {
-    const size_t take = std::min(n, kPieceSize - filling_.size());
-    filling_.append(data, take);
-    data += take;
-    n -= take;
-    if (filling_.size() == kPieceSize) Push(std::move(filling_));
+  // Once the receiver has failed nothing more is handed on; Finish reports it.
+  while (n > 0 && !failed_) {
+    if (!filling_) filling_ = queue_.TakePiece();
+    const size_t take = std::min(n, kPieceSize - used_);
+    std::memcpy(filling_.get() + used_, data, take);
+    used_ += take, data += take, n -= take;
+    if (used_ == kPieceSize) HandOver();
   }
 }
 
-void PipedSink::Push(std::string piece) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return pieces_.size() < kPieces || failure_; });
-  if (failure_) {
-    // The receiver has failed: nothing more is handed on; Finish reports it.
-    filling_.clear();
-    return;
-  }
-  pieces_.push_back(std::move(piece));
-  if (!spare_.empty()) {
-    filling_ = std::move(spare_.back());
-    spare_.pop_back();
-  }
-  filling_.clear();
-  filling_.reserve(kPieceSize);
-  changed_.notify_all();
+void PipedSink::HandOver() {
+  queue_.Push({std::move(filling_), used_});
+  used_ = 0;
 }
 
+void PipedSink::Discard() {
+  if (filling_) queue_.GiveBack(std::move(filling_));
+  used_ = 0;
+}
+
+// The receiver's thread. After a failure it only gives the pieces back, so the producer never
+// waits for a piece that does not come.
 void PipedSink::Loop() {
-  while (true) {
-    std::string piece;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] { return !pieces_.empty() || ending_; });
-      if (pieces_.empty()) return;
-      piece = std::move(pieces_.front());
-      pieces_.pop_front();
-      busy_ = true;
-      changed_.notify_all();
+  while (std::optional<Filled> piece = queue_.Pop()) {
+    if (!failed_) {
+      try {
+        to_.Append(piece->bytes.get(), piece->size);
+      } catch (...) {
+        failure_ = std::current_exception();
+        failed_ = true;
+      }
     }
-    try {
-      to_.Append(piece.data(), piece.size());
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      failure_ = std::current_exception();
-      pieces_.clear();
-      busy_ = false;
-      changed_.notify_all();
-      return;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    busy_ = false;
-    changed_.notify_all();
-    if (spare_.size() < kPieces) spare_.push_back(std::move(piece));
+    queue_.GiveBack(std::move(piece->bytes));
   }
 }
 
 void PipedSink::Restart() {
-  filling_.clear();
+  Discard();
   if (!threaded_) {
     to_.Restart();
     return;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return (pieces_.empty() && !busy_) || failure_; });
+  queue_.WaitUntilIdle();
   if (failure_) std::rethrow_exception(failure_);
   to_.Restart();
 }
 
 void PipedSink::Stop() {
   if (!threaded_) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ending_ = true;
-    changed_.notify_all();
-  }
+  queue_.Close();
   thread_->Join();
   threaded_ = false;
 }
 
 void PipedSink::Finish() {
-  if (threaded_ && !filling_.empty()) Push(std::move(filling_));
+  if (threaded_ && used_ > 0 && !failed_) HandOver();
   Stop();
   if (failure_) std::rethrow_exception(failure_);
 }

@@ -1,18 +1,16 @@
-// A sink that hands its bytes on to another sink on a thread of its own, through at most
-// kPieces pieces of kPieceSize bytes, so that making the bytes (inflating a large entry) and
-// using them (scanning it) overlap. Memory is bounded by the pieces.
+// A sink that hands its bytes on to another sink on a thread of its own, in pieces of
+// kPieceSize bytes through a bounded piece queue (platform/piece_queue.h), so that making the
+// bytes (inflating a large entry) and using them (scanning it) overlap. Memory is bounded by
+// the kPieces pieces.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
 
 #include "archive/inflate/sink.h"
+#include "platform/piece_queue.h"
 #include "platform/worker_threads.h"
 
 namespace zond {
@@ -20,7 +18,8 @@ namespace zond {
 class PipedSink : public Sink {
  public:
   static constexpr size_t kPieceSize = size_t{1} << 17;
-  static constexpr size_t kPieces = 4;
+  // One being filled, four waiting, one being used.
+  static constexpr size_t kPieces = 6;
 
   // REQUIRES: `to` outlives this object and is used by no one else until Finish returns.
   // Without a thread from the system, the bytes go to `to` on the calling thread.
@@ -36,18 +35,22 @@ class PipedSink : public Sink {
   bool Restartable() const override { return to_.Restartable(); }
 
  private:
-  void Push(std::string piece);
+  struct Filled {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+  };
+
+  void HandOver();
+  void Discard();
   void Loop();
   void Stop();
 
   Sink& to_;
-  std::string filling_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::string> pieces_;
-  std::vector<std::string> spare_;
-  bool ending_ = false;
-  bool busy_ = false;  // the receiver is taking a piece
+  platform::PieceQueue<Filled> queue_{kPieceSize, kPieces};
+  std::unique_ptr<char[]> filling_;
+  size_t used_ = 0;
+  // Set by the receiver's thread; failure_ is read once it is idle or ended.
+  std::atomic<bool> failed_{false};
   std::exception_ptr failure_;
   bool threaded_ = false;
   std::unique_ptr<platform::WorkerThreads> thread_;  // last: ends before the rest goes

@@ -17,7 +17,7 @@ class FileWriterThread::QueuedSink : public Sink {
   void Append(const char* data, size_t n) override {
     while (n > 0) {
       if (writer_.failed_entry_.load() == writer_.tag_) throw Failure(kStreamWriteError);
-      if (!piece_) piece_ = writer_.TakePiece();
+      if (!piece_) piece_ = writer_.queue_.TakePiece();  // bad_alloc: the entry's failure
       const size_t part = std::min(n, kPieceSize - used_);
       std::memcpy(piece_.get() + used_, data, part);
       used_ += part, data += part, n -= part;
@@ -49,7 +49,7 @@ class FileWriterThread::QueuedSink : public Sink {
 
   // Forgets what is filled and not handed over.
   void Discard() {
-    if (piece_) writer_.ReturnPiece(std::move(piece_));
+    if (piece_) writer_.queue_.GiveBack(std::move(piece_));
     used_ = 0;
   }
 
@@ -78,11 +78,7 @@ FileWriterThread::FileWriterThread(EntryOutput& output, Done done, Skip skip, bo
 FileWriterThread::~FileWriterThread() {
   queued_.reset();
   if (!thread_) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    finishing_ = true;
-  }
-  changed_.notify_all();
+  queue_.Close();
   thread_->Join();
 }
 
@@ -125,50 +121,15 @@ void FileWriterThread::Drop(const std::string& message) {
 }
 
 void FileWriterThread::Push(Item item) {
-  if (!thread_) {
-    Process(item);
-    if (item.piece) ReturnPiece(std::move(item.piece));
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    items_.push_back(std::move(item));
-  }
-  changed_.notify_all();
-}
-
-std::unique_ptr<char[]> FileWriterThread::TakePiece() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return !free_pieces_.empty() || pieces_made_ < kPieces; });
-  if (free_pieces_.empty()) {
-    std::unique_ptr<char[]> piece(new char[kPieceSize]);  // bad_alloc: the entry's failure
-    ++pieces_made_;
-    return piece;
-  }
-  std::unique_ptr<char[]> piece = std::move(free_pieces_.back());
-  free_pieces_.pop_back();
-  return piece;
-}
-
-void FileWriterThread::ReturnPiece(std::unique_ptr<char[]> piece) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    free_pieces_.push_back(std::move(piece));
-  }
-  changed_.notify_all();
+  if (thread_) return queue_.Push(std::move(item));
+  Process(item);
+  if (item.piece) queue_.GiveBack(std::move(item.piece));
 }
 
 void FileWriterThread::Loop() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return !items_.empty() || finishing_; });
-    if (items_.empty()) return;
-    Item item = std::move(items_.front());
-    items_.pop_front();
-    lock.unlock();
-    Process(item);
-    if (item.piece) ReturnPiece(std::move(item.piece));
-    lock.lock();
+  while (std::optional<Item> item = queue_.Pop()) {
+    Process(*item);
+    if (item->piece) queue_.GiveBack(std::move(item->piece));
   }
 }
 

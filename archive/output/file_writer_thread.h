@@ -4,7 +4,8 @@
 // that really writes, e.g. DirectOutput) on its own thread.
 //
 // The producer announces each entry with Begin (a tag and the group of entries it belongs to),
-// then uses it as an EntryOutput. At most kPieces pieces of kPieceSize bytes wait at a time.
+// then uses it as an EntryOutput. Its bytes go over in pieces through a bounded piece queue
+// (platform/piece_queue.h): at most kPieces pieces of kPieceSize bytes exist at a time.
 // An AppendRange is done by the writer, which reads the source itself (its ReadAt is safe on
 // several threads).
 //
@@ -17,18 +18,16 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "archive/output/entry_output.h"
+#include "platform/piece_queue.h"
 #include "platform/worker_threads.h"
 
 namespace zond {
@@ -80,8 +79,6 @@ class FileWriterThread : public EntryOutput {
 
   Item NewItem(Kind kind) const;
   void Push(Item item);
-  std::unique_ptr<char[]> TakePiece();
-  void ReturnPiece(std::unique_ptr<char[]> piece);
   void Loop();
   void Process(Item& item);
   void FailEntry(const std::string& message);
@@ -96,12 +93,7 @@ class FileWriterThread : public EntryOutput {
   std::shared_ptr<const EntryTarget> entry_target_;
   std::unique_ptr<QueuedSink> queued_;
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Item> items_;
-  std::vector<std::unique_ptr<char[]>> free_pieces_;
-  size_t pieces_made_ = 0;
-  bool finishing_ = false;
+  platform::PieceQueue<Item> queue_{kPieceSize, kPieces};
   std::atomic<uint64_t> failed_entry_{UINT64_MAX};  // tag of the entry the writer failed last
 
   // The writer's own state.
