@@ -11,6 +11,7 @@
 #include "cli/zond_cli.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::cli {
 namespace {

@@ -16,7 +16,6 @@
 
 #include "archive/inflate/fast_inflate.h"
 #include "archive/testing/archive_builder.h"
-#include "archive/testing/zlib_fixtures.h"
 #include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"

@@ -2,6 +2,7 @@
 
 #include "archive/unpack/window_unpack.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::testing {
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/testing/zlib_fixtures.h"
 #include "platform/failure.h"
 #include "platform/testing/test_folder.h"
 

@@ -5,7 +5,6 @@
 #include <thread>
 #include <vector>
 
-#include "archive/testing/zlib_fixtures.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/testing/test_folder.h"
