@@ -11,9 +11,9 @@
 #include <optional>
 #include <thread>
 
-#include "archive/coverage.h"
 #include "cli/archive_arguments.h"
 #include "cli/command.h"
+#include "cli/coverage.h"
 #include "cli/entry_naming.h"
 #include "cli/entry_selection.h"
 #include "cli/list_formats.h"

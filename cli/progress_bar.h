@@ -11,7 +11,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "archive/unpack_progress.h"
+#include "archive/unpack/unpack_progress.h"
 
 namespace zond::cli {
 

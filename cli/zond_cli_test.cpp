@@ -14,9 +14,8 @@
 #include <unistd.h>
 #endif
 
-#include "archive/fast_inflate.h"
+#include "archive/inflate/fast_inflate.h"
 #include "archive/testing/archive_builder.h"
-#include "archive/testing/zlib_fixtures.h"
 #include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
