@@ -1,5 +1,7 @@
 #include "app/uMain.h"
 
+#include <utility>
+
 #include "app/uAbout.h"
 #include "app/ui/application.h"
 #include "app/ui/error_box.h"
@@ -8,6 +10,7 @@
 #include "namebase/hash_name.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/work_pauses.h"
 
 namespace zond {
 
@@ -63,10 +66,14 @@ void TpMain::FormCreate() {
 
 void TpMain::LoadNameBase() {
   ui::DisabledWhile no_second_build(ReloadBase1);
-  auto base = std::make_shared<const NameBase>(
-      LoadNameBaseFile(name_base_path_, [this] { app().ProcessMessages(); }));
-  name_base_ = std::move(base);
+  const auto pause = [this] { app().ProcessMessages(); };
+  // Also while the base it replaces goes: its memory is given back in pieces (a base of
+  // millions of lines takes longer than the window may keep a message waiting).
+  const platform::WorkPauses pausing(pause);
+  std::shared_ptr<const NameBase> replaced =
+      std::exchange(name_base_, std::make_shared<const NameBase>(LoadNameBaseFile(name_base_path_, pause)));
   pBar.SetPanelText(kBaseRecordsPanel, kBaseRecordsText + std::to_string(name_base_->RecordCount()));
+  replaced.reset();
   app().ProcessMessages();
 }
 
