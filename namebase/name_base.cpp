@@ -6,6 +6,7 @@
 
 #include "namebase/hash_name.h"
 #include "namebase/split_lines.h"
+#include "namebase/utf16_text.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/work_pauses.h"
@@ -37,8 +38,15 @@ NameBase NameBase::FromFileBytes(platform::LargeBytes file_bytes, const std::fun
   std::optional<platform::WorkPauses> pausing;
   if (pause) pausing.emplace(pause);
   NameBase base;
-  base.text_ = std::move(file_bytes);
-  base.SplitText(AfterUtf8ByteOrderMark(ViewOf(base.text_)));
+  const Utf16Order order = Utf16ByteOrderOf(ViewOf(file_bytes));
+  if (order == Utf16Order::kNone) {
+    base.text_ = std::move(file_bytes);
+    base.SplitText(AfterUtf8ByteOrderMark(ViewOf(base.text_)));
+  } else {
+    base.text_ = Utf16ToUtf8(ViewOf(file_bytes), order);
+    platform::LargeBytes().swap(file_bytes);  // given back before the build, in pieces
+    base.SplitText(ViewOf(base.text_));
+  }
   base.Index();
   if (pause) pause();
   return base;

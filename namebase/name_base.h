@@ -29,7 +29,8 @@ class NameBase {
   NameBase() = default;
   // Hashes every non-empty line; `pause` (may be empty) is called at least every 50 ms of work.
   explicit NameBase(const std::vector<std::string>& lines, const std::function<void()>& pause = {});
-  // The NameBase of a name base file's bytes, split as SplitLines splits them. `pause` as above.
+  // The NameBase of a name base file's bytes, split as SplitLines splits them (a UTF-16 file as
+  // its UTF-8 text). `pause` as above.
   static NameBase FromFileBytes(platform::LargeBytes file_bytes, const std::function<void()>& pause = {});
 
   size_t LineCount() const { return lines_.size(); }

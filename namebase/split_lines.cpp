@@ -1,7 +1,9 @@
-// SplitLines over the one splitting loop.
+// SplitLines over the one splitting loop, after the text is made (UTF-16 turned into UTF-8).
 #include "namebase/split_lines.h"
 
 #include <optional>
+
+#include "namebase/utf16_text.h"
 
 namespace zond {
 
@@ -21,7 +23,12 @@ std::string_view AfterUtf8ByteOrderMark(std::string_view bytes) {
 std::vector<std::string> SplitLines(std::string_view bytes, const std::function<void()>& pause) {
   std::optional<platform::WorkPauses> pausing;
   if (pause) pausing.emplace(pause);
-  const std::string_view text = AfterUtf8ByteOrderMark(bytes);
+  platform::LargeBytes decoded;
+  std::string_view text = AfterUtf8ByteOrderMark(bytes);
+  if (const Utf16Order order = Utf16ByteOrderOf(bytes); order != Utf16Order::kNone) {
+    decoded = Utf16ToUtf8(bytes, order);
+    text = std::string_view(decoded.data(), decoded.size());
+  }
   std::vector<std::string> lines;
   ForEachLine(text, [&](size_t offset, size_t size) { lines.emplace_back(text.substr(offset, size)); });
   return lines;

@@ -1,6 +1,7 @@
 // The lines of a name list's text: CR, LF or CR LF end a line, LF CR is two breaks; a final
 // break adds no line; a NUL ends the text; a UTF-8 byte-order mark at the very start is skipped
-// (only there: the same bytes later in the text stay in their line).
+// (only there: the same bytes later in the text stay in their line); a list saved as UTF-16
+// (by its byte-order mark) is split as its UTF-8 text (namebase/utf16_text.h).
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@ namespace zond {
 // `pause` (may be empty) is called at least every 50 ms of work.
 std::vector<std::string> SplitLines(std::string_view bytes, const std::function<void()>& pause = {});
 
-// The bytes of a list after a UTF-8 byte-order mark at the very start.
+// The bytes of a list that is not UTF-16 after a UTF-8 byte-order mark at the very start.
 std::string_view AfterUtf8ByteOrderMark(std::string_view bytes);
 
 // The one splitting loop: on_line(offset, size) for each line of `text` in order (offsets into
