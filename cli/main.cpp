@@ -23,8 +23,12 @@ int main(int argc, char** argv) {
   zond::platform::ReadStandardInputAsBytes();
   zond::cli::StandardOutputBuffer out_buffer;
   std::ostream out(&out_buffer);
+  // Past std::cerr too, so that a console on Windows gets UTF-16 there as well; as unbuffered.
+  zond::cli::StandardOutputBuffer err_buffer(2);
+  std::ostream err(&err_buffer);
+  err.setf(std::ios::unitbuf);
   zond::platform::TerminalWidth err_width(stderr);
-  const zond::cli::ZondConsole console{std::cin, out, std::cerr, terminal, {},
+  const zond::cli::ZondConsole console{std::cin, out, err, terminal, {},
                                        [&out_buffer] { return out_buffer.failure(); },
                                        zond::platform::IsTerminal(stdout),
                                        [&err_width] { return err_width.Columns(); }};

@@ -1,0 +1,87 @@
+#include "app/testing/console_screen.h"
+
+#include <vector>
+
+#include "platform/wide_text.h"
+
+namespace zond::testing {
+namespace {
+
+constexpr DWORD kStandardHandles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+
+HANDLE OpenConsole(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+}  // namespace
+
+ConsoleScreen::ConsoleScreen() {
+  for (int i = 0; i < 3; ++i) saved_[i] = GetStdHandle(kStandardHandles[i]);
+  FreeConsole();
+  attached_ = AllocConsole() != FALSE;
+}
+
+ConsoleScreen::ConsoleScreen(DWORD pid) {
+  for (int i = 0; i < 3; ++i) saved_[i] = GetStdHandle(kStandardHandles[i]);
+  FreeConsole();
+  for (int tries = 0; tries < 400 && !attached_; ++tries) {
+    attached_ = AttachConsole(pid) != FALSE;
+    if (!attached_) Sleep(25);
+  }
+}
+
+ConsoleScreen::~ConsoleScreen() {
+  FreeConsole();
+  for (int i = 0; i < 3; ++i) SetStdHandle(kStandardHandles[i], saved_[i]);
+}
+
+std::string ConsoleScreen::Text() const {
+  const HANDLE out = OpenConsole(L"CONOUT$");
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  std::string text;
+  if (out == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(out, &info)) {
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    return text;
+  }
+  std::vector<wchar_t> row(static_cast<size_t>(info.dwSize.X));
+  for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+    DWORD got = 0;
+    ReadConsoleOutputCharacterW(out, row.data(), info.dwSize.X, COORD{0, y}, &got);
+    std::wstring line(row.data(), got);
+    line.erase(line.find_last_not_of(std::wstring(L" \0", 2)) + 1);
+    text += platform::WideToUtf8(line) + '\n';
+  }
+  CloseHandle(out);
+  while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0) text.pop_back();
+  return text == "\n" ? std::string() : text;
+}
+
+bool ConsoleScreen::WaitForText(const std::string& part, DWORD limit_ms) const {
+  for (DWORD waited = 0;; waited += 25) {
+    if (Text().find(part) != std::string::npos) return true;
+    if (waited >= limit_ms) return false;
+    Sleep(25);
+  }
+}
+
+void ConsoleScreen::Type(const std::wstring& keys) const {
+  const HANDLE in = OpenConsole(L"CONIN$");
+  std::vector<INPUT_RECORD> events;
+  for (const wchar_t key : keys) {
+    INPUT_RECORD event{};
+    event.EventType = KEY_EVENT;
+    event.Event.KeyEvent.wRepeatCount = 1;
+    event.Event.KeyEvent.uChar.UnicodeChar = key;
+    event.Event.KeyEvent.wVirtualKeyCode = key == L'\r' ? VK_RETURN : 0;
+    event.Event.KeyEvent.bKeyDown = TRUE;
+    events.push_back(event);
+    event.Event.KeyEvent.bKeyDown = FALSE;
+    events.push_back(event);
+  }
+  DWORD written = 0;
+  WriteConsoleInputW(in, events.data(), static_cast<DWORD>(events.size()), &written);
+  CloseHandle(in);
+}
+
+}  // namespace zond::testing

@@ -1,0 +1,124 @@
+// zond.exe as a Windows user meets it, under Wine: in a console (text written whole in UTF-16,
+// on standard output and error), into files and devices (UTF-8 bytes; NUL is no terminal),
+// double-clicked (a console of its own), and its version resource. The tests named CodePage*
+// run again under Windows-1252 and Windows-1251 (app/CMakeLists.txt).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/testing/child_process.h"
+#include "app/testing/console_screen.h"
+#include "archive/testing/archive_builder.h"
+#include "namebase/hash_name.h"
+#include "namebase/testing/utf16_bytes.h"
+#include "platform/files.h"
+#include "platform/testing/test_folder.h"
+#include "platform/wide_text.h"
+
+namespace zond {
+namespace {
+
+using testing::ChildProcess;
+using testing::ConsoleScreen;
+using testing::InheritableHandle;
+using testing::StartOptions;
+
+const std::string kOelfass = "textures/\xC3\x96lfass.dds";                                    // Ölfass
+const std::string kMoscow = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0/\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt";  // Москва/файл.txt
+const std::string kTheme = "\xD0\xBC\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0/\xD1\x82\xD0\xB5\xD0\xBC\xD0\xB0.ogg";  // музыка/тема.ogg
+
+// A folder of its own with copies of zond.exe and DulmLib.dll, as a user unzips them.
+class ZondExeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string here = platform::ExecutableFolder();
+    for (const char* file : {"DulmLib.dll", "zond.exe"}) {
+      ASSERT_TRUE(CopyFileA((here + file).c_str(), (temp / file).c_str(), FALSE)) << file;
+    }
+  }
+  // zond.exe ARGS (UTF-8) started so; its exit code, -1 when it did not end within a minute.
+  long Run(const std::string& args, const StartOptions& options) const {
+    const ChildProcess zond(testing::Quoted(temp / "zond.exe") + " " + args, options);
+    EXPECT_TRUE(zond.ok()) << zond.error();
+    return zond.ExitCode(60000);
+  }
+  // An archive of one stored entry per name.
+  std::string Archive(const std::vector<std::string>& names) const {
+    testing::ArchiveBuilder builder;
+    for (const std::string& name : names) builder.AddStored(HashName(name), "bytes of " + name);
+    const std::string path = temp / "data.zond";
+    builder.WriteFile(path);
+    return path;
+  }
+  testing::TestFolder temp;
+};
+
+// The screen's text with its rows joined: a long line goes on in the next row.
+std::string Unwrapped(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+  return text;
+}
+
+// "HEX8<TAB>NAME" as the console shows it: the tab moves on to column 16.
+std::string ShownHashLine(const std::string& name) { return Hex8(HashName(name)) + "        " + name + "\n"; }
+
+TEST_F(ZondExeTest, CodePageWritesTextWholeToAConsoleOnStandardOutputAndError) {
+  const ConsoleScreen screen;
+  ASSERT_TRUE(screen.ok());
+  const InheritableHandle console_out("CONOUT$"), console_in("CONIN$", true);
+  const StartOptions in_console{.in = console_in.get(), .out = console_out.get(), .err = console_out.get()};
+  EXPECT_EQ(Run("hash " + kOelfass + " " + kMoscow, in_console), 0);
+  EXPECT_EQ(screen.Text(), ShownHashLine(kOelfass) + ShownHashLine(kMoscow));
+  const std::string missing = temp / (kMoscow.substr(0, kMoscow.find('/')) + ".zond");
+  EXPECT_EQ(Run("list " + testing::Quoted(missing), in_console), 1);
+  EXPECT_NE(Unwrapped(screen.Text()).find("zond: Cannot open file \"" + missing + "\""), std::string::npos)
+      << screen.Text();
+}
+
+TEST_F(ZondExeTest, CodePageWritesUtf8BytesToFiles) {
+  const std::string archive = Archive({kTheme});
+  const std::string names = temp.Write("names.list", kTheme + "\r\n");
+  {
+    const InheritableHandle out(temp / "out.txt"), err(temp / "err.txt");
+    EXPECT_EQ(Run("hash " + kMoscow, {.out = out.get(), .err = err.get()}), 0);
+    EXPECT_EQ(Run("list " + testing::Quoted(archive) + " --names " + testing::Quoted(names) + " missing.txt",
+                  {.out = err.get(), .err = err.get()}),
+              1);
+  }
+  EXPECT_EQ(testing::ReadFileBytes(temp / "out.txt"), Hex8(HashName(kMoscow)) + "\t" + kMoscow + "\r\n");
+  EXPECT_NE(testing::ReadFileBytes(temp / "err.txt").find("missing.txt"), std::string::npos);
+}
+
+// `> NUL` is a device the C runtime calls a tty, but no terminal: -O writes there; a console
+// is still refused.
+TEST_F(ZondExeTest, UnpackDashOWritesToNulAndRefusesAConsole) {
+  const std::string unpack = "unpack " + testing::Quoted(Archive({"a.txt"})) + " --names " +
+                             testing::Quoted(temp.Write("names.list", "a.txt\n")) + " -O";
+  {
+    const InheritableHandle nul("NUL"), err(temp / "err.txt");
+    EXPECT_EQ(Run(unpack, {.out = nul.get(), .err = err.get()}), 0);
+  }
+  EXPECT_EQ(testing::ReadFileBytes(temp / "err.txt"), "");
+  const ConsoleScreen screen;
+  const InheritableHandle console_out("CONOUT$");
+  EXPECT_EQ(Run(unpack, {.out = console_out.get(), .err = console_out.get()}), 1);
+  EXPECT_EQ(screen.Text(), "zond: -O: standard output is a terminal; send it to a file or a pipe\n");
+}
+
+// A name base saved as "Unicode": its names are their UTF-8 text.
+TEST_F(ZondExeTest, CodePageListsANameBaseSavedAsUtf16) {
+  const std::string archive = Archive({kTheme});
+  const std::string names = temp.Write(
+      "names.list", testing::Utf16Bytes(u"\u043C\u0443\u0437\u044B\u043A\u0430/\u0442\u0435\u043C\u0430.ogg\r\n"));
+  {
+    const InheritableHandle out(temp / "out.txt");
+    EXPECT_EQ(Run("list " + testing::Quoted(archive) + " --names " + testing::Quoted(names), {.out = out.get()}), 0);
+  }
+  EXPECT_EQ(testing::ReadFileBytes(temp / "out.txt").rfind(kTheme + "\t", 0), 0u)
+      << testing::ReadFileBytes(temp / "out.txt");
+}
+
+}  // namespace
+}  // namespace zond
