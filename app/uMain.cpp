@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/hash_tester_text.h"
 #include "app/uAbout.h"
 #include "app/ui/application.h"
 #include "app/ui/error_box.h"
@@ -39,7 +40,10 @@ const std::vector<ui::ListColumn> kReportColumns{
 }  // namespace
 
 TpMain::TpMain(ui::Application& app, std::string name_base_path)
-    : ui::Form(app), name_base_path_(std::move(name_base_path)) {}
+    : ui::Form(app),
+      name_base_path_(std::move(name_base_path)),
+      code_page_name_("cp" + std::to_string(GetACP())),
+      code_page_(code_page_name_) {}
 
 void TpMain::BuildFromLayout() {
   CreateFromLayout(kMainLayout);
@@ -84,8 +88,7 @@ std::string TpMain::ResolveEntryName(uint32_t hash) const {
 }
 
 void TpMain::pHashStringChange(ui::EditBox& sender) {
-  const std::string text = sender.Text();
-  pStrHash.SetText(text.empty() ? std::string() : Hex8(HashName(text)));
+  pStrHash.SetText(HashTesterText(sender.Text(), code_page_, code_page_name_));
 }
 
 void TpMain::Open1Click(ui::MenuItem& /*sender*/) {
