@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/testing/child_process.h"
 #include "app/testing/console_screen.h"
@@ -118,6 +119,62 @@ TEST_F(ZondExeTest, CodePageListsANameBaseSavedAsUtf16) {
   }
   EXPECT_EQ(testing::ReadFileBytes(temp / "out.txt").rfind(kTheme + "\t", 0), 0u)
       << testing::ReadFileBytes(temp / "out.txt");
+}
+
+// Double-clicked in Explorer: no arguments and a console of its own (made for it, nothing else
+// attached), which would close with the program. The usage stays until a key is pressed.
+TEST_F(ZondExeTest, DoubleClickedItShowsItsUsageAndWaitsForAKey) {
+  ConsoleScreen screen;
+  ASSERT_TRUE(screen.ok());
+  const ChildProcess zond(testing::Quoted(temp / "zond.exe"), {.suspended = true});
+  ASSERT_TRUE(zond.ok()) << zond.error();
+  screen.Leave();
+  zond.Resume();
+  ASSERT_TRUE(screen.WaitForText("Press any key to close this window.")) << screen.Text();
+  const std::string shown = Unwrapped(screen.Text());
+  EXPECT_NE(shown.find("Usage: zond"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\"" + temp / "zond.exe\" list ARCHIVE"), std::string::npos) << shown;
+  EXPECT_EQ(zond.ExitCode(0), -1) << "it did not wait";
+  screen.Type(L" ");
+  EXPECT_EQ(zond.ExitCode(30000), 2);
+}
+
+// Started from a console it shares (a shell's), without arguments: the usage error at once.
+TEST_F(ZondExeTest, WithoutArgumentsInASharedConsoleItEndsAtOnce) {
+  const ConsoleScreen screen;
+  const InheritableHandle console_out("CONOUT$"), console_in("CONIN$", true);
+  EXPECT_EQ(Run("", {.in = console_in.get(), .out = console_out.get(), .err = console_out.get()}), 2);
+  EXPECT_EQ(screen.Text().find("Press any key"), std::string::npos) << screen.Text();
+}
+
+// What Explorer's Properties show: the version block, with the version `zond --version` prints.
+TEST_F(ZondExeTest, CarriesAVersionBlock) {
+  const std::wstring exe = platform::Utf8ToWide(temp / "zond.exe");
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+  ASSERT_GT(size, 0u) << "no version block";
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, block.data()));
+  const auto value = [&](const wchar_t* key) {
+    void* text = nullptr;
+    UINT length = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
+    if (!VerQueryValueW(block.data(), path.c_str(), &text, &length) || length == 0) return std::string();
+    return platform::WideToUtf8(static_cast<const wchar_t*>(text));
+  };
+  EXPECT_EQ(value(L"FileVersion"), ZOND_VERSION);
+  EXPECT_EQ(value(L"ProductVersion"), ZOND_VERSION);
+  EXPECT_EQ(value(L"OriginalFilename"), "zond.exe");
+  EXPECT_EQ(value(L"ProductName"), "Halvorn ZOND Unpacker");
+  EXPECT_EQ(value(L"CompanyName"), "Halvorn ZOND Unpacker contributors");
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  const std::string version = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                              std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                              std::to_string(HIWORD(fixed->dwFileVersionLS));
+  EXPECT_EQ(version, ZOND_VERSION);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 }
 
 }  // namespace

@@ -39,6 +39,13 @@ void ReadStandardInputAsBytes();
 // nothing to do elsewhere. The process's own stream, whatever the console's `out` is.
 void WriteStandardOutputAsBytes();
 
+// True on Windows when standard input and output are a console that this process alone is
+// attached to: one made for it, as when zond.exe is double-clicked (it closes when the process
+// ends). False elsewhere, and for a console shared with the shell it was started from.
+bool HasConsoleOfItsOwn();
+// Waits for a key pressed at that console (Windows); returns at once elsewhere.
+void WaitForKeyPress();
+
 // Descriptor 1 or 2 written past C's streams. A console on Windows gets the text as UTF-16
 // (WriteConsoleW), each line that is UTF-8 as UTF-8 and any other through the system's code
 // page (the rule of names, platform/text.h); a character cut between two writes waits for its

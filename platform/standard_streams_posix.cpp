@@ -57,6 +57,10 @@ int TerminalWidth::Read() const {
   return kUnknownColumns;
 }
 
+bool HasConsoleOfItsOwn() { return false; }
+
+void WaitForKeyPress() {}
+
 void ReadStandardInputAsBytes() {}
 
 void WriteStandardOutputAsBytes() {}

@@ -85,6 +85,22 @@ int TerminalWidth::Read() const {
   return kUnknownColumns;
 }
 
+bool HasConsoleOfItsOwn() {
+  DWORD processes[2];
+  return IsConsole(0) && IsConsole(1) && GetConsoleProcessList(processes, 2) == 1;
+}
+
+void WaitForKeyPress() {
+  const HANDLE input = HandleOf(0);
+  FlushConsoleInputBuffer(input);  // only a key pressed from now on
+  for (;;) {
+    INPUT_RECORD event{};
+    DWORD got = 0;
+    if (!ReadConsoleInputW(input, &event, 1, &got) || got == 0) return;
+    if (event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown) return;
+  }
+}
+
 void ReadStandardInputAsBytes() {
   // The C runtime's text mode would turn CR LF into LF and end the input at a Ctrl-Z byte.
   _setmode(_fileno(stdin), _O_BINARY);

@@ -21,7 +21,7 @@ ChildProcess::ChildProcess(const std::string& command_line, const StartOptions& 
     startup.hStdError = options.err != nullptr ? options.err : GetStdHandle(STD_ERROR_HANDLE);
   }
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, options.inherit_handles || handles,
-                      options.own_console ? CREATE_NEW_CONSOLE : 0, nullptr,
+                      options.suspended ? CREATE_SUSPENDED : 0, nullptr,
                       options.folder.empty() ? nullptr : wide_folder.c_str(), &startup, &info_)) {
     error_ = GetLastError();
     info_ = {};

@@ -11,13 +11,13 @@
 namespace zond::testing {
 
 // How a program is started: its working folder (empty: this process's); `inherit_handles`
-// hands it this process's inheritable handles; `own_console` gives it a console of its own, as
-// Explorer starts a console program that is double-clicked; `in`, `out`, `err` (inheritable:
-// InheritableHandle) are its standard handles, those left out this process's own.
+// hands it this process's inheritable handles; `suspended` holds it until Resume(); `in`,
+// `out`, `err` (inheritable: InheritableHandle) are its standard handles, those left out this
+// process's own.
 struct StartOptions {
   std::string folder;
   bool inherit_handles = false;
-  bool own_console = false;
+  bool suspended = false;
   HANDLE in = nullptr;
   HANDLE out = nullptr;
   HANDLE err = nullptr;
@@ -37,7 +37,7 @@ class ChildProcess {
   bool ok() const { return info_.hProcess != nullptr; }
   DWORD error() const { return error_; }
   HANDLE process() const { return info_.hProcess; }
-  DWORD id() const { return info_.dwProcessId; }
+  void Resume() const { ResumeThread(info_.hThread); }
   // Waits for the program to end on its own: its exit code, or -1 when it did not end within
   // `limit_ms`.
   long ExitCode(DWORD limit_ms = INFINITE) const;

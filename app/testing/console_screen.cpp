@@ -19,54 +19,45 @@ HANDLE OpenConsole(const wchar_t* name) {
 ConsoleScreen::ConsoleScreen() {
   for (int i = 0; i < 3; ++i) saved_[i] = GetStdHandle(kStandardHandles[i]);
   FreeConsole();
-  attached_ = AllocConsole() != FALSE;
-}
-
-ConsoleScreen::ConsoleScreen(DWORD pid) {
-  for (int i = 0; i < 3; ++i) saved_[i] = GetStdHandle(kStandardHandles[i]);
-  FreeConsole();
-  for (int tries = 0; tries < 400 && !attached_; ++tries) {
-    attached_ = AttachConsole(pid) != FALSE;
-    if (!attached_) Sleep(25);
-  }
+  if (!AllocConsole()) return;
+  screen_ = OpenConsole(L"CONOUT$");
+  input_ = OpenConsole(L"CONIN$");
 }
 
 ConsoleScreen::~ConsoleScreen() {
+  if (screen_ != INVALID_HANDLE_VALUE) CloseHandle(screen_);
+  if (input_ != INVALID_HANDLE_VALUE) CloseHandle(input_);
   FreeConsole();
   for (int i = 0; i < 3; ++i) SetStdHandle(kStandardHandles[i], saved_[i]);
 }
 
+void ConsoleScreen::Leave() { FreeConsole(); }
+
 std::string ConsoleScreen::Text() const {
-  const HANDLE out = OpenConsole(L"CONOUT$");
   CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(screen_, &info)) return {};
   std::string text;
-  if (out == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(out, &info)) {
-    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
-    return text;
-  }
   std::vector<wchar_t> row(static_cast<size_t>(info.dwSize.X));
-  for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+  // Nothing is written below the cursor's row.
+  for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
     DWORD got = 0;
-    ReadConsoleOutputCharacterW(out, row.data(), info.dwSize.X, COORD{0, y}, &got);
+    ReadConsoleOutputCharacterW(screen_, row.data(), info.dwSize.X, COORD{0, y}, &got);
     std::wstring line(row.data(), got);
     line.erase(line.find_last_not_of(std::wstring(L" \0", 2)) + 1);
     text += platform::WideToUtf8(line) + '\n';
   }
-  CloseHandle(out);
   while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0) text.pop_back();
   return text == "\n" ? std::string() : text;
 }
 
 bool ConsoleScreen::WaitForText(const std::string& part, DWORD limit_ms) const {
-  for (DWORD waited = 0;; waited += 25) {
+  for (const DWORD start = GetTickCount();; Sleep(25)) {
     if (Text().find(part) != std::string::npos) return true;
-    if (waited >= limit_ms) return false;
-    Sleep(25);
+    if (GetTickCount() - start >= limit_ms) return false;
   }
 }
 
 void ConsoleScreen::Type(const std::wstring& keys) const {
-  const HANDLE in = OpenConsole(L"CONIN$");
   std::vector<INPUT_RECORD> events;
   for (const wchar_t key : keys) {
     INPUT_RECORD event{};
@@ -80,8 +71,7 @@ void ConsoleScreen::Type(const std::wstring& keys) const {
     events.push_back(event);
   }
   DWORD written = 0;
-  WriteConsoleInputW(in, events.data(), static_cast<DWORD>(events.size()), &written);
-  CloseHandle(in);
+  WriteConsoleInputW(input_, events.data(), static_cast<DWORD>(events.size()), &written);
 }
 
 }  // namespace zond::testing

@@ -1,7 +1,9 @@
-// Test helper: a console for this process while the object lives (a new one, or the one of a
-// child started with a console of its own), whose screen is read back as text and into whose
-// input keys are typed, as a user at that console would. This process's standard handles come
-// back as they were when the object goes.
+// Test helper: a new console made for the test, whose screen is read back as text and into
+// whose input keys are typed, as by a user at that console. Children started while it is
+// there write to it (or to its CONOUT$ given as a handle: InheritableHandle). Leave() detaches
+// this process and keeps the screen and input at hand, so that a child started suspended and
+// resumed after it is alone on the console, as zond.exe double-clicked is on the one made for
+// it. This process's standard handles come back as they were when the object goes.
 #pragma once
 
 #include <windows.h>
@@ -12,15 +14,14 @@ namespace zond::testing {
 
 class ConsoleScreen {
  public:
-  // A new console: CONOUT$ and CONIN$ are its own (InheritableHandle), children write there.
   ConsoleScreen();
-  // The console of the process `pid`, once it has one (nullptr-free: ok() says).
-  explicit ConsoleScreen(DWORD pid);
   ~ConsoleScreen();
   ConsoleScreen(const ConsoleScreen&) = delete;
   ConsoleScreen& operator=(const ConsoleScreen&) = delete;
 
-  bool ok() const { return attached_; }
+  bool ok() const { return screen_ != INVALID_HANDLE_VALUE && input_ != INVALID_HANDLE_VALUE; }
+  // This process no longer counts as attached; the screen and the input stay readable.
+  void Leave();
   // The screen's lines in UTF-8, each without its trailing blanks and ended by '\n', without
   // the empty lines at the end.
   std::string Text() const;
@@ -30,8 +31,9 @@ class ConsoleScreen {
   void Type(const std::wstring& keys) const;
 
  private:
-  bool attached_ = false;
   HANDLE saved_[3];
+  HANDLE screen_ = INVALID_HANDLE_VALUE;
+  HANDLE input_ = INVALID_HANDLE_VALUE;
 };
 
 }  // namespace zond::testing
