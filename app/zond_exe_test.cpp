@@ -78,6 +78,21 @@ TEST_F(ZondExeTest, CodePageWritesTextWholeToAConsoleOnStandardOutputAndError) {
       << screen.Text();
 }
 
+// Names typed at the console are read as UTF-16: their hash is that of their UTF-8 bytes, not
+// of the console's code page (437, 866). Ctrl+Z at the start of a line ends the input.
+TEST_F(ZondExeTest, CodePageHashesNamesTypedAtTheConsole) {
+  ConsoleScreen screen;
+  ASSERT_TRUE(screen.ok());
+  const InheritableHandle console_in("CONIN$", true), out(temp / "out.txt");
+  const ChildProcess zond(testing::Quoted(temp / "zond.exe") + " hash",
+                          {.in = console_in.get(), .out = out.get(), .err = out.get()});
+  ASSERT_TRUE(zond.ok()) << zond.error();
+  screen.Type(L"textures/\u00D6lfass.dds\r\u041C\u043E\u0441\u043A\u0432\u0430/\u0444\u0430\u0439\u043B.txt\r\x1A\r");
+  EXPECT_EQ(zond.ExitCode(60000), 0);
+  EXPECT_EQ(testing::ReadFileBytes(temp / "out.txt"), Hex8(HashName(kOelfass)) + "\t" + kOelfass + "\r\n" +
+                                                        Hex8(HashName(kMoscow)) + "\t" + kMoscow + "\r\n");
+}
+
 TEST_F(ZondExeTest, CodePageWritesUtf8BytesToFiles) {
   const std::string archive = Archive({kTheme});
   const std::string names = temp.Write("names.list", kTheme + "\r\n");

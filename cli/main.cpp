@@ -7,6 +7,7 @@
 
 #include "cli/progress_bar.h"
 #include "cli/standard_output.h"
+#include "cli/typed_input.h"
 #include "cli/zond_cli.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
   });
   std::ios::sync_with_stdio(false);
   zond::platform::ReadStandardInputAsBytes();
+  // What is typed at a console (Windows) is read as UTF-16; any other input as its bytes.
+  zond::cli::TypedInputBuffer typed;
+  std::istream typed_in(&typed);
+  std::istream& in = zond::platform::InputIsTyped() ? typed_in : std::cin;
   zond::cli::StandardOutputBuffer out_buffer;
   std::ostream out(&out_buffer);
   // Past std::cerr too, so that a console on Windows gets UTF-16 there as well; as unbuffered.
@@ -48,7 +53,7 @@ int main(int argc, char** argv) {
   std::ostream err(&err_buffer);
   err.setf(std::ios::unitbuf);
   zond::platform::TerminalWidth err_width(stderr);
-  const zond::cli::ZondConsole console{std::cin, out, err, terminal, {},
+  const zond::cli::ZondConsole console{in, out, err, terminal, {},
                                        [&out_buffer] { return out_buffer.failure(); },
                                        zond::platform::IsTerminal(stdout),
                                        [&err_width] { return err_width.Columns(); }};

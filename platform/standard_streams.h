@@ -35,6 +35,14 @@ class TerminalWidth {
 // Windows; nothing to do elsewhere.
 void ReadStandardInputAsBytes();
 
+// True on Windows when standard input is a console: what is typed there must be read as
+// UTF-16 (ReadTypedText), not as bytes of the console's code page. False elsewhere.
+bool InputIsTyped();
+// The next piece of what is typed at the console, as UTF-8 (a line with its CR LF); empty at
+// the end (Ctrl+Z at the start of a line, as the console's own programs take it) or when the
+// console cannot be read.
+std::string ReadTypedText();
+
 // Standard output carries bytes from here on (`zond unpack -O`): no LF to CR LF on Windows;
 // nothing to do elsewhere. The process's own stream, whatever the console's `out` is.
 void WriteStandardOutputAsBytes();

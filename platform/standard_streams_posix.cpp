@@ -63,6 +63,10 @@ void WaitForKeyPress() {}
 
 void ReadStandardInputAsBytes() {}
 
+bool InputIsTyped() { return false; }
+
+std::string ReadTypedText() { return {}; }
+
 void WriteStandardOutputAsBytes() {}
 
 StandardStreamWriter::StandardStreamWriter(int descriptor) : descriptor_(descriptor) {}

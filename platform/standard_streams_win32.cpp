@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "platform/failure.h"
@@ -99,6 +100,23 @@ void WaitForKeyPress() {
     if (!ReadConsoleInputW(input, &event, 1, &got) || got == 0) return;
     if (event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown) return;
   }
+}
+
+bool InputIsTyped() { return IsConsole(0); }
+
+std::string ReadTypedText() {
+  wchar_t typed[4096];
+  DWORD got = 0;
+  // One place kept for the second half of a pair that the end cuts.
+  if (!ReadConsoleW(HandleOf(0), typed, static_cast<DWORD>(std::size(typed) - 1), &got, nullptr) || got == 0) return {};
+  if (typed[0] == L'\x1A') return {};  // Ctrl+Z
+  // A pair cut at the end of the buffer: its second half comes first in the next piece.
+  if (IS_HIGH_SURROGATE(typed[got - 1]) && got > 1) {
+    wchar_t low = 0;
+    DWORD more = 0;
+    if (ReadConsoleW(HandleOf(0), &low, 1, &more, nullptr) && more == 1) typed[got++] = low;
+  }
+  return WideToUtf8(std::wstring_view(typed, got));
 }
 
 void ReadStandardInputAsBytes() {
