@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <vector>
 
 #include "app/testing/child_process.h"
@@ -190,6 +191,40 @@ TEST_F(ZondExeTest, CarriesAVersionBlock) {
                               std::to_string(HIWORD(fixed->dwFileVersionLS));
   EXPECT_EQ(version, ZOND_VERSION);
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+}
+
+// The commands `zond.exe --help` lists (and `names --help` for its own): each line of its
+// "Subcommands:" part that starts with a name.
+std::vector<std::string> CommandsOf(const std::string& help, const std::string& indent) {
+  std::vector<std::string> commands;
+  const size_t start = help.find("Subcommands:");
+  std::istringstream lines(help.substr(start == std::string::npos ? help.size() : start));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(indent, 0) != 0 || line.size() <= indent.size() || line[indent.size()] == ' ') continue;
+    const std::string word = line.substr(indent.size(), line.find_first_of(" \r", indent.size()) - indent.size());
+    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos) {
+      commands.push_back(word);
+    }
+  }
+  return commands;
+}
+
+// README.txt, as the zip holds it, shows every command with an example.
+TEST_F(ZondExeTest, ReadmeTxtShowsEveryCommand) {
+  {
+    const InheritableHandle top(temp / "top.txt"), names(temp / "names.txt");
+    ASSERT_EQ(Run("--help", {.out = top.get()}), 0);
+    ASSERT_EQ(Run("names --help", {.out = names.get()}), 0);
+  }
+  std::vector<std::string> commands = CommandsOf(testing::ReadFileBytes(temp / "top.txt"), "");
+  for (const std::string& sub : CommandsOf(testing::ReadFileBytes(temp / "names.txt"), "  ")) {
+    commands.push_back("names " + sub);
+  }
+  ASSERT_GE(commands.size(), 5u);
+  const std::string readme = testing::ReadFileBytes(platform::ExecutableFolder() + "README.txt");
+  for (const std::string& command : commands) {
+    EXPECT_NE(readme.find("    zond " + command + " "), std::string::npos) << command;
+  }
 }
 
 }  // namespace
