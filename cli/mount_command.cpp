@@ -124,6 +124,10 @@ CommandRunner SetupMountCommand(CLI::App& command) {
       ->type_name("OPTION")
       ->delimiter(',')
       ->check(CLI::IsMember(std::vector<std::string>(std::begin(kKernelOptions), std::end(kKernelOptions))));
+  const std::string inherited = command.get_footer();
+  command.footer(inherited.substr(0, inherited.find("Exit status:")) +
+                 "Exit status: 0 once mounted (in the background) or unmounted (with -f, also by\n"
+                 "Ctrl-C, SIGTERM or SIGHUP), 1 a failure, 2 a usage error.");
   return [options](const ZondConsole& console) { return Mount(*options, console); };
 }
 

@@ -102,7 +102,7 @@ TEST_P(InflatedEntryTest, ALaterReadStartsFromTheNearestAccessPoint) {
   ASSERT_EQ(ReadRange(f.entry, content.size() - 4096, 4096), content.substr(content.size() - 4096));
   const uint64_t first_pass = f.source.read();
   EXPECT_GE(first_pass, packed.size() - kInputBlockSize);
-  for (const uint64_t offset : {uint64_t{5} << 20, uint64_t{33} << 20, content.size() - 4096}) {
+  for (const uint64_t offset : {uint64_t{5} << 20, uint64_t{33} << 20, uint64_t{content.size()} - 4096}) {
     const uint64_t before = f.source.read();
     ASSERT_EQ(ReadRange(f.entry, offset, 4096), content.substr(offset, 4096));
     // At most one interval of 4 MiB of 40: far less than a quarter of the stream.

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+
+#include "platform/files.h"
 
 namespace zond {
 namespace {
@@ -40,6 +43,12 @@ std::set<std::string> Paths(const UnpackTree& tree) {
   return paths;
 }
 
+// The root "/m/" given to the tree, then a path in this system's separators, quoted.
+std::string Shown(std::string path) {
+  std::replace(path.begin(), path.end(), '/', platform::PathSeparator());
+  return "\"" + (path.empty() ? std::string("/m") : "/m/" + path) + "\"";
+}
+
 std::vector<std::string> Messages(const std::vector<LeftOut>& left_out) {
   std::vector<std::string> messages;
   for (const LeftOut& l : left_out) messages.push_back(l.name + ": " + l.message);
@@ -60,12 +69,12 @@ TEST(UnpackTree, CollisionsAndRefusalsAsTheFileSystemDecidesThem) {
   // The later "dup" wins; x and q were made for entries that failed, and go again.
   EXPECT_THAT(Paths(b.tree), ::testing::UnorderedElementsAre("dup#5", "a#1", "c/", "c/d#3"));
   EXPECT_THAT(Messages(b.left_out),
-              ::testing::ElementsAre("a/b: Cannot create file \"/m/a/b\". Not a directory",
-                                     "c: Cannot create file \"/m/c\". Is a directory",
+              ::testing::ElementsAre("a/b: Cannot create file " + Shown("a/b") + ". Not a directory",
+                                     "c: Cannot create file " + Shown("c") + ". Is a directory",
                                      "..\\evil: Unsafe file name \"..\\evil\"",
-                                     "x//z: Cannot create file \"/m/x/z\". No such file or directory",
-                                     ".: Cannot create file \"/m\". Is a directory",
-                                     "q/.: Cannot create file \"/m/q\". Is a directory",
+                                     "x//z: Cannot create file " + Shown("x/z") + ". No such file or directory",
+                                     ".: Cannot create file " + Shown("") + ". Is a directory",
+                                     "q/.: Cannot create file " + Shown("q") + ". Is a directory",
                                      "CON.txt: Unsafe file name \"CON.txt\"",
                                      "e:f: Unsafe file name \"e:f\""));
 }
@@ -75,8 +84,8 @@ TEST(UnpackTree, AFailedEntrysFolderTakesItsPlaceUntilTheEnd) {
   const Built b = Build({"q/.", "q"});
   EXPECT_TRUE(Paths(b.tree).empty());
   EXPECT_THAT(Messages(b.left_out),
-              ::testing::ElementsAre("q/.: Cannot create file \"/m/q\". Is a directory",
-                                     "q: Cannot create file \"/m/q\". Is a directory"));
+              ::testing::ElementsAre("q/.: Cannot create file " + Shown("q") + ". Is a directory",
+                                     "q: Cannot create file " + Shown("q") + ". Is a directory"));
 }
 
 TEST(UnpackTree, SeveralArchivesEachInAFolder) {
