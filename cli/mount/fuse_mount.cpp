@@ -37,8 +37,8 @@ constexpr size_t kBlockSize = 4096;
 // reads are then served by the kernel alone. A file is pushed at most once.
 class AheadPusher {
  public:
-  static constexpr uint32_t kSmallFile = 256 << 10;
-  static constexpr uint64_t kBytesAhead = 2 << 20;
+  static constexpr uint32_t kSmallFile = 1 << 20;
+  static constexpr uint64_t kBytesAhead = 4 << 20;
   static constexpr int kFilesAhead = 32;
 
   AheadPusher(const UnpackTree& tree, const std::vector<MountedArchive>& archives)
