@@ -49,7 +49,7 @@ class InflationMemory {
   using Key = std::pair<uint64_t, uint64_t>;  // an entry's id, then a piece's index or a place
 
   explicit InflationMemory(size_t piece_budget = size_t{32} << 20,
-                           size_t point_budget = size_t{48} << 20,
+                           size_t point_budget = size_t{32} << 20,
                            size_t cursor_budget = size_t{8} << 20)
       : pieces(piece_budget), points(point_budget), cursors(cursor_budget) {}
 

@@ -3,6 +3,7 @@
 #define FUSE_USE_VERSION 312
 #include <fuse_lowlevel.h>
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -412,6 +413,10 @@ void TakeFileFacts(MountedArchive& archive) {
 
 void ServeMount(const UnpackTree& tree, const std::vector<MountedArchive>& archives,
                 const MountSettings& settings, std::ostream& errors) {
+  // Inflated pieces come and go by the thousand on many threads: two heaps for all of them,
+  // so the mount's memory stays near what its stores hold (a heap a thread kept some 20 MiB
+  // more after a large read; a mapping a piece cost a fifth of the speed).
+  mallopt(M_ARENA_MAX, 2);
   MountContext context(tree, archives, errors);
   const std::string options = KernelOptions(archives, settings);
   const char* argv[] = {"zond", "-o", options.c_str()};
