@@ -7,12 +7,8 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdarg>
-#include <deque>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,6 +17,7 @@
 #include <set>
 #include <utility>
 
+#include "cli/mount/files_ahead.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 
@@ -30,98 +27,6 @@ namespace {
 // The tree never changes while it is mounted: the kernel may keep names and attributes.
 constexpr double kForever = 86400.0;
 constexpr size_t kBlockSize = 4096;
-
-// Readers of a tree (cat, grep -r, diff -r, tar) take the files of a folder in its order, and
-// a small file costs a round trip through the kernel for its one read. So once a file is read
-// from its start, the small files after it in its folder are pushed into the kernel's page
-// cache ahead (fuse_lowlevel_notify_store), a few at a time, on a thread of their own: their
-// reads are then served by the kernel alone. A file is pushed at most once.
-class AheadPusher {
- public:
-  static constexpr uint32_t kSmallFile = 1 << 20;
-  static constexpr uint64_t kBytesAhead = 4 << 20;
-  static constexpr int kFilesAhead = 32;
-
-  AheadPusher(const UnpackTree& tree, const std::vector<MountedArchive>& archives)
-      : tree_(tree), archives_(archives), pushed_(tree.size()) {}
-  ~AheadPusher() { Stop(); }
-
-  void Start(fuse_session* session) {
-    session_ = session;
-    thread_ = std::thread([this] { Work(); });
-  }
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-  // A file was read from its start: what follows it in its folder may be pushed.
-  void ReadFromStart(uint32_t node) {
-    pushed_[node].store(true, std::memory_order_relaxed);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_.size() < 64) queue_.push_back(node);
-    wake_.notify_one();
-  }
-  bool Pushed(uint32_t node) const { return pushed_[node].load(std::memory_order_relaxed); }
-
- private:
-  void Work() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!stopping_) {
-      if (queue_.empty()) {
-        wake_.wait(lock);
-        continue;
-      }
-      const uint32_t node = queue_.front();
-      queue_.pop_front();
-      lock.unlock();
-      PushAfter(node);
-      lock.lock();
-    }
-  }
-
-  void PushAfter(uint32_t node) {
-    const auto& siblings = tree_.node(tree_.node(node).parent).children;
-    auto it = siblings.find(tree_.node(node).name);
-    uint64_t bytes = 0;
-    for (int files = 0; it != siblings.end() && files < kFilesAhead && bytes < kBytesAhead; ++files) {
-      if (++it == siblings.end()) break;
-      const uint32_t next = it->second;
-      const TreeNode& file = tree_.node(next);
-      if (file.folder) continue;
-      const uint32_t size = archives_[file.archive].table->records[file.entry].size;
-      if (size > kSmallFile || size == 0 || pushed_[next].exchange(true)) continue;
-      Push(next, file, size);
-      bytes += size;
-    }
-  }
-
-  void Push(uint32_t node, const TreeNode& file, uint32_t size) {
-    try {
-      if (buffer_.size() < size) buffer_.resize(size);
-      archives_[file.archive].reads->Read(file.entry, 0, buffer_.data(), size);
-    } catch (const std::exception&) {
-      return;  // its own read reports what is wrong
-    }
-    fuse_bufvec bytes = FUSE_BUFVEC_INIT(size);
-    bytes.buf[0].mem = buffer_.data();
-    fuse_lowlevel_notify_store(session_, node + 1, 0, &bytes, FUSE_BUF_SPLICE_NONBLOCK);
-  }
-
-  const UnpackTree& tree_;
-  const std::vector<MountedArchive>& archives_;
-  std::vector<std::atomic<bool>> pushed_;
-  fuse_session* session_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<uint32_t> queue_;
-  bool stopping_ = false;
-  std::vector<char> buffer_;
-  std::thread thread_;
-};
 
 struct MountContext {
   const UnpackTree& tree;
@@ -133,7 +38,7 @@ struct MountContext {
   std::mutex told_mutex;
   std::set<std::pair<uint32_t, uint32_t>> told;  // archive and entry already reported
 
-  AheadPusher ahead;
+  FilesAhead ahead;
 
   MountContext(const UnpackTree& t, const std::vector<MountedArchive>& a, std::ostream& e)
       : tree(t), archives(a), errors(e), ahead(t, a) {}
