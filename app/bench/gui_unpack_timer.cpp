@@ -41,9 +41,7 @@ int main(int argc, char** argv) {
   }
   const HWND main = WaitForProcessWindow(info.hProcess, "TpMain", "Halvorn ZOND Unpacker", 60000);
   if (main == nullptr) return Fail("no main window");
-  PostMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, 'f');
-  if (WaitForProcessWindow(info.hProcess, "#32768", "", 10000) == nullptr) return Fail("no File menu");
-  PostMessageA(main, WM_CHAR, 'o', 1);
+  if (!zond::testing::ChooseMenuItem(info.hProcess, main, 'f', 'o')) return Fail("no File menu");
   const HWND dialog = WaitForProcessWindow(info.hProcess, "#32770", "Open ZOND archive", 30000);
   if (dialog == nullptr) return Fail("no open dialog");
   const auto start = std::chrono::steady_clock::now();
