@@ -7,7 +7,7 @@
 #include "app/uAbout.h"
 #include "app/uMain.h"
 #include "app/ui/application.h"
-#include "archive/unpack_run.h"
+#include "archive/unpack/window_unpack.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   zond::ui::Application application;

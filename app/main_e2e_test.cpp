@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/testing/child_process.h"
 #include "app/testing/dialog_catcher.h"
 #include "app/testing/window_driver.h"
 #include "archive/testing/archive_builder.h"
@@ -18,39 +19,10 @@
 namespace zond {
 namespace {
 
+using testing::ChildProcess;
 using testing::RemoteReader;
 using testing::WaitForProcessWindow;
 using testing::WindowText;
-
-// The started program, ended (if it still runs) and released when the test ends.
-class Started {
- public:
-  explicit Started(const std::string& exe, const std::string& folder) {
-    STARTUPINFOA startup{sizeof startup};
-    std::string command = "\"" + exe + "\"";
-    ok_ = CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                         folder.c_str(), &startup, &info_) != FALSE;
-  }
-  ~Started() {
-    if (!ok_) return;
-    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 99);
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
-  }
-  bool ok() const { return ok_; }
-  HANDLE process() const { return info_.hProcess; }
-  // Waits for the program to end on its own; its exit code, or -1 when it did not end.
-  long ExitCode(DWORD limit_ms) const {
-    if (WaitForSingleObject(info_.hProcess, limit_ms) != WAIT_OBJECT_0) return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(info_.hProcess, &code);
-    return static_cast<long>(code);
-  }
-
- private:
-  PROCESS_INFORMATION info_{};
-  bool ok_ = false;
-};
 
 // A folder of its own with copies of the exe and DulmLib.dll, as a user installs them.
 class ExeTest : public ::testing::Test {
@@ -65,7 +37,7 @@ class ExeTest : public ::testing::Test {
 };
 
 TEST_F(ExeTest, AMissingNameBaseIsReportedBeforeTheMainWindowOpensWithPanelZeroEmpty) {
-  Started program(temp / "HalvornZondUnpacker.exe", temp.path());
+  const ChildProcess program(testing::Quoted(temp / "HalvornZondUnpacker.exe"), temp.path());
   ASSERT_TRUE(program.ok());
   const HWND box = WaitForProcessWindow(program.process(), "#32770", "Halvorn ZOND Unpacker");
   ASSERT_NE(box, nullptr);
@@ -95,7 +67,7 @@ TEST_F(ExeTest, UnpacksAnArchiveChosenThroughTheMenuAndTheOpenDialog) {
   builder.WriteFile(temp / "data/world.zond");
   const std::vector<EntryRecord> records = builder.Records();
 
-  Started program(temp / "HalvornZondUnpacker.exe", temp.path());
+  const ChildProcess program(testing::Quoted(temp / "HalvornZondUnpacker.exe"), temp.path());
   ASSERT_TRUE(program.ok());
   const HWND main = WaitForProcessWindow(program.process(), "TpMain", "Halvorn ZOND Unpacker");
   ASSERT_NE(main, nullptr);
@@ -155,21 +127,11 @@ TEST_F(ExeTest, ZondExeTakesPathsTheCodePageCannotHold) {
   testing::ArchiveBuilder builder;
   builder.AddStored(HashName(theme), "ogg").AddStored(0x0000ABCD, "x");
   builder.WriteFile(archive);
-  const std::wstring command = L"\"" + platform::Utf8ToWide(temp / "zond.exe") + L"\" unpack \"" +
-                               platform::Utf8ToWide(archive) + L"\" --names \"" +
-                               platform::Utf8ToWide(names) + L"\" -q";
-  std::vector<wchar_t> line(command.begin(), command.end());
-  line.push_back(L'\0');
-  STARTUPINFOW startup{sizeof startup};
-  PROCESS_INFORMATION info{};
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &startup, &info));
-  ASSERT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
-  DWORD code = 99;
-  GetExitCodeProcess(info.hProcess, &code);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  EXPECT_EQ(code, 0u);
+  const ChildProcess zond_exe(testing::Quoted(temp / "zond.exe") + " unpack " +
+                              testing::Quoted(archive) + " --names " + testing::Quoted(names) +
+                              " -q");
+  ASSERT_TRUE(zond_exe.ok());
+  EXPECT_EQ(zond_exe.ExitCode(60000), 0);
   const std::string out = data + "\\\xD0\xB7\xD0\xB2\xD1\x83\xD0\xBA\\";
   EXPECT_EQ(testing::ReadFileBytes(out + theme), "ogg");
   EXPECT_EQ(testing::ReadFileBytes(out + "__Unknown\\0000ABCD"), "x");

@@ -21,11 +21,12 @@ namespace zond {
 class RunDisplay {
  public:
   using Clock = std::chrono::steady_clock;
-  // The run offers a pause after every entry and every 10 ms inside one (work_pauses.h). The
-  // window answers in every pause at least kAnswerEvery apart (taking no message costs next
-  // to nothing), and shows what changed at most every kShowEvery (each showing costs a few
-  // milliseconds): so it answers within about 20 ms and shows what changed within about
-  // 35 ms, inside 50 ms also when other work on the machine delays it a little.
+  // The run offers a pause after every entry and every 10 ms inside one
+  // (platform/work_pauses.h). The window answers in every pause at least kAnswerEvery apart
+  // (taking no message costs next to nothing), and shows what changed at most every
+  // kShowEvery (each showing costs a few milliseconds): so it answers within about 20 ms and
+  // shows what changed within about 35 ms, inside 50 ms also when other work on the machine
+  // delays it a little.
   static constexpr std::chrono::milliseconds kAnswerEvery{10};
   static constexpr std::chrono::milliseconds kShowEvery{25};
 

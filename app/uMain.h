@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "app/run_display.h"
 #include "app/ui/edit_box.h"
 #include "app/ui/form.h"
 #include "app/ui/list_view.h"
 #include "app/ui/main_menu.h"
 #include "app/ui/open_dialog.h"
 #include "app/ui/status_bar.h"
-#include "app/run_display.h"
-#include "archive/unpack_run.h"
+#include "archive/unpack/window_unpack.h"
 #include "namebase/name_base.h"
 
 namespace zond {

@@ -16,8 +16,10 @@
 #include "app/testing/message_watcher.h"
 #include "app/testing/window_driver.h"
 #include "archive/testing/archive_builder.h"
+#include "archive/testing/zlib_fixtures.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 #include "platform/wide_text.h"
 
 namespace zond {

@@ -12,6 +12,7 @@
 #include "namebase/hash_name.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond {
 namespace {

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_format.h"
-#include "archive/byte_source.h"
+#include "archive/format/archive_format.h"
+#include "archive/format/byte_source.h"
 
 namespace {
 

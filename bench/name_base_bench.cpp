@@ -10,6 +10,7 @@
 
 #include "namebase/hash_name.h"
 #include "namebase/name_base.h"
+#include "namebase/split_lines.h"
 
 namespace {
 

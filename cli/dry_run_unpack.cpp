@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "archive/direct_output.h"
-#include "archive/entry_writer.h"
+#include "archive/output/direct_output.h"
+#include "archive/output/entry_writer.h"
 #include "platform/failure.h"
 
 namespace zond::cli {

@@ -16,10 +16,10 @@
 namespace zond::cli {
 
 struct DryRunResult {
-  ParallelUnpackResult run;  // written: the entries that would be written (new or replace)
-  uint32_t fresh = 0;        // new files
+  UnpackResult run;    // written: the entries that would be written (new or replace)
+  uint32_t fresh = 0;  // new files
   uint32_t replaced = 0;
-  uint32_t kept = 0;         // skipped, their files kept
+  uint32_t kept = 0;   // skipped, their files kept
 };
 
 // An entry whose path an earlier entry of the run takes is a `replace` (the later wins).

@@ -17,12 +17,12 @@ bool EntryChoice::Takes(uint32_t hash, std::string_view name) {
 }
 
 std::vector<std::string> EntryChoice::NothingFound(bool several_archives) const {
-  const std::string where = several_archives ? ": Not found in any archive" : ": Not found in archive";
   std::vector<std::string> messages;
   for (const std::string& selector : selection_.Unmatched(selectors_matched_))
-    messages.push_back(selector + where);
+    messages.push_back(NotFoundText(selector, several_archives));
   for (size_t i = 0; i < includes_matched_.size(); ++i) {
-    if (!includes_matched_[i]) messages.push_back("--include " + filter_.includes()[i] + where);
+    if (!includes_matched_[i])
+      messages.push_back(NotFoundText("--include " + filter_.includes()[i], several_archives));
   }
   return messages;
 }

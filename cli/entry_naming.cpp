@@ -1,6 +1,6 @@
 #include "cli/entry_naming.h"
 
-#include "archive/extension_guess.h"
+#include "archive/names/extension_guess.h"
 
 namespace zond::cli {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "archive/byte_source.h"
-#include "archive/parallel_unpack.h"
+#include "archive/format/byte_source.h"
+#include "archive/format/record_table.h"
 #include "namebase/name_base.h"
 
 namespace zond::cli {

@@ -60,4 +60,8 @@ std::vector<std::string> EntrySelection::Unmatched(const std::vector<bool>& matc
   return unmatched;
 }
 
+std::string NotFoundText(const std::string& what, bool several_archives) {
+  return what + (several_archives ? ": Not found in any archive" : ": Not found in archive");
+}
+
 }  // namespace zond::cli

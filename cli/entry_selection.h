@@ -4,9 +4,9 @@
 // equals it or matches it as a glob (glob_matcher.h), so a name holding '*', '?' or '[' can
 // still be given as it is. An empty selection takes every entry.
 //
-// A selector that takes no entry is an error for the caller to report; the caller keeps, per
-// run (one archive or several), which selectors took something. Selects is const and may be
-// called from several threads when each passes its own `matched`.
+// A selector that takes no entry is an error for the caller to report (NotFoundText); the
+// caller keeps, per run (one archive or several), which selectors took something. Selects is
+// const and may be called from several threads when each passes its own `matched`.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,10 @@ class EntrySelection {
   static bool Takes(const Selector& selector, uint32_t hash, std::string_view name);
   std::vector<Selector> selectors_;
 };
+
+// The error for a selector (or an --include) that took no entry: "WHAT: Not found in archive",
+// "WHAT: Not found in any archive" when the command read several.
+std::string NotFoundText(const std::string& what, bool several_archives);
 
 // The "#HEX8" form: the hash, or nothing for any other text.
 std::optional<uint32_t> ParseHashSelector(std::string_view text);

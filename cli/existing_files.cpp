@@ -1,6 +1,6 @@
 #include "cli/existing_files.h"
 
-#include "archive/collision_groups.h"
+#include "archive/unpack/collision_groups.h"
 
 namespace zond::cli {
 

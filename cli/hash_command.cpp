@@ -5,7 +5,7 @@
 
 #include "cli/command.h"
 #include "namebase/hash_name.h"
-#include "namebase/name_base.h"
+#include "namebase/split_lines.h"
 
 namespace zond::cli {
 

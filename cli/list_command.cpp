@@ -11,9 +11,9 @@
 #include <optional>
 #include <thread>
 
-#include "archive/coverage.h"
 #include "cli/archive_arguments.h"
 #include "cli/command.h"
+#include "cli/coverage.h"
 #include "cli/entry_naming.h"
 #include "cli/entry_selection.h"
 #include "cli/list_formats.h"
@@ -74,7 +74,7 @@ class ListRun {
     // An archive that could not be read may have held what a selector asked for.
     if (!failed_) {
       for (const std::string& selector : selection_.Unmatched(matched_))
-        Fail(selector + (Several() ? ": Not found in any archive" : ": Not found in archive"));
+        Fail(NotFoundText(selector, Several()));
     }
     return failed_ ? kExitFailure : kExitSuccess;
   }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "archive/entry_row.h"
+#include "archive/format/entry_row.h"
 #include "cli/command.h"
 #include "cli/human_size.h"
 #include "namebase/hash_name.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/coverage.h"
-#include "archive/record_table.h"
+#include "archive/format/record_table.h"
+#include "cli/coverage.h"
 
 namespace zond::cli {
 

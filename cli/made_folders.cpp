@@ -6,7 +6,7 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "archive/output_path.h"
+#include "archive/output/output_path.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 

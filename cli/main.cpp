@@ -6,27 +6,27 @@
 
 #include "cli/progress_bar.h"
 #include "cli/standard_output.h"
-#include "cli/terminal.h"
 #include "cli/zond_cli.h"
 #include "platform/interrupts.h"
+#include "platform/standard_streams.h"
 #include "platform/text.h"
 
 int main(int argc, char** argv) {
   // First, before any thread: an interrupt removes the temporary files and ends the run.
-  const bool terminal = zond::cli::IsTerminal(stderr);
+  const bool terminal = zond::platform::IsTerminal(stderr);
   zond::platform::EndOnInterrupt([](const std::string& signal) {
     // A progress bar may hold the line.
     return std::string(zond::cli::ProgressBar::LineOpen() ? "\n" : "") + "zond: interrupted by " +
            signal + "\n";
   });
   std::ios::sync_with_stdio(false);
-  zond::cli::ReadStandardInputAsBytes();
+  zond::platform::ReadStandardInputAsBytes();
   zond::cli::StandardOutputBuffer out_buffer;
   std::ostream out(&out_buffer);
-  zond::cli::TerminalWidth err_width(stderr);
+  zond::platform::TerminalWidth err_width(stderr);
   const zond::cli::ZondConsole console{std::cin, out, std::cerr, terminal, {},
                                        [&out_buffer] { return out_buffer.failure(); },
-                                       zond::cli::IsTerminal(stdout),
+                                       zond::platform::IsTerminal(stdout),
                                        [&err_width] { return err_width.Columns(); }};
   // On Windows from the UTF-16 command line: a path the code page cannot hold arrives whole.
   return zond::cli::RunZond(zond::platform::CommandLineArguments(argc, argv), console);

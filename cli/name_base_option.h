@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/zond_cli.h"
+#include "cli/zond_console.h"
 #include "namebase/name_base.h"
 #include "platform/text.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "archive/name_harvest.h"
+#include "archive/names/name_harvest.h"
 #include "cli/command.h"
 #include "cli/name_base_option.h"
 #include "cli/opened_archive.h"

@@ -1,6 +1,6 @@
 #include "cli/opened_archive.h"
 
-#include "archive/unpack_run.h"
+#include "archive/unpack/window_unpack.h"
 #include "platform/failure.h"
 
 namespace zond::cli {

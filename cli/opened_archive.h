@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "archive/byte_source.h"
-#include "archive/record_table.h"
+#include "archive/format/byte_source.h"
+#include "archive/format/record_table.h"
 #include "platform/failure.h"
 
 namespace zond::cli {

@@ -1,14 +1,14 @@
 // zond pack DIR -o ARCHIVE [--big-endian] [--level 0-9] [--names-out FILE] [--dry-run]
 // [--skip-unsafe] [-q]: every regular file under DIR into a new archive (see
-// archive/archive_writer.h), and optionally the packed names as a name base; or, dry, what
-// would be packed. Names that unpack would not give back exactly (archive/pack_names.h) stop
-// the run before anything is written, each listed; with --skip-unsafe they are left out, each
-// listed, and the rest is packed.
+// archive/pack/archive_writer.h), and optionally the packed names as a name base; or, dry,
+// what would be packed. Names that unpack would not give back exactly
+// (archive/pack/pack_names.h) stop the run before anything is written, each listed; with
+// --skip-unsafe they are left out, each listed, and the rest is packed.
 #include <memory>
 #include <optional>
 
-#include "archive/archive_writer.h"
-#include "archive/pack_names.h"
+#include "archive/pack/archive_writer.h"
+#include "archive/pack/pack_names.h"
 #include "cli/command.h"
 #include "cli/existing_files.h"
 #include "cli/progress_bar.h"

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include "cli/human_size.h"
+
 namespace zond::cli {
 namespace {
 
@@ -14,16 +16,6 @@ std::atomic<bool> g_line_open{false};
 constexpr int kNarrowestBar = 8;  // below this the bar says too little to be worth its room
 
 }  // namespace
-
-std::string HumanBytes(double bytes) {
-  static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
-  if (bytes < 1024) return std::to_string(static_cast<uint64_t>(bytes)) + " B";
-  int unit = -1;
-  while (bytes >= 1024 && unit < 3) bytes /= 1024, ++unit;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", bytes, kUnits[unit]);
-  return text;
-}
 
 ProgressBar::ProgressBar(std::ostream& err, std::string items, std::function<int()> columns)
     : err_(err), items_(std::move(items)), columns_(std::move(columns)),
@@ -42,9 +34,8 @@ std::string ProgressBar::Line(const ProgressFigures& p, const std::string& items
   // The parts after the share, the least needed last.
   const std::vector<std::string> parts = {
       "  " + std::to_string(p.items_done) + "/" + std::to_string(p.items_total) + " " + items,
-      "  " + HumanBytes(static_cast<double>(p.bytes_done)) + " / " +
-          HumanBytes(static_cast<double>(p.bytes_total)),
-      "  " + HumanBytes(rate) + "/s"};
+      "  " + HumanSize(p.bytes_done) + " / " + HumanSize(p.bytes_total),
+      "  " + HumanSize(static_cast<uint64_t>(rate)) + "/s"};
   const int room = std::max(columns - 1, 0);
   for (size_t kept = parts.size() + 1; kept-- > 0;) {
     std::string tail = percent;

@@ -1,7 +1,8 @@
 // A progress bar on a terminal's error stream: one line redrawn in place with the share
-// done, the items and bytes done, the rate, and a bar. The line always fits the terminal's
-// width as it is now (it is asked at every redraw), dropping the rate, then the bytes, then
-// the count, and narrowing the bar, so it never wraps into a new line. Finish() ends the line.
+// done, the items and bytes done, the rate (sizes as human_size.h writes them), and a bar.
+// The line always fits the terminal's width as it is now (it is asked at every redraw),
+// dropping the rate, then the bytes, then the count, and narrowing the bar, so it never wraps
+// into a new line. Finish() ends the line.
 #pragma once
 
 #include <chrono>
@@ -10,12 +11,9 @@
 #include <iosfwd>
 #include <string>
 
-#include "archive/unpack_progress.h"
+#include "archive/unpack/unpack_progress.h"
 
 namespace zond::cli {
-
-// "12.3 MiB" style: bytes in B, KiB, MiB or GiB with one decimal above bytes.
-std::string HumanBytes(double bytes);
 
 struct ProgressFigures {
   uint64_t items_done = 0;

@@ -4,14 +4,6 @@
 
 #include <sstream>
 
-#include "cli/terminal.h"
-
-#if !defined(_WIN32)
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
 
 namespace zond::cli {
 namespace {
@@ -50,6 +42,13 @@ TEST(ProgressBar, TheLineFitsEveryWidthAndDropsTheLeastNeededFirst) {
   }
 }
 
+// Sizes as `list -l` gives them: a figure that rounds up to 1024 of a unit is 1.0 of the next.
+TEST(ProgressBar, SizesRoundIntoTheNextUnitAsTheListDoes) {
+  const std::string line = ProgressBar::Line({1, 2, (1u << 20) - 1, 3ull << 40}, "files", 1.0, 200);
+  EXPECT_TRUE(line.ends_with("  1.0 MiB / 3.0 TiB  1.0 MiB/s")) << line;
+  EXPECT_TRUE(ProgressBar::Line({0, 1, 0, 5ull << 50}, "files", 1.0, 200).ends_with("  0 B / 5.0 PiB  0 B/s"));
+}
+
 TEST(ProgressBar, ShareIsByBytesThenByItems) {
   EXPECT_EQ(ProgressBar::Line({1, 4, 0, 0}, "files", 1.0, 80).substr(0, 32),
             "[######------------------]  25% ");
@@ -74,35 +73,6 @@ TEST(ProgressBar, RedrawsFitTheTerminalAsItChanges) {
     EXPECT_EQ(drawn.find('\n'), std::string::npos);
   }
 }
-
-#if !defined(_WIN32)
-// A pseudo-terminal whose size the test sets; the width is read again after SIGWINCH.
-TEST(TerminalWidth, ReadsTheWidthAgainAfterTheWindowChanged) {
-  int master = -1, slave = -1;
-  struct winsize size = {};
-  size.ws_row = 24, size.ws_col = 100;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  std::FILE* stream = fdopen(slave, "w");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_TRUE(IsTerminal(stream));
-  TerminalWidth width(stream);
-  EXPECT_EQ(width.Columns(), 100);
-  size.ws_col = 57;
-  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
-  raise(SIGWINCH);  // the kernel signals the terminal's foreground group, which is not us
-  EXPECT_EQ(width.Columns(), 57);
-  std::fclose(stream);
-  close(master);
-}
-
-TEST(TerminalWidth, NoTerminalIsEightyColumns) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  EXPECT_FALSE(IsTerminal(file));
-  EXPECT_EQ(TerminalWidth(file).Columns(), TerminalWidth::kUnknownColumns);
-  std::fclose(file);
-}
-#endif
 
 }  // namespace
 }  // namespace zond::cli

@@ -1,6 +1,6 @@
 #include "cli/standard_output_entries.h"
 
-#include "archive/entry_writer.h"
+#include "archive/output/entry_writer.h"
 
 namespace zond::cli {
 
@@ -26,9 +26,9 @@ StandardOutputEntries::~StandardOutputEntries() = default;
 
 Sink& StandardOutputEntries::Open(const EntryTarget&) { return *sink_; }
 
-std::optional<ParallelUnpackResult> UnpackToStream(const OpenedArchive& archive,
-                                                   const std::vector<UnpackJob>& jobs,
-                                                   bool keep_going, std::ostream& out) {
+std::optional<UnpackResult> UnpackToStream(const OpenedArchive& archive,
+                                           const std::vector<UnpackJob>& jobs,
+                                           bool keep_going, std::ostream& out) {
   StandardOutputEntries output(out);
   try {
     return RunInTableOrder(archive.table, jobs, keep_going, [&](const UnpackJob& job) {

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "archive/entry_output.h"
+#include "archive/output/entry_output.h"
 #include "cli/opened_archive.h"
 #include "cli/table_order_run.h"
 
@@ -35,8 +35,8 @@ class StandardOutputEntries : public EntryOutput {
 
 // The jobs' bytes to `out` in order (RunInTableOrder). Nothing when `out` failed: the caller
 // reports it as standard output's failure.
-std::optional<ParallelUnpackResult> UnpackToStream(const OpenedArchive& archive,
-                                                   const std::vector<UnpackJob>& jobs,
-                                                   bool keep_going, std::ostream& out);
+std::optional<UnpackResult> UnpackToStream(const OpenedArchive& archive,
+                                           const std::vector<UnpackJob>& jobs,
+                                           bool keep_going, std::ostream& out);
 
 }  // namespace zond::cli

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "archive/testing/archive_builder.h"
-#include "archive/testing/zlib_fixtures.h"
 #include "cli/testing/zond_process.h"
 #include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"

@@ -4,10 +4,10 @@
 
 namespace zond::cli {
 
-ParallelUnpackResult RunInTableOrder(const RecordTable& table, const std::vector<UnpackJob>& jobs,
-                                     bool keep_going,
-                                     const std::function<uint64_t(const UnpackJob&)>& each) {
-  ParallelUnpackResult result;
+UnpackResult RunInTableOrder(const RecordTable& table, const std::vector<UnpackJob>& jobs,
+                             bool keep_going,
+                             const std::function<uint64_t(const UnpackJob&)>& each) {
+  UnpackResult result;
   for (const UnpackJob& job : jobs) {
     try {
       result.bytes += each(job);

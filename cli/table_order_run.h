@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/parallel_unpack.h"
-#include "archive/record_table.h"
+#include "archive/format/record_table.h"
+#include "archive/unpack/unpack_result.h"
 
 namespace zond::cli {
 
@@ -22,8 +22,8 @@ struct UnpackJob {
 // exception's text). Without keep_going the first failure ends the run. A table cut short
 // adds its "Stream read error" at the end, as the parallel unpacker does. `each` returns the
 // bytes it counts as done for its entry (added to the result's bytes and written count).
-ParallelUnpackResult RunInTableOrder(const RecordTable& table, const std::vector<UnpackJob>& jobs,
-                                     bool keep_going,
-                                     const std::function<uint64_t(const UnpackJob&)>& each);
+UnpackResult RunInTableOrder(const RecordTable& table, const std::vector<UnpackJob>& jobs,
+                             bool keep_going,
+                             const std::function<uint64_t(const UnpackJob&)>& each);
 
 }  // namespace zond::cli

@@ -9,10 +9,10 @@
 #include <optional>
 #include <thread>
 
-#include "archive/direct_output.h"
-#include "archive/entry_writer.h"
-#include "archive/output_path.h"
-#include "archive/parallel_unpack.h"
+#include "archive/output/direct_output.h"
+#include "archive/output/entry_writer.h"
+#include "archive/output/output_path.h"
+#include "archive/unpack/parallel_unpack.h"
 #include "cli/archive_arguments.h"
 #include "cli/command.h"
 #include "cli/dry_run_unpack.h"
@@ -24,8 +24,8 @@
 #include "cli/opened_archive.h"
 #include "cli/progress_bar.h"
 #include "cli/standard_output_entries.h"
-#include "cli/terminal.h"
 #include "platform/failure.h"
+#include "platform/standard_streams.h"
 
 namespace zond::cli {
 namespace {
@@ -90,7 +90,7 @@ class UnpackCommand {
     for (const std::string& archive : arguments_.archives)
       roots.push_back(RootOf(options_, archive, Several()));
     if (!options_.to_stdout) CheckRootsDiffer(arguments_.archives, roots);
-    if (options_.to_stdout) WriteStandardOutputAsBytes();
+    if (options_.to_stdout) platform::WriteStandardOutputAsBytes();
     for (size_t i = 0; i < roots.size() && !output_lost_; ++i) {
       const std::string& path = arguments_.archives[i];
       std::unique_ptr<const OpenedArchive> archive;
@@ -226,7 +226,7 @@ class UnpackCommand {
       bar.emplace(console_.err, "entries", console_.err_columns);
       run.progress = [&bar](const UnpackProgress& p) { bar->Update(p); };
     }
-    const ParallelUnpackResult result =
+    const UnpackResult result =
         ParallelUnpack(archive.source, archive.table,
                        [&](uint32_t hash) { return name_text_(naming(hash)); }, run);
     if (bar) bar->Finish();
@@ -254,7 +254,7 @@ class UnpackCommand {
 
   void ToStandardOutput(const std::string& path, const OpenedArchive& archive,
                         const std::vector<UnpackJob>& jobs) {
-    const std::optional<ParallelUnpackResult> result =
+    const std::optional<UnpackResult> result =
         UnpackToStream(archive, jobs, options_.keep_going, console_.out);
     // The failed stream is reported once, by the check of standard output at the end.
     if (!result) {
@@ -269,7 +269,7 @@ class UnpackCommand {
   // is the record table's short end, which stands for every entry it has no record of, so
   // that the counts add up to the table's.
   bool Reported(const std::string& path, const OpenedArchive& archive,
-                const ParallelUnpackResult& result) {
+                const UnpackResult& result) {
     for (const EntryFailure& f : result.failures)
       Fail(path, f.name.empty() ? Described(std::make_exception_ptr(archive.ShortTableFailure()))
                                 : f.name + ": " + f.message);

@@ -3,9 +3,8 @@
 #include <filesystem>
 #include <map>
 
-#include "archive/output_path.h"
+#include "archive/output/output_path.h"
 #include "archive/testing/archive_builder.h"
-#include "archive/testing/zlib_fixtures.h"
 #include "cli/testing/named_archive.h"
 #include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"

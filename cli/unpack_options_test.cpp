@@ -6,11 +6,12 @@
 #include <set>
 #include <sstream>
 
-#include "archive/output_path.h"
+#include "archive/output/output_path.h"
 #include "cli/testing/named_archive.h"
 #include "cli/zond_cli.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::cli {
 namespace {

@@ -2,9 +2,9 @@
 // then one summary line; exit status 1 when anything was found.
 #include <memory>
 
-#include "archive/archive_verify.h"
-#include "archive/byte_source.h"
-#include "archive/unpack_run.h"
+#include "archive/format/byte_source.h"
+#include "archive/unpack/window_unpack.h"
+#include "archive/verify/archive_verify.h"
 #include "cli/command.h"
 #include "cli/name_base_option.h"
 #include "platform/failure.h"

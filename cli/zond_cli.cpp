@@ -1,9 +1,13 @@
 #include "cli/zond_cli.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "cli/command.h"
+#include "cli/similar_words.h"
 #include "cli/version_text.h"
 #include "platform/failure.h"
 
@@ -15,18 +19,18 @@ namespace zond::cli {
 namespace {
 
 constexpr CommandSpec kCommands[] = {
-    {"list", "List the entries of one or more archives: name, offset, packed size, size",
+    {"list", "", "List the entries of one or more archives: name, offset, packed size, size",
      SetupListCommand},
-    {"unpack", "Unpack the entries of one or more archives into folders (or to standard output)",
+    {"unpack", "", "Unpack the entries of one or more archives into folders (or to standard output)",
      SetupUnpackCommand},
-    {"hash", "Print the hash of each name (no NAME: one name per line from standard input)",
+    {"hash", "", "Print the hash of each name (no NAME: one name per line from standard input)",
      SetupHashCommand},
-    {"pack", "Build an archive from every regular file under a folder", SetupPackCommand},
-    {"verify",
+    {"pack", "", "Build an archive from every regular file under a folder", SetupPackCommand},
+    {"verify", "",
      "Read every entry of an archive to its stream's end (unpack looks at most 1 MiB past an "
      "entry's size) and report what is wrong",
      SetupVerifyCommand},
-    {"names",
+    {"names", "work on name lists",
      "Name lists: check LIST ARCHIVE... | merge LIST... -o OUT | harvest ARCHIVE... -o FOUND "
      "(zond names COMMAND --help)",
      SetupNamesCommand},
@@ -39,11 +43,39 @@ constexpr char kExitFooter[] =
     "Exit status: 0 success, 1 a failure, 2 a usage error, 130, 143 or 129 after SIGINT,\n"
     "SIGTERM or SIGHUP (temporary files removed).";
 
-bool IsCommand(const std::string& word) {
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const CommandSpec& spec : kCommands) names.push_back(spec.name);
+  return names;
+}
+
+// "a", "a and b", "a, b and c" (`last` "or": "a, b or c").
+std::string SpokenList(const std::vector<std::string>& words, const char* last) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == words.size() ? std::string(" ") + last + " " : ", ") + words[i];
+  return text;
+}
+
+// "zond VERSION: list, unpack, hash, pack and verify ZOND archives, and work on name lists":
+// the verbs by name, then the commands with a headline of their own.
+std::string TopDescription() {
+  std::vector<std::string> verbs;
+  std::string others;
   for (const CommandSpec& spec : kCommands) {
-    if (word == spec.name) return true;
+    if (*spec.headline == '\0') verbs.push_back(spec.name);
+    else others += std::string(", and ") + spec.headline;
   }
-  return false;
+  return "zond " ZOND_VERSION ": " + SpokenList(verbs, "and") + " ZOND archives" + others;
+}
+
+// "Unknown command "lsit"", then the commands it may have meant: "Did you mean "list"?".
+void ReportUnknownCommand(const std::string& word, const ZondConsole& console) {
+  ReportError(console, "Unknown command \"" + word + "\"");
+  std::vector<std::string> similar = SimilarWords(word, CommandNames());
+  if (similar.empty()) return;
+  for (std::string& name : similar) name = '"' + name + '"';
+  console.err << "Did you mean " << SpokenList(similar, "or") << "?\n";
 }
 
 int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole& console) {
@@ -64,27 +96,6 @@ int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole
   return kExitUsage;
 }
 
-}  // namespace
-
-CLI::Validator WholeNumber() {
-  return CLI::Validator(
-      [](std::string& text) {
-        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-        return digits ? std::string() : text + " is not a whole number";
-      },
-      "");
-}
-
-std::string Counted(uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-void ReportError(const ZondConsole& console, const std::string& message) {
-  console.err << "zond: " << message << '\n';
-}
-
-namespace {
-
 // The name base's note (inherited from the app's footer, maybe after a command's own text)
 // only where there is a --names option; nested commands (names check) alike.
 void KeepNamesNoteWhereNamesAre(CLI::App& command) {
@@ -98,8 +109,7 @@ void KeepNamesNoteWhereNamesAre(CLI::App& command) {
 }
 
 int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console) {
-  CLI::App app("zond " ZOND_VERSION ": list, unpack, hash, pack and verify ZOND archives, and work on name lists",
-               "zond");
+  CLI::App app(TopDescription(), "zond");
   app.set_version_flag("-V,--version", VersionText(),
                        "Print the version and the versions of the libraries used, and exit");
   app.footer(std::string(kNamesFooter) + kExitFooter);
@@ -112,8 +122,9 @@ int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console
     runners[command] = spec.setup(*command);
     KeepNamesNoteWhereNamesAre(*command);
   }
-  if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1])) {
-    ReportError(console, std::string("Unknown command \"") + argv[1] + "\"");
+  const std::vector<std::string> names = CommandNames();
+  if (argc > 1 && argv[1][0] != '-' && std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+    ReportUnknownCommand(argv[1], console);
     return kExitUsage;
   }
   try {

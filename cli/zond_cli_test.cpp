@@ -14,9 +14,8 @@
 #include <unistd.h>
 #endif
 
-#include "archive/fast_inflate.h"
+#include "archive/inflate/fast_inflate.h"
 #include "archive/testing/archive_builder.h"
-#include "archive/testing/zlib_fixtures.h"
 #include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
@@ -53,6 +52,8 @@ TEST(RunZond, ExitStatusAndMessages) {
   const StatusCase cases[] = {
       {{}, 2, "zond: A subcommand is required\n"},
       {{"frobnicate", "x"}, 2, "zond: Unknown command \"frobnicate\"\n"},
+      {{"lsit", "x"}, 2, "zond: Unknown command \"lsit\"\nDid you mean \"list\"?\n"},
+      {{"hacs"}, 2, "zond: Unknown command \"hacs\"\nDid you mean \"hash\" or \"pack\"?\n"},
       {{"list"}, 2, "zond: archive is required\n"},
       {{"names"}, 2, "zond: A subcommand is required\n"},
       {{"names", "check", "x.list"}, 2, "zond: archives is required\n"},

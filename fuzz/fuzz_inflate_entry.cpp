@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "archive/GZipFuncs.h"
-#include "archive/byte_source.h"
-#include "archive/fast_inflate.h"
-#include "archive/sink.h"
-#include "fuzz/scratch_folder.h"
+#include "archive/format/byte_source.h"
+#include "archive/inflate/GZipFuncs.h"
+#include "archive/inflate/fast_inflate.h"
+#include "archive/inflate/sink.h"
+#include "fuzz/finding.h"
 #include "platform/failure.h"
 
 namespace {
 
-using zond::fuzzing::ScratchFolder;
+using zond::fuzzing::Abort;
 
 constexpr uint32_t kSmallSizes = 3 * zond::kChunkSize + 10001;
 // Inputs that inflate past this are skipped: a bigger bomb tests nothing that this one does
@@ -49,7 +49,7 @@ constexpr uint64_t kReferenceChunk = 65536;
 Reference InflateWithZlib(const uint8_t* data, size_t size) {
   Reference ref;
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) ScratchFolder::Abort("inflateInit failed");
+  if (inflateInit(&z) != Z_OK) Abort("inflateInit failed");
   z.next_in = const_cast<Bytef*>(data);
   z.avail_in = static_cast<uInt>(size);
   char out[kReferenceChunk];
@@ -85,7 +85,7 @@ class CheckingSink : public zond::Sink {
  public:
   CheckingSink(const Reference& ref, uint32_t size) : ref_(ref), size_(size) {}
   void Append(const char* data, size_t n) override {
-    if (n > size_ - count_) ScratchFolder::Abort("more bytes appended than the size asks for");
+    if (n > size_ - count_) Abort("more bytes appended than the size asks for");
     const uint64_t known = ref_.bytes.size() > count_ ? ref_.bytes.size() - count_ : 0;
     const size_t checked = static_cast<size_t>(std::min<uint64_t>(n, known));
     if (checked < n || std::memcmp(data, ref_.bytes.data() + count_, checked) != 0) strays_ = true;
@@ -123,13 +123,13 @@ void CheckCount(const Reference& ref, const zond::MemorySource& source, size_t p
   zond::ReadStream packed(source, 0, packed_length);
   try {
     const zond::InflateResult counted = zond::CountInflatedBytes(packed);
-    if (ref.ending == Ending::kError) ScratchFolder::Abort("counting missed a zlib error");
-    if (counted.produced != ref.bytes.size()) ScratchFolder::Abort("counting yields another length");
+    if (ref.ending == Ending::kError) Abort("counting missed a zlib error");
+    if (counted.produced != ref.bytes.size()) Abort("counting yields another length");
     const bool ended = counted.ending == zond::InflateEnding::kStreamEnd;
-    if (ended != (ref.ending == Ending::kStreamEnd)) ScratchFolder::Abort("counting ends otherwise");
+    if (ended != (ref.ending == Ending::kStreamEnd)) Abort("counting ends otherwise");
   } catch (const zond::Failure& failure) {
     if (ref.ending != Ending::kError) {
-      ScratchFolder::Abort(std::string("counting failed where zlib does not: ") + failure.what());
+      Abort(std::string("counting failed where zlib does not: ") + failure.what());
     }
   }
 }
@@ -143,9 +143,9 @@ std::string Inflate(const zond::MemorySource& source, size_t packed_length, uint
     zond::InflateEntry(packed, static_cast<int32_t>(packed_length), entry_size, output, zlib_only);
   } catch (const zond::Failure& failure) {
     outcome = failure.what();
-    if (!KnownMessage(outcome)) ScratchFolder::Abort("unexpected failure text: " + outcome);
+    if (!KnownMessage(outcome)) Abort("unexpected failure text: " + outcome);
   }
-  if (output.strays()) ScratchFolder::Abort("output left that differs from zlib's inflation");
+  if (output.strays()) Abort("output left that differs from zlib's inflation");
   appended = output.count();
   return outcome;
 }
@@ -170,10 +170,10 @@ void CheckFastInflater(const Reference& ref, const uint8_t* packed, size_t packe
         }
         count += n;
       });
-  if (taken && strays) ScratchFolder::Abort("the fast inflater takes bytes that zlib does not inflate");
+  if (taken && strays) Abort("the fast inflater takes bytes that zlib does not inflate");
   if (taken && (ref.ending != Ending::kStreamEnd || ref.bytes.size() != entry_size ||
                 count != entry_size)) {
-    ScratchFolder::Abort("the fast inflater takes what zlib does not end cleanly at the size");
+    Abort("the fast inflater takes what zlib does not end cleanly at the size");
   }
 }
 
@@ -193,16 +193,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string outcome = Inflate(source, packed_length, entry_size, ref, false, appended);
   const std::string zlib_outcome =
       Inflate(source, packed_length, entry_size, ref, true, appended_by_zlib);
-  if (outcome != zlib_outcome) ScratchFolder::Abort("the fast path ends otherwise than zlib");
+  if (outcome != zlib_outcome) Abort("the fast path ends otherwise than zlib");
   if (zond::kHaveFastInflater) CheckFastInflater(ref, packed_bytes, packed_length, entry_size);
   const bool succeeded = outcome.empty();
 
   CheckCount(ref, source, packed_length);
   if (succeeded && (appended != entry_size || appended_by_zlib != entry_size)) {
-    ScratchFolder::Abort("success with fewer bytes than the size");
+    Abort("success with fewer bytes than the size");
   }
   if (entry_size == 0) {
-    if (!succeeded) ScratchFolder::Abort("a size of 0 failed");
+    if (!succeeded) Abort("a size of 0 failed");
     return 0;
   }
   // An error is seen only within the search past the size; near its end the reference's
@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool error_seen = ref.ending == Ending::kError && ref.bytes.size() <= search_end;
   const bool whole = ref.bytes.size() >= entry_size && !error_seen;
   if (whole != succeeded) {
-    ScratchFolder::Abort(succeeded ? "success for data that inflates short or is invalid"
+    Abort(succeeded ? "success for data that inflates short or is invalid"
                                    : "failure for data that inflates to the size");
   }
   return 0;

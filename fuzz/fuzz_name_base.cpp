@@ -9,45 +9,47 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/scratch_folder.h"
+#include "fuzz/finding.h"
 #include "namebase/hash_name.h"
 #include "namebase/name_base.h"
+#include "namebase/split_lines.h"
 #include "platform/failure.h"
+#include "platform/testing/test_folder.h"
 
 namespace {
 
-using zond::fuzzing::ScratchFolder;
+using zond::fuzzing::Abort;
 
 void CheckLines(std::string_view bytes, const std::vector<std::string>& lines) {
   size_t total = 0;
   for (const std::string& line : lines) {
     if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-      ScratchFolder::Abort("a line holds a break or a NUL");
+      Abort("a line holds a break or a NUL");
     }
     total += line.size();
   }
-  if (total > bytes.size()) ScratchFolder::Abort("the lines hold more bytes than the text");
-  if (lines.size() > bytes.size()) ScratchFolder::Abort("more lines than bytes");
+  if (total > bytes.size()) Abort("the lines hold more bytes than the text");
+  if (lines.size() > bytes.size()) Abort("more lines than bytes");
 }
 
 void CheckIndex(const std::vector<std::string>& lines, const zond::NameBase& base) {
-  if (base.LineCount() != lines.size()) ScratchFolder::Abort("line count differs");
+  if (base.LineCount() != lines.size()) Abort("line count differs");
   size_t non_empty = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (base.Line(i) != lines[i]) ScratchFolder::Abort("a line changed in the name base");
+    if (base.Line(i) != lines[i]) Abort("a line changed in the name base");
     if (lines[i].empty()) continue;
     ++non_empty;
     const uint32_t hash = zond::HashName(lines[i]);
     const std::optional<size_t> found = base.Find(hash);
     if (!found || *found > i || lines[*found].empty() || zond::HashName(lines[*found]) != hash) {
-      ScratchFolder::Abort("an indexed line is not found as the lowest line of its hash");
+      Abort("an indexed line is not found as the lowest line of its hash");
     }
-    if (base.ResolveEntryName(hash) != lines[*found]) ScratchFolder::Abort("resolve differs");
+    if (base.ResolveEntryName(hash) != lines[*found]) Abort("resolve differs");
   }
-  if (base.RecordCount() != non_empty) ScratchFolder::Abort("record count differs");
+  if (base.RecordCount() != non_empty) Abort("record count differs");
   try {
     base.Line(lines.size());
-    ScratchFolder::Abort("a line past the end was given");
+    Abort("a line past the end was given");
   } catch (const zond::Failure&) {
   }
 }
@@ -55,7 +57,7 @@ void CheckIndex(const std::vector<std::string>& lines, const zond::NameBase& bas
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const ScratchFolder scratch;
+  static const zond::testing::TestFolder scratch(zond::testing::MemoryFileSystemFolder());
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   const std::vector<std::string> lines = zond::SplitLines(bytes);
@@ -64,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zond::NameBase base(lines, [&pauses] { ++pauses; });
   CheckIndex(lines, base);
 
-  const zond::NameBase loaded = zond::LoadNameBaseFile(scratch.Write("names.list", data, size));
-  if (loaded.LineCount() != lines.size()) ScratchFolder::Abort("the loaded file differs");
+  const zond::NameBase loaded = zond::LoadNameBaseFile(scratch.Write("names.list", std::string(bytes)));
+  if (loaded.LineCount() != lines.size()) Abort("the loaded file differs");
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (loaded.Line(i) != lines[i]) ScratchFolder::Abort("a loaded line differs");
+    if (loaded.Line(i) != lines[i]) Abort("a loaded line differs");
   }
   return 0;
 }

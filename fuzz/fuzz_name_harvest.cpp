@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "archive/byte_source.h"
-#include "archive/content_signature.h"
-#include "archive/name_candidates.h"
-#include "archive/name_harvest.h"
-#include "archive/path_scanner.h"
+#include "archive/format/byte_source.h"
+#include "archive/names/content_signature.h"
+#include "archive/names/name_candidates.h"
+#include "archive/names/name_harvest.h"
+#include "archive/names/path_scanner.h"
 #include "fuzz/fuzz_names.h"
 #include "fuzz/output_budget.h"
-#include "fuzz/scratch_folder.h"
+#include "fuzz/finding.h"
 #include "namebase/hash_name.h"
 
 namespace {
 
-using zond::fuzzing::ScratchFolder;
+using zond::fuzzing::Abort;
 
 std::vector<std::string> HalfTheNames() {
   std::vector<std::string> lines;
@@ -33,10 +33,10 @@ std::vector<std::string> HalfTheNames() {
 std::vector<std::string> Scan(const std::string& bytes, size_t piece) {
   std::vector<std::string> found;
   zond::PathScanner scanner([&found](const zond::FoundPath& f) {
-    if (!zond::LooksLikePath(f.name)) ScratchFolder::Abort("the scanner gave a string that is no path");
+    if (!zond::LooksLikePath(f.name)) Abort("the scanner gave a string that is no path");
     found.push_back(std::to_string(f.up) + (f.rooted ? "/" : ":") + std::string(f.name));
     for (const std::string& v : zond::NameVariants(f.name)) {
-      if (v.size() > f.name.size()) ScratchFolder::Abort("a variant is longer than its name");
+      if (v.size() > f.name.size()) Abort("a variant is longer than its name");
     }
     (void)zond::ContentAgreesWithExtension(f.name, f.name.size(), zond::NameExtension(f.name));
   });
@@ -54,7 +54,7 @@ void CheckScanner(const std::string& bytes) {
   std::sort(pieces.begin(), pieces.end());
   std::sort(whole.begin(), whole.end());
   if (pieces != whole)
-    ScratchFolder::Abort("the scanner found other strings in pieces");
+    Abort("the scanner found other strings in pieces");
   (void)zond::GuessExtension(bytes, bytes.size());
   (void)zond::GuessExtension(bytes, bytes.size() + 1);
 }
@@ -79,13 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!names.Find(rec.hash)) unknown.insert(rec.hash);
   }
   for (const zond::HarvestedName& n : r.found) {
-    if (zond::HashName(n.name) != n.hash) ScratchFolder::Abort("a name does not hash to its hash");
-    if (!unknown.count(n.hash)) ScratchFolder::Abort("a name for an entry that is not unknown");
-    if (!named.insert(n.hash).second) ScratchFolder::Abort("two names for one hash");
+    if (zond::HashName(n.name) != n.hash) Abort("a name does not hash to its hash");
+    if (!unknown.count(n.hash)) Abort("a name for an entry that is not unknown");
+    if (!named.insert(n.hash).second) Abort("two names for one hash");
   }
-  if (r.verbatim + r.other != r.found.size()) ScratchFolder::Abort("verbatim + other != found");
-  if (r.other > options.max_other) ScratchFolder::Abort("more other names than the cap");
-  if (r.unknown_hashes != unknown.size()) ScratchFolder::Abort("unknown hashes miscounted");
-  if (r.named_entries > r.unknown_entries) ScratchFolder::Abort("more entries named than unknown");
+  if (r.verbatim + r.other != r.found.size()) Abort("verbatim + other != found");
+  if (r.other > options.max_other) Abort("more other names than the cap");
+  if (r.unknown_hashes != unknown.size()) Abort("unknown hashes miscounted");
+  if (r.named_entries > r.unknown_entries) Abort("more entries named than unknown");
   return 0;
 }

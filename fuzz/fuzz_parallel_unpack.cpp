@@ -9,20 +9,20 @@
 #include <map>
 #include <string>
 
-#include "archive/byte_source.h"
-#include "archive/direct_output.h"
-#include "archive/parallel_unpack.h"
-#include "archive/unpack_run.h"
+#include "archive/format/byte_source.h"
+#include "archive/output/direct_output.h"
+#include "archive/unpack/parallel_unpack.h"
+#include "archive/unpack/window_unpack.h"
 #include "fuzz/fuzz_names.h"
 #include "fuzz/output_budget.h"
-#include "fuzz/scratch_folder.h"
+#include "fuzz/finding.h"
 #include "namebase/name_base.h"
 #include "platform/failure.h"
 #include "platform/testing/test_folder.h"
 
 namespace {
 
-using zond::fuzzing::ScratchFolder;
+using zond::fuzzing::Abort;
 
 class NullView : public zond::UnpackView {
  public:
@@ -41,7 +41,7 @@ std::map<std::string, std::string> Tree(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     files[std::filesystem::relative(entry.path(), folder).string()] =
-        zond::testing::TestFolder::Read(entry.path().string());
+        zond::testing::ReadFileBytes(entry.path().string());
   }
   return files;
 }
@@ -59,17 +59,18 @@ std::string AsRunMessage(std::string message, const std::string& parallel_root,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const ScratchFolder scratch;
+  static const zond::testing::TestFolder scratch(zond::testing::MemoryFileSystemFolder());
   static const zond::NameBase names(zond::fuzzing::FuzzNameLines());
-  const zond::MemorySource archive(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const zond::MemorySource archive(bytes);
   const zond::RecordTable table = zond::ReadRecordTable(archive);
   if (!table.accepted) return 0;
   if (!zond::fuzzing::WithinWorkBudget(table, size)) return 0;
 
   scratch.Clear();
-  const std::string path = scratch.Write("in.zond", data, size);
-  const std::string run_root = scratch.Path("run/");
-  const std::string parallel_root = scratch.Path("parallel/");
+  const std::string path = scratch.Write("in.zond", bytes);
+  const std::string run_root = scratch / "run/";
+  const std::string parallel_root = scratch / "parallel/";
   const zond::NameResolver resolve = [](uint32_t hash) { return names.ResolveEntryName(hash); };
 
   NullView view;
@@ -86,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return std::make_unique<zond::DirectOutput>(parallel_root);
   };
   options.workers = 4;
-  const zond::ParallelUnpackResult result = zond::ParallelUnpack(archive, table, resolve, options);
+  const zond::UnpackResult result = zond::ParallelUnpack(archive, table, resolve, options);
 
   if (run_failure.empty() != result.failures.empty()) {
-    ScratchFolder::Abort(run_failure.empty() ? "only the parallel unpacker failed: " +
+    Abort(run_failure.empty() ? "only the parallel unpacker failed: " +
                                                    result.failures.front().message
                                              : "only the unpack run failed: " + run_failure);
   }
@@ -97,25 +98,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string parallel_failure =
         AsRunMessage(result.failures.front().message, parallel_root, run_root);
     if (parallel_failure != run_failure) {
-      ScratchFolder::Abort("first failures differ: \"" + run_failure + "\" and \"" +
+      Abort("first failures differ: \"" + run_failure + "\" and \"" +
                            parallel_failure + "\"");
     }
   }
   if (Tree(run_root) != Tree(parallel_root)) {
-    ScratchFolder::Abort("the parallel unpacker wrote other files");
+    Abort("the parallel unpacker wrote other files");
   }
 
-  const std::string keep_going_root = scratch.Path("keep-going/");
+  const std::string keep_going_root = scratch / "keep-going/";
   options.make_output = [&keep_going_root] {
     return std::make_unique<zond::DirectOutput>(keep_going_root);
   };
   options.keep_going = true;
-  const zond::ParallelUnpackResult all = zond::ParallelUnpack(archive, table, resolve, options);
+  const zond::UnpackResult all = zond::ParallelUnpack(archive, table, resolve, options);
   // A short table's one failure stands for its first missing record; the records after it
   // cannot be read at all.
   const size_t readable = table.records.size() + (table.short_at ? 1 : 0);
   if (all.written + all.failures.size() != readable) {
-    ScratchFolder::Abort("with keep_going " + std::to_string(all.written) + " written and " +
+    Abort("with keep_going " + std::to_string(all.written) + " written and " +
                          std::to_string(all.failures.size()) + " failed of " +
                          std::to_string(readable));
   }

@@ -8,17 +8,18 @@
 #include <set>
 #include <string>
 
-#include "archive/direct_output.h"
-#include "archive/unpack_run.h"
+#include "archive/output/direct_output.h"
+#include "archive/unpack/window_unpack.h"
+#include "fuzz/finding.h"
 #include "fuzz/fuzz_names.h"
 #include "fuzz/output_budget.h"
-#include "fuzz/scratch_folder.h"
 #include "namebase/name_base.h"
 #include "platform/failure.h"
+#include "platform/testing/test_folder.h"
 
 namespace {
 
-using zond::fuzzing::ScratchFolder;
+using zond::fuzzing::Abort;
 
 struct StopRun {};
 
@@ -53,7 +54,7 @@ void CheckOnlyChildren(const std::filesystem::path& folder, const std::set<std::
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     if (allowed.count(name) == 0) {
-      ScratchFolder::Abort("the run wrote outside its output folder: " + entry.path().string());
+      Abort("the run wrote outside its output folder: " + entry.path().string());
     }
   }
 }
@@ -63,7 +64,7 @@ void CheckNoTemporaryFiles(const std::filesystem::path& folder) {
   if (!std::filesystem::exists(folder)) return;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (entry.path().filename().string().rfind(".~zond", 0) == 0) {
-      ScratchFolder::Abort("a temporary file was left behind: " + entry.path().string());
+      Abort("a temporary file was left behind: " + entry.path().string());
     }
   }
 }
@@ -71,16 +72,17 @@ void CheckNoTemporaryFiles(const std::filesystem::path& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const ScratchFolder scratch;
+  static const zond::testing::TestFolder scratch(zond::testing::MemoryFileSystemFolder());
   static const zond::NameBase names(zond::fuzzing::FuzzNameLines());
   scratch.Clear();
-  std::filesystem::create_directory(scratch.Path(kBox));
-  const std::string archive = scratch.Write(kArchive, data, size);
+  std::filesystem::create_directory(scratch / kBox);
+  const std::string archive = scratch.Write(kArchive,
+                                            std::string(reinterpret_cast<const char*>(data), size));
 
   BudgetView view(size);
   const zond::NameResolver resolve = [](uint32_t hash) { return names.ResolveEntryName(hash); };
   try {
-    zond::DirectOutput output(scratch.Path(kOutput));
+    zond::DirectOutput output(scratch / kOutput);
     zond::RunUnpack(zond::FileToUnpack(archive), view, resolve, output);
   } catch (const zond::Failure&) {
     // An archive that cannot be unpacked whole ends the run with its message: expected.
@@ -88,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   CheckOnlyChildren(scratch.path(), {kBox});
-  CheckOnlyChildren(scratch.Path(kBox), {"in.zond", "out"});
-  CheckNoTemporaryFiles(scratch.Path(kOutput));
+  CheckOnlyChildren(scratch / kBox, {"in.zond", "out"});
+  CheckNoTemporaryFiles(scratch / kOutput);
   return 0;
 }

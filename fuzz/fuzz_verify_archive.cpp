@@ -2,27 +2,29 @@
 // verifier promises to report what unpacking would meet, so for every record it must flag
 // exactly the entries whose unpacking fails (a compressed entry of size 0 aside: the unpacker
 // never reads its data, the verifier may still call it bad). The record table read in large
-// pieces (record_table.h) must equal the one the unpack run reads record by record.
+// pieces (archive/format/record_table.h) must equal the one the window's run reads record by
+// record.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "archive/archive_format.h"
-#include "archive/archive_verify.h"
-#include "archive/byte_source.h"
-#include "archive/entry_writer.h"
-#include "archive/record_table.h"
+#include "archive/format/archive_format.h"
+#include "archive/format/byte_source.h"
+#include "archive/format/record_table.h"
+#include "archive/output/entry_writer.h"
+#include "archive/verify/archive_verify.h"
+#include "fuzz/finding.h"
 #include "fuzz/output_budget.h"
-#include "fuzz/scratch_folder.h"
 #include "namebase/hash_name.h"
 #include "platform/failure.h"
+#include "platform/testing/test_folder.h"
 
 namespace {
 
 using zond::EntryRecord;
-using zond::fuzzing::ScratchFolder;
+using zond::fuzzing::Abort;
 
 struct Table {
   bool accepted = false;
@@ -58,7 +60,7 @@ void CheckSameTable(const Table& table, const zond::RecordTable& windowed) {
       windowed.short_at.has_value() != table.short_table ||
       windowed.records.size() != table.records.size() ||
       !std::equal(table.records.begin(), table.records.end(), windowed.records.begin(), SameRecord)) {
-    ScratchFolder::Abort("the record table read in pieces differs from the one read record by record");
+    Abort("the record table read in pieces differs from the one read record by record");
   }
 }
 
@@ -73,9 +75,9 @@ uint64_t VerifyWork(const std::vector<EntryRecord>& records, uint64_t archive_si
 
 // The unpacker's own step for one entry, into a scratch file.
 bool UnpackingFails(const zond::ByteSource& archive, const EntryRecord& r) {
-  static const ScratchFolder scratch;
+  static const zond::testing::TestFolder scratch(zond::testing::MemoryFileSystemFolder());
   try {
-    zond::WriteEntry(archive, r, scratch.Path("entry"));
+    zond::WriteEntry(archive, r, scratch / "entry");
     return false;
   } catch (const zond::Failure&) {
     return true;
@@ -94,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const zond::VerifyReport report = zond::VerifyArchive(archive, zond::Hex8);
   if (report.header_accepted != table.accepted || report.count != table.records.size()) {
-    ScratchFolder::Abort("the verifier read another table");
+    Abort("the verifier read another table");
   }
   std::vector<bool> flagged(table.records.size(), false);
   for (const zond::VerifyFinding& f : report.findings) {
@@ -104,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const EntryRecord& r = table.records[i];
     if (!zond::IsStored(r) && r.size == 0) continue;
     if (UnpackingFails(archive, r) != flagged[i]) {
-      ScratchFolder::Abort("entry " + std::to_string(i + 1) + (flagged[i] ? ": verify reports a problem the unpacker does not meet"
+      Abort("entry " + std::to_string(i + 1) + (flagged[i] ? ": verify reports a problem the unpacker does not meet"
                                                                    : ": verify misses a failure of the unpacker"));
     }
   }

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "archive/parallel_unpack.h"
+#include "archive/unpack/parallel_unpack.h"
 
 namespace zond::fuzzing {
 

@@ -5,22 +5,25 @@
 #include <cctype>
 
 #include "namebase/hash_name.h"
-#include "namebase/pacer.h"
+#include "namebase/split_lines.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/work_pauses.h"
 
 namespace zond {
 
 NameBase::NameBase(std::vector<std::string> lines, const std::function<void()>& pause)
     : lines_(std::move(lines)) {
-  Pacer pacer(pause);
+  std::optional<platform::WorkPauses> pausing;
+  if (pause) pausing.emplace(pause);
+  platform::PacedSteps steps;
   index_.Reserve(lines_.size());
   for (size_t k = 0; k < lines_.size(); ++k) {
     if (!lines_[k].empty()) {
       index_.Insert(HashName(lines_[k]), static_cast<uint32_t>(k));
       ++record_count_;
     }
-    pacer.Step();
+    steps.Step();
   }
   if (pause) pause();
 }

@@ -15,12 +15,6 @@
 
 namespace zond {
 
-// Splits text into lines: CR, LF or CR LF end a line, LF CR is two breaks; a final break adds
-// no line; a NUL ends the text; a UTF-8 byte-order mark at the very start is skipped (only
-// there: the same bytes later in the text stay in their line). `pause` (may be empty) is
-// called at least every 50 ms of work.
-std::vector<std::string> SplitLines(std::string_view bytes, const std::function<void()>& pause = {});
-
 // "__Unknown/" followed by Hex8(hash): the name of an entry the name base lacks.
 std::string UnknownName(uint32_t hash);
 // The hash of a name of that form ("__Unknown/" and exactly eight hex digits, either case).

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "namebase/hash_name.h"
+#include "namebase/split_lines.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/testing/test_folder.h"

@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "namebase/hash_name.h"
-#include "namebase/name_base.h"
+#include "namebase/split_lines.h"
 #include "platform/files.h"
 
 namespace zond {

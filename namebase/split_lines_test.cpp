@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "namebase/name_base.h"
+#include "namebase/split_lines.h"
 
 namespace zond {
 namespace {

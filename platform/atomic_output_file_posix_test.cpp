@@ -23,7 +23,7 @@ TEST(AtomicOutputFile, ShortWriteFailsAndLeavesTheOldFile) {
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), kStreamWriteError);
   }
-  EXPECT_EQ(zond::testing::TestFolder::Read(path), "old");
+  EXPECT_EQ(zond::testing::ReadFileBytes(path), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
@@ -37,8 +37,8 @@ TEST(AtomicOutputFile, ReplacingAReadOnlyFileLeavesItsBytes) {
   AtomicOutputFile file(path, ReadOnlyFiles::kReplaced);
   file.Write("new", 3);
   file.Commit();
-  EXPECT_EQ(zond::testing::TestFolder::Read(path), "new");
-  EXPECT_EQ(zond::testing::TestFolder::Read(dir / "other-name"), "precious");
+  EXPECT_EQ(zond::testing::ReadFileBytes(path), "new");
+  EXPECT_EQ(zond::testing::ReadFileBytes(dir / "other-name"), "precious");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 namespace zond::platform {
 namespace {
 
+using zond::testing::ReadFileBytes;
 using zond::testing::TestFolder;
 namespace fs = std::filesystem;
 
@@ -41,7 +42,7 @@ TEST(AtomicOutputFile, CommitMakesOrReplacesTheFile) {
     file.Write(bytes.data(), bytes.size() / 2);
     file.Write(bytes.data() + bytes.size() / 2, bytes.size() - bytes.size() / 2);
     file.Commit();
-    EXPECT_EQ(TestFolder::Read(path), bytes);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
     EXPECT_EQ(Names(dir), std::set<std::string>{"out.bin"}) << "no temporary file is left";
   }
 }
@@ -52,9 +53,9 @@ TEST(AtomicOutputFile, UncommittedLeavesTheOldFileAndNoTemporary) {
   {
     AtomicOutputFile file(path);
     file.Write("partial", 7);
-    EXPECT_EQ(TestFolder::Read(path), "old bytes") << "the final name is untouched until Commit";
+    EXPECT_EQ(ReadFileBytes(path), "old bytes") << "the final name is untouched until Commit";
   }
-  EXPECT_EQ(TestFolder::Read(path), "old bytes");
+  EXPECT_EQ(ReadFileBytes(path), "old bytes");
   EXPECT_EQ(Names(dir), std::set<std::string>{"keep.bin"});
   {
     AtomicOutputFile fresh((dir / "never.bin"));
@@ -70,7 +71,7 @@ TEST(AtomicOutputFile, ReadOnlyFileIsNotReplaced) {
   const std::string message = CreateFailure(path);
   ASSERT_THAT(message, ::testing::StartsWith(prefix));
   EXPECT_EQ(message.substr(prefix.size()), SystemErrorText(PathSeparator() == '\\' ? 5 : EACCES));
-  EXPECT_EQ(TestFolder::Read(path), "precious");
+  EXPECT_EQ(ReadFileBytes(path), "precious");
   EXPECT_EQ(Names(dir), std::set<std::string>{"locked.bin"});
 }
 
@@ -83,7 +84,7 @@ TEST(AtomicOutputFile, ReadOnlyFileIsReplacedWhenAsked) {
   AtomicOutputFile file(path, ReadOnlyFiles::kReplaced);
   file.Write("new", 3);
   file.Commit();
-  EXPECT_EQ(TestFolder::Read(path), "new");
+  EXPECT_EQ(ReadFileBytes(path), "new");
   EXPECT_EQ(KindOfPath(path), PathKind::kFile);
   EXPECT_EQ(Names(dir), std::set<std::string>{"locked.bin"});
 }
@@ -139,7 +140,7 @@ TEST(AtomicOutputFile, ManyThreadsWriteTheSameFolder) {
   for (std::thread& thread : threads) thread.join();
   const std::set<std::string> names = Names(dir);
   EXPECT_EQ(names.size(), size_t{kThreads * kFiles / 2});
-  for (const std::string& name : names) EXPECT_EQ(TestFolder::Read((dir / name)), name);
+  for (const std::string& name : names) EXPECT_EQ(ReadFileBytes((dir / name)), name);
 }
 
 TEST(InputFile, ReadOnlySharingLetsOthersRead) {

@@ -1,6 +1,8 @@
 // The file system, behind one small interface: files_posix.cpp on Linux, files_win32.cpp on
-// Windows (ANSI ...A functions, 8-bit paths as they stand). The core never includes an OS
-// header. Every object here owns its handle and releases it in its destructor.
+// Windows (the wide ...W functions: a path is UTF-8 text, or taken in the system's code page
+// where it is not valid UTF-8, and longer paths go behind \\?\; platform/wide_text.h). The
+// core never includes an OS header. Every object here owns its handle and releases it in its
+// destructor.
 //
 // Thread safety: InputFile::ReadAt may be called from several threads at once (positioned
 // reads, no shared read position). Other objects belong to one thread at a time.

@@ -22,20 +22,6 @@ intptr_t Stored(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
 
 constexpr DWORD kMaxChunk = 1u << 30;  // one ReadFile/WriteFile call moves at most this
 
-// The longest full path that every plain function takes: CreateDirectoryW leaves room for an
-// 8.3 name (MAX_PATH - 12), the others take MAX_PATH - 1.
-constexpr size_t kPlainPathLimit = MAX_PATH - 12;
-
-std::wstring FullWidePath(const std::wstring& path) {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-    if (n == 0) return path;
-    if (n < buffer.size()) return std::wstring(buffer.data(), n);
-    buffer.resize(n + 1);
-  }
-}
-
 // The position of a positioned ReadFile/WriteFile.
 OVERLAPPED At(uint64_t pos) {
   OVERLAPPED where = {};
@@ -102,21 +88,7 @@ void MakeFolderPath(const std::string& path) {
   CreateDirectoryW(WidePath(path).c_str(), nullptr);
 }
 
-
 }  // namespace
-
-// The path for a wide function: as it is while its full form is short; else that full form
-// (normalised as the plain functions normalise: '/' to '\', "." and "..", trailing dots and
-// blanks of the last part) behind \\?\ (\\?\UNC\ for \\server\share), which lifts the
-// MAX_PATH limit up to the file system's own (255 characters a part).
-std::wstring WidePath(const std::string& path) {
-  const std::wstring wide = Utf8ToWide(path);
-  if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
-  const std::wstring full = FullWidePath(wide);
-  if (full.size() < kPlainPathLimit) return wide;
-  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
 
 char PathSeparator() { return '\\'; }
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }

@@ -9,6 +9,7 @@
 namespace zond::platform {
 namespace {
 
+using testing::ReadFileBytes;
 using testing::TestFolder;
 
 TEST(ScratchFile, WritesAndReadsAtAnyPositionAndGoesAway) {
@@ -55,7 +56,7 @@ TEST(ScratchFile, AnExistingNameOrAMissingFolderCannotBeCreated) {
           << f.what();
     }
   }
-  EXPECT_EQ(TestFolder::Read(taken), "keep me");
+  EXPECT_EQ(ReadFileBytes(taken), "keep me");
 }
 
 }  // namespace

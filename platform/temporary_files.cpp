@@ -15,11 +15,6 @@
 namespace zond::platform {
 namespace {
 
-#if defined(_WIN32)
-constexpr char kPrefix[] = "~zond";
-#else
-constexpr char kPrefix[] = ".~zond";  // hidden, as editors hide theirs
-#endif
 constexpr char kSuffix[] = ".tmp";
 
 struct Registry {
@@ -46,12 +41,12 @@ bool AllDigits(const std::string& text) {
 
 std::string NewTemporaryPath(const std::string& folder) {
   static std::atomic<unsigned long> counter{0};
-  return folder + kPrefix + std::to_string(CurrentProcessId()) + "-" +
+  return folder + kTemporaryNamePrefix + std::to_string(CurrentProcessId()) + "-" +
          std::to_string(counter.fetch_add(1)) + kSuffix;
 }
 
 std::optional<unsigned long> TemporaryFileOwner(const std::string& name) {
-  const std::string prefix = kPrefix, suffix = kSuffix;
+  const std::string prefix = kTemporaryNamePrefix, suffix = kSuffix;
   if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
       name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
     return std::nullopt;

@@ -39,6 +39,9 @@ size_t RemoveAllTemporaryFiles();
 // temporary form and whose process no longer runs; each folder once per process.
 void RemoveStaleTemporaryFiles(const std::string& folder);
 
+// The system's part, in temporary_files_posix.cpp and temporary_files_win32.cpp.
+// How every temporary file's name starts: ".~zond" (hidden) on POSIX, "~zond" on Windows.
+extern const char kTemporaryNamePrefix[];
 // Whether a process of that id runs now (a process we may not look at counts as running).
 bool ProcessIsRunning(unsigned long pid);
 unsigned long CurrentProcessId();

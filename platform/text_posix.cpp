@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "platform/failure.h"
-#include "platform/fs_path.h"
 
 namespace zond::platform {
 
@@ -17,10 +16,6 @@ std::string NameAsPathText(const std::string& name) { return name; }
 std::vector<std::string> CommandLineArguments(int argc, const char* const* argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
-
-std::filesystem::path FsPath(const std::string& text) { return std::filesystem::path(text); }
-std::string PathText(const std::filesystem::path& path) { return path.string(); }
-std::string GenericPathText(const std::filesystem::path& path) { return path.generic_string(); }
 
 struct TextDecoder::State {
   iconv_t cd;

@@ -1,5 +1,7 @@
 // Text on Windows: the program's text is UTF-8 and meets the system as UTF-16; names that are
 // not UTF-8 go through the system's code page; --name-encoding names a code page.
+#include "platform/text.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -7,20 +9,10 @@
 #include <cstdlib>
 
 #include "platform/failure.h"
-#include "platform/fs_path.h"
-#include "platform/text.h"
 #include "platform/wide_text.h"
 
 namespace zond::platform {
 namespace {
-
-std::wstring ToWide(std::string_view text, UINT code_page) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
 
 // The code page of an encoding name: "utf-8", "cp1251", "windows-1251", "ibm866", "1251",
 // "latin1", "iso-8859-N", "koi8-r", "koi8-u"; 0 when there is none.
@@ -49,20 +41,9 @@ UINT CodePageOf(std::string encoding) {
 
 }  // namespace
 
-std::wstring Utf8ToWide(std::string_view text) { return ToWide(text, IsUtf8(text) ? CP_UTF8 : CP_ACP); }
-
-std::string WideToUtf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n, nullptr, nullptr);
-  return utf8;
-}
-
 std::string NameAsPathText(const std::string& name) {
   if (!HasNonAscii(name) || IsUtf8(name)) return name;
-  return WideToUtf8(ToWide(name, CP_ACP));
+  return WideToUtf8(CodePageToWide(name, CP_ACP));
 }
 
 std::vector<std::string> CommandLineArguments(int argc, const char* const* argv) {
@@ -74,10 +55,6 @@ std::vector<std::string> CommandLineArguments(int argc, const char* const* argv)
   LocalFree(wide);
   return args;
 }
-
-std::filesystem::path FsPath(const std::string& text) { return std::filesystem::path(Utf8ToWide(text)); }
-std::string PathText(const std::filesystem::path& path) { return WideToUtf8(path.native()); }
-std::string GenericPathText(const std::filesystem::path& path) { return WideToUtf8(path.generic_wstring()); }
 
 struct TextDecoder::State {
   UINT code_page;
@@ -92,7 +69,7 @@ TextDecoder::TextDecoder(const std::string& encoding) : state_(new State{CodePag
 TextDecoder::~TextDecoder() = default;
 
 std::string TextDecoder::ToUtf8(std::string_view text) const {
-  return WithoutNul(WideToUtf8(ToWide(text, state_->code_page)));
+  return WithoutNul(WideToUtf8(CodePageToWide(text, state_->code_page)));
 }
 
 }  // namespace zond::platform

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/testing/child_process.h"
 #include "app/testing/dialog_catcher.h"
 #include "app/testing/window_driver.h"
 #include "platform/files.h"
@@ -32,29 +33,23 @@ int main(int argc, char** argv) {
   const std::string archive = zond::platform::AbsolutePath(args[1]);
   const std::string exe =
       args.size() > 2 ? args[2] : zond::platform::ExecutableFolder() + "HalvornZondUnpacker.exe";
-  STARTUPINFOA startup{sizeof startup};
-  PROCESS_INFORMATION info{};
-  std::string command = "\"" + exe + "\"";
-  if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &info)) {
-    return Fail("cannot start the program");
-  }
-  const HWND main = WaitForProcessWindow(info.hProcess, "TpMain", "Halvorn ZOND Unpacker", 60000);
+  const zond::testing::ChildProcess program(zond::testing::Quoted(exe));
+  if (!program.ok()) return Fail("cannot start the program");
+  const HANDLE process = program.process();
+  const HWND main = WaitForProcessWindow(process, "TpMain", "Halvorn ZOND Unpacker", 60000);
   if (main == nullptr) return Fail("no main window");
-  if (!zond::testing::ChooseMenuItem(info.hProcess, main, 'f', 'o')) return Fail("no File menu");
-  const HWND dialog = WaitForProcessWindow(info.hProcess, "#32770", "Open ZOND archive", 30000);
+  if (!zond::testing::ChooseMenuItem(process, main, 'f', 'o')) return Fail("no File menu");
+  const HWND dialog = WaitForProcessWindow(process, "#32770", "Open ZOND archive", 30000);
   if (dialog == nullptr) return Fail("no open dialog");
   const auto start = std::chrono::steady_clock::now();
   zond::testing::ChooseFileInOpenDialog(dialog, archive);
-  const HWND box = WaitForProcessWindow(info.hProcess, "#32770", "Information", 15 * 60 * 1000);
+  const HWND box = WaitForProcessWindow(process, "#32770", "Information", 15 * 60 * 1000);
   const auto end = std::chrono::steady_clock::now();
   if (box == nullptr) return Fail("no success box");
   const bool success = zond::testing::MessageBoxText(box) == "ZOND Archive Successfully Unpacked.";
   std::printf("%.3f\n", std::chrono::duration<double>(end - start).count());
   PostMessageA(box, WM_COMMAND, IDOK, 0);
   PostMessageA(main, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(info.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 1);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  program.ExitCode(30000);  // a program still running then is ended when `program` goes
   return success ? 0 : Fail("the box is not the success box");
 }

@@ -1,7 +1,8 @@
 #include "app/testing/forms_fixture.h"
 
-#include "archive/unpack_run.h"
+#include "archive/unpack/window_unpack.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::testing {
 

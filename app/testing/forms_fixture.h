@@ -14,7 +14,6 @@
 #include "app/uAbout.h"
 #include "app/uMain.h"
 #include "app/ui/application.h"
-#include "archive/testing/zlib_fixtures.h"
 #include "platform/testing/test_folder.h"
 
 namespace zond::testing {

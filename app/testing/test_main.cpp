@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "app/testing/child_process.h"
+#include "platform/wide_text.h"
+
 namespace {
 
 constexpr char kResultVariable[] = "ZOND_WINDOW_TESTS_RESULT";
@@ -23,17 +26,15 @@ int RunAgainInVirtualDesktop() {
   GetTempPathA(MAX_PATH, temp_folder);
   GetTempFileNameA(temp_folder, "zwt", 0, result_path);
   SetEnvironmentVariableA(kResultVariable, result_path);
-  std::string command = "explorer.exe /desktop=zond-tests-" + std::to_string(GetCurrentProcessId()) +
-                        ",1024x768 " + GetCommandLineA();
-  STARTUPINFOA startup{sizeof startup};
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
-    std::fprintf(stderr, "cannot start the virtual desktop (error %lu)\n", GetLastError());
+  const zond::testing::ChildProcess desktop(
+      "explorer.exe /desktop=zond-tests-" + std::to_string(GetCurrentProcessId()) + ",1024x768 " +
+          zond::platform::WideToUtf8(GetCommandLineW()),
+      {}, true);
+  if (!desktop.ok()) {
+    std::fprintf(stderr, "cannot start the virtual desktop (error %lu)\n", desktop.error());
     return 1;
   }
-  WaitForSingleObject(info.hProcess, INFINITE);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  desktop.ExitCode();  // waits for its end
   int result = 1;  // no result written: the inner run did not finish
   if (FILE* f = std::fopen(result_path, "r")) {
     if (std::fscanf(f, "%d", &result) != 1) result = 1;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/testing/child_process.h"
 #include "app/testing/dialog_catcher.h"
 #include "app/testing/window_driver.h"
 #include "platform/files.h"
@@ -93,19 +94,10 @@ int main(int argc, char** argv) {
   }
   folder = zond::platform::AbsolutePath(args[3]);
   const std::string exe = zond::platform::ExecutableFolder() + "HalvornZondUnpacker.exe";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  std::string command = "\"" + exe + "\"";
-  if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &info)) {
-    return Fail("cannot start " + exe);
-  }
-  const int status = Drive(info.hProcess, zond::platform::AbsolutePath(args[1]), args[2]);
-  if (status != 0 || WaitForSingleObject(info.hProcess, 30000) != WAIT_OBJECT_0) {
-    TerminateProcess(info.hProcess, 1);
-  }
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  const zond::testing::ChildProcess program(zond::testing::Quoted(exe));
+  if (!program.ok()) return Fail("cannot start " + exe);
+  const int status = Drive(program.process(), zond::platform::AbsolutePath(args[1]), args[2]);
+  // On success it closes by itself; a program still running then is ended when `program` goes.
+  if (status == 0) program.ExitCode(30000);
   return status;
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_format.h"
+#include "archive/format/archive_format.h"
 
 namespace zond::testing {
 

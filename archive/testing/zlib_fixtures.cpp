@@ -1,47 +1,29 @@
 #include "archive/testing/zlib_fixtures.h"
 
-#include "platform/failure.h"
-
 #include <zlib.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <set>
-#include <random>
-#include <sstream>
 
-#include "platform/fs_path.h"
+#include "platform/failure.h"
+#include "platform/testing/test_folder.h"
 
 namespace zond::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "zond testing: %s\n", what.c_str());
-  std::abort();
-}
-
 // deflate with the given window bits (15 zlib, 31 gzip, -15 raw) and an optional dictionary.
 std::string Deflate(const std::string& data, int window_bits, const std::string* dictionary) {
   z_stream z{};
-  if (deflateInit2(&z, 9, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) Die("deflateInit2");
+  if (deflateInit2(&z, 9, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) AbortTest("deflateInit2");
   if (dictionary && deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary->data()),
                                          static_cast<uInt>(dictionary->size())) != Z_OK) {
-    Die("deflateSetDictionary");
+    AbortTest("deflateSetDictionary");
   }
   std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 64, '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) Die("deflate");
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) AbortTest("deflate");
   out.resize(z.total_out);
   deflateEnd(&z);
   return out;
@@ -62,7 +44,7 @@ std::string ZlibCompress(const std::string& data, int level) {
   if (compress2(reinterpret_cast<Bytef*>(out.data()), &length,
                 reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
                 level) != Z_OK) {
-    Die("compress2");
+    AbortTest("compress2");
   }
   out.resize(length);
   return out;
@@ -74,7 +56,7 @@ std::string ZlibCompressWithDictionary(const std::string& data, const std::strin
 
 std::string ZlibCompressZeros(uint64_t n) {
   z_stream z{};
-  if (deflateInit(&z, 1) != Z_OK) Die("deflateInit");
+  if (deflateInit(&z, 1) != Z_OK) AbortTest("deflateInit");
   const std::string zeros(1 << 20, '\0');
   std::string out;
   std::string piece(1 << 16, '\0');
@@ -90,7 +72,7 @@ std::string ZlibCompressZeros(uint64_t n) {
     z.next_out = reinterpret_cast<Bytef*>(piece.data());
     z.avail_out = static_cast<uInt>(piece.size());
     const int result = deflate(&z, flush);
-    if (result == Z_STREAM_ERROR) Die("deflate");
+    if (result == Z_STREAM_ERROR) AbortTest("deflate");
     out.append(piece.data(), piece.size() - z.avail_out);
     if (result == Z_STREAM_END) break;
   } while (true);
@@ -118,23 +100,6 @@ std::string IncompressibleBytes(size_t n, uint32_t seed) {
   uint32_t state = seed * 2246822519u + 7;
   for (char& c : out) c = static_cast<char>(NextRandom(state) >> 13);
   return out;
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(platform::FsPath(path), std::ios::binary);
-  if (!in) Die("cannot read " + path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(platform::FsPath(path), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) Die("cannot write " + path);
-}
-
-bool PathExists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(platform::FsPath(path), ec);
 }
 
 std::string FailureOf(const std::function<void()>& f) {

@@ -1,6 +1,6 @@
-// Test-only packed data and file helpers: zlib streams made with compress2 and deflate
-// (plain, with a preset dictionary, as a gzip member or as raw deflate), reproducible
-// contents, and a temporary folder that removes itself.
+// Test-only packed data: zlib streams made with compress2 and deflate (plain, with a preset
+// dictionary, as a gzip member or as raw deflate), reproducible contents, and the text of a
+// Failure. The file helpers are platform/testing/test_folder.h.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +23,6 @@ std::string RawDeflate(const std::string& data);
 // Reproducible contents: text-like bytes that compress well, and bytes that do not compress.
 std::string CompressibleBytes(size_t n, uint32_t seed = 1);
 std::string IncompressibleBytes(size_t n, uint32_t seed = 1);
-
-// Whole-file helpers. ReadFileBytes aborts when the file cannot be read.
-std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
-bool PathExists(const std::string& path);
 
 // The text of the Failure that f raises, or "" when it raises none.
 std::string FailureOf(const std::function<void()>& f);

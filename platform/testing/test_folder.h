@@ -1,12 +1,17 @@
-// For tests: a fresh, uniquely named folder under the system's temporary folder, removed with
-// everything in it when the object goes (also what a test made read-only). Paths are given in
-// this system's own form and text (UTF-8 on Windows, platform/fs_path.h); names inside the
-// folder are written with '/'.
+// For tests and the fuzz targets: the one set of file helpers. A TestFolder is a fresh,
+// uniquely named folder (under the system's temporary folder, or a base of the caller's such
+// as MemoryFileSystemFolder()), removed with everything in it when the object goes (also
+// what a test made read-only). ReadFileBytes and WriteFileBytes read and write whole files
+// and abort the process when they cannot, so a test never goes on with bytes it did not get.
+// Paths are given in this system's own form and text (UTF-8 on Windows, platform/fs_path.h);
+// names inside the folder are written with '/'.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,17 +23,48 @@
 
 namespace zond::testing {
 
+[[noreturn]] inline void AbortTest(const std::string& what) {
+  std::fprintf(stderr, "zond testing: %s\n", what.c_str());
+  std::abort();
+}
+
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(platform::FsPath(path), std::ios::binary);
+  if (!in) AbortTest("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Creates or replaces the file; its folder must exist.
+inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(platform::FsPath(path), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) AbortTest("cannot write " + path);
+}
+
+inline bool PathExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(platform::FsPath(path), ignored);
+}
+
+// A folder on a memory file system where there is one (/dev/shm), else the temporary folder.
+inline std::filesystem::path MemoryFileSystemFolder() {
+  const std::filesystem::path shm = "/dev/shm";
+  std::error_code ignored;
+  return std::filesystem::is_directory(shm, ignored) ? shm : std::filesystem::temp_directory_path();
+}
+
 class TestFolder {
  public:
-  TestFolder() {
+  TestFolder() : TestFolder(std::filesystem::temp_directory_path()) {}
+  explicit TestFolder(const std::filesystem::path& base) {
     // A clock stamp and a counter beside the random number: a system's random_device may
     // repeat itself from one process to the next.
     static std::atomic<unsigned> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("zond-test-" + std::to_string(stamp) + "-" + std::to_string(std::random_device{}()) +
-         "-" + std::to_string(counter++));
+        base / ("zond-test-" + std::to_string(stamp) + "-" + std::to_string(std::random_device{}()) +
+                "-" + std::to_string(counter++));
     std::filesystem::create_directories(folder);
     path_ = platform::PathText(folder) + static_cast<char>(std::filesystem::path::preferred_separator);
   }
@@ -62,12 +98,14 @@ class TestFolder {
   std::string Write(const std::string& relative, const std::string& bytes) const {
     const std::string file = *this / relative;
     std::filesystem::create_directories(platform::FsPath(file).parent_path());
-    std::ofstream(platform::FsPath(file), std::ios::binary) << bytes;
+    WriteFileBytes(file, bytes);
     return file;
   }
-  static std::string Read(const std::string& file) {
-    std::ifstream in(platform::FsPath(file), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Removes everything in the folder, keeping the folder.
+  void Clear() const {
+    for (const auto& entry : std::filesystem::directory_iterator(platform::FsPath(path_))) {
+      std::filesystem::remove_all(entry.path());
+    }
   }
   // The relative names ('/'-separated, sorted, one a line) of all regular files below path().
   std::string ListFiles() const {

@@ -89,7 +89,7 @@ TEST_F(CliFaultTest, AFullDiskIsAStreamWriteErrorWithTheSystemsReason) {
   const CliRun unpack = Zond({"unpack", archive, "-o", mounted_ + "/out", "-q", "-j", "1"}, names_);
   EXPECT_EQ(unpack.status, 1);
   EXPECT_EQ(unpack.err, "zond: deep/er/big.bin: Stream write error (" + full + ")\n");
-  EXPECT_EQ(TestFolder::Read(mounted_ + "/out/first.txt"), "first");
+  EXPECT_EQ(ReadFileBytes(mounted_ + "/out/first.txt"), "first");
   // No temporary file, and no folder made for the entry that was never written; a folder that
   // was there before stays.
   std::set<std::string> names;

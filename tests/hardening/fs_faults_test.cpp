@@ -20,6 +20,7 @@
 #include "archive/testing/zlib_fixtures.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/testing/test_folder.h"
 #include "tests/hardening/outcome_checks.h"
 #include "tests/hardening/process_probe.h"
 #include "tests/hardening/scoped_mount.h"
@@ -106,7 +107,7 @@ TEST_P(FileSystemFaultTest, DiskFullDuringAnEntryIsAStreamWriteError) {
 
   // big.bin keeps what it held: the new content never replaced it, and no temporary is left.
   ExpectFailedWithNothingPartial(harness_, outcome, kStreamWriteError, kOnlyFirst);
-  EXPECT_EQ(TestFolder::Read(harness_.OutputPath("big.bin")), kOldBig);
+  EXPECT_EQ(ReadFileBytes(harness_.OutputPath("big.bin")), kOldBig);
 }
 
 TEST_P(FileSystemFaultTest, ArchiveShrinkingBetweenEntriesIsAStreamReadError) {
@@ -129,7 +130,7 @@ TEST_P(FileSystemFaultTest, ArchiveShrinkingBetweenEntriesIsAStreamReadError) {
 
   ASSERT_TRUE(shrunk);
   ExpectFailedWithNothingPartial(harness_, outcome, kStreamReadError, kOnlyFirst);
-  EXPECT_EQ(TestFolder::Read(harness_.OutputPath("big.bin")), kOldBig);
+  EXPECT_EQ(ReadFileBytes(harness_.OutputPath("big.bin")), kOldBig);
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredAndCompressed, FileSystemFaultTest, ::testing::Bool(),
@@ -193,7 +194,7 @@ TEST_F(ReadOnlyOutputTest, ReadOnlyFileIsLeftAsItWas) {
       harness_, outcome,
       "Cannot create file \"" + harness_.OutputPath("big.bin") + "\". " + kAccessDeniedText,
       kOnlyFirst);
-  EXPECT_EQ(TestFolder::Read(big.string()), kOldBig);
+  EXPECT_EQ(ReadFileBytes(big.string()), kOldBig);
   EXPECT_EQ(fs::status(big).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 

@@ -14,7 +14,7 @@
 
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
-#include "archive/unpack_run.h"
+#include "archive/unpack/window_unpack.h"
 #include "namebase/hash_name.h"
 #include "namebase/name_base.h"
 #include "platform/text.h"

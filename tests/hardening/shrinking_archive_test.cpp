@@ -7,7 +7,7 @@
 #include <atomic>
 #include <string>
 
-#include "archive/entry_writer.h"
+#include "archive/output/entry_writer.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "platform/failure.h"
 #include "platform/testing/test_folder.h"

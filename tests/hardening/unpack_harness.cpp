@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "archive/direct_output.h"
-#include "archive/output_path.h"
+#include "archive/output/direct_output.h"
+#include "archive/output/output_path.h"
 #include "namebase/name_base.h"
 #include "platform/failure.h"
 #include "platform/files.h"

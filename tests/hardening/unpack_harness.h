@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "archive/unpack_run.h"
+#include "archive/unpack/testing/recording_view.h"
+#include "archive/unpack/window_unpack.h"
 #include "platform/testing/test_folder.h"
 #include "tests/hardening/folder_snapshot.h"
-#include "archive/testing/recording_view.h"
 
 namespace zond::testing {
 

@@ -1,0 +1,43 @@
+// The whole record table of an archive, read before any entry is touched: the header and
+// every record, the table read in large pieces (one read serves thousands of records).
+// Used by every run over a whole archive: the parallel unpacker, the verifier, the names work,
+// and the command line's commands (cli/opened_archive.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "archive/format/archive_format.h"
+#include "archive/format/byte_source.h"
+
+namespace zond {
+
+// The header and every record. A table that ends before `count` records stops at the first
+// missing one: `short_at` is its index.
+struct RecordTable {
+  bool accepted = false;
+  bool big_endian = false;
+  uint32_t count = 0;  // EntryCount() of the header
+  std::vector<EntryRecord> records;
+  std::optional<uint32_t> short_at;
+};
+RecordTable ReadRecordTable(const ByteSource& archive);
+
+// Serves reads from one large read of the source at a time, so reading 65535 records costs a
+// few reads instead of one per record. REQUIRES: used on one thread only; source outlives it.
+class WindowedSource : public ByteSource {
+ public:
+  explicit WindowedSource(const ByteSource& source) : source_(source), window_(kWindow) {}
+  uint64_t Size() const override { return source_.Size(); }
+  size_t ReadAt(uint64_t pos, void* buffer, size_t n) const override;
+
+ private:
+  static constexpr size_t kWindow = 1 << 20;
+  const ByteSource& source_;
+  mutable std::vector<char> window_;
+  mutable uint64_t start_ = 0;
+  mutable size_t filled_ = 0;
+};
+
+}  // namespace zond

@@ -1,0 +1,22 @@
+// Which bytes of an archive file no part of the archive accounts for: neither the header and
+// record table nor any entry's data. The format lets such bytes be (so a tar file can pass as
+// an archive of no entries); `zond verify` reports them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "archive/format/archive_format.h"
+
+namespace zond {
+
+struct UncoveredBytes {
+  uint64_t count = 0;  // bytes in no part
+  uint64_t first = 0;  // the first of them, when count > 0
+};
+
+// `table_end`: where the record table ends. Entry data past the file's end covers nothing.
+UncoveredBytes FindUncoveredBytes(const std::vector<EntryRecord>& records, uint64_t table_end,
+                                  uint64_t file_size);
+
+}  // namespace zond

@@ -1,0 +1,38 @@
+// The part of files.h that is the same on every system: ReadWholeFile over InputFile. It reads
+// from the start on, never at positions, so that pipes, which cannot seek, read like files.
+#include "platform/files.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/failure.h"
+
+namespace zond::platform {
+
+std::string ReadWholeFile(const std::string& path, const std::function<void()>& between_pieces) {
+  InputFile file(path, InputFile::Sharing::kReadOnly);
+  try {
+    const uint64_t size = file.Size();  // 0 for a pipe: its bytes come in the loop below
+    if (size >= SIZE_MAX / 2) throw std::bad_alloc();  // cannot be held in this process
+    std::string bytes(static_cast<size_t>(size), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const size_t piece = std::min(bytes.size() - got, kWholeFilePiece);
+      const size_t read = file.ReadNext(bytes.data() + got, piece);
+      got += read;
+      if (read < piece) break;
+      if (between_pieces) between_pieces();
+    }
+    bytes.resize(got);
+    // The file may have grown since Size(), and a pipe has no size: read on to the end.
+    char more[65536];
+    if (bytes.size() == size) {
+      while (const size_t got = file.ReadNext(more, sizeof more)) bytes.append(more, got);
+    }
+    return bytes;
+  } catch (const std::bad_alloc&) {
+    throw Failure(kOutOfMemory);
+  }
+}
+
+}  // namespace zond::platform
