@@ -17,7 +17,6 @@
 
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "platform/text.h"
 #include "platform/wide_text.h"
 
 namespace zond::platform {
@@ -54,7 +53,7 @@ std::wstring ConsoleText(std::string_view text) {
 }
 
 // Empty, or the system's reason.
-std::string WriteConsole(int descriptor, std::wstring_view text) {
+std::string WriteToConsole(int descriptor, std::wstring_view text) {
   constexpr size_t kMostAtOnce = 8192;  // large writes fail on older consoles
   while (!text.empty()) {
     size_t n = std::min(text.size(), kMostAtOnce);
@@ -133,14 +132,14 @@ StandardStreamWriter::StandardStreamWriter(int descriptor)
     : descriptor_(descriptor), console_(IsConsole(descriptor)) {}
 
 StandardStreamWriter::~StandardStreamWriter() {
-  if (!waiting_.empty()) WriteConsole(descriptor_, ConsoleText(waiting_));
+  if (!waiting_.empty()) WriteToConsole(descriptor_, ConsoleText(waiting_));
 }
 
 std::string StandardStreamWriter::Write(const char* data, size_t n) {
   if (console_) {
     waiting_.append(data, n);
     const size_t cut = CutCharacterStart(waiting_);
-    const std::string failure = WriteConsole(descriptor_, ConsoleText(std::string_view(waiting_).substr(0, cut)));
+    const std::string failure = WriteToConsole(descriptor_, ConsoleText(std::string_view(waiting_).substr(0, cut)));
     waiting_.erase(0, cut);
     return failure;
   }
