@@ -84,19 +84,75 @@ void InflatedEntry::RaiseDamage() const {
 // The piece, or null when the data goes wrong before it.
 std::shared_ptr<const InflatedPiece> InflatedEntry::PieceAt(uint64_t index) {
   if (auto piece = memory_.pieces.Get({id_, index})) return piece;
+  {
+    // Made beside the run, the piece would cost a second inflation of the same bytes.
+    std::unique_lock<std::mutex> run(run_mutex_);
+    piece_made_.wait(run, [&] { return !RunComesTo(index); });
+  }
+  // Made by the run, it is at hand without waiting for the run's next piece.
+  if (auto piece = memory_.pieces.Get({id_, index})) return piece;
   std::lock_guard<std::mutex> lock(mutex_);
   return MadePiece(index);
 }
 
+bool InflatedEntry::RunComesTo(uint64_t index) const {
+  return running_ && index >= run_next_ && index < run_end_;
+}
+
 void InflatedEntry::Prefetch(uint64_t offset) {
-  for (uint64_t index = offset / kPieceSize, n = 0;
-       n < kPiecesAhead && index * kPieceSize < size_; ++index, ++n) {
-    if (memory_.pieces.Get({id_, index})) continue;
-    // Piece by piece, and only while no one else inflates the entry: a reader waiting for
-    // the next piece gets the entry between two pieces.
-    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock() || !MadePiece(index)) return;
+  const uint64_t first = offset / kPieceSize;
+  const uint64_t pieces = (uint64_t{size_} + kPieceSize - 1) / kPieceSize;
+  {
+    std::lock_guard<std::mutex> run(run_mutex_);
+    const uint64_t end = std::min(pieces, first + kPiecesAhead);
+    if (running_) {
+      if (first > run_end_) {
+        run_next_ = first;  // a jump ahead: the run follows it rather than inflate the gap
+        piece_made_.notify_all();
+      }
+      run_end_ = std::max(run_end_, end);
+      return;
+    }
+    if (first >= end) return;
+    running_ = true;
+    run_next_ = first;
+    run_end_ = end;
   }
+  // Whatever ends the run (damage, a failure), the readers waiting for it make their pieces.
+  struct RunEnds {
+    InflatedEntry& entry;
+    bool done = false;
+    ~RunEnds() {
+      if (done) return;
+      std::lock_guard<std::mutex> run(entry.run_mutex_);
+      entry.running_ = false;
+      entry.piece_made_.notify_all();
+    }
+  } ends{*this};
+  std::optional<uint64_t> next = NextOfRun(std::nullopt);
+  while (next) {
+    bool made = memory_.pieces.Get({id_, *next}) != nullptr;
+    if (!made) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      made = MadePiece(*next) != nullptr;
+    }
+    if (!made) return;  // the data goes wrong before it
+    next = NextOfRun(*next);
+  }
+  ends.done = true;
+}
+
+// After the run made a piece (none at its start): the next one, or none when the run stops.
+std::optional<uint64_t> InflatedEntry::NextOfRun(std::optional<uint64_t> made) {
+  std::lock_guard<std::mutex> run(run_mutex_);
+  if (made) {
+    run_next_ = std::max(run_next_, *made + 1);
+    piece_made_.notify_all();
+  }
+  if (run_next_ < run_end_) return run_next_;
+  running_ = false;
+  piece_made_.notify_all();
+  return std::nullopt;
 }
 
 // PieceAt's work, with the entry's mutex held.

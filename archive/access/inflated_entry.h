@@ -15,6 +15,7 @@
 // InflationMemory, which lets the least recently used go.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -34,8 +35,8 @@ inline constexpr size_t kPieceSize = size_t{1} << 17;
 // that they would need more than kPointsPerEntry of them.
 inline constexpr uint64_t kPointSpacing = uint64_t{4} << 20;
 inline constexpr uint64_t kPointsPerEntry = 256;
-// How far Prefetch goes ahead of a read, in pieces.
-inline constexpr uint64_t kPiecesAhead = 4;
+// How far Prefetch keeps the inflation ahead of the reads, in pieces.
+inline constexpr uint64_t kPiecesAhead = 8;
 
 // A piece of inflated bytes (kPieceSize, less at an entry's end or where its data goes wrong).
 struct InflatedPiece {
@@ -93,8 +94,11 @@ class InflatedEntry {
   // inside the packed bytes (nothing of that is remembered: the next read tries again), and
   // "Out of memory".
   size_t Read(uint64_t offset, void* out, size_t n);
-  // Makes the kPiecesAhead pieces from offset on now, unless they are at hand or another
-  // thread inflates the entry: a reader in order asks for them next. Fails as Read does.
+  // Makes the pieces up to kPiecesAhead past offset now: a reader in order asks for them
+  // next. The thread that finds no other one doing so runs ahead, piece after piece, for
+  // as long as later calls move the end further (so the inflation of a file read in order
+  // never waits for the reader); the others only move the end and return. A read of a
+  // piece the run is about to make waits for it. Fails as Read does.
   void Prefetch(uint64_t offset);
   uint32_t size() const { return size_; }
 
@@ -106,6 +110,9 @@ class InflatedEntry {
   };
 
   std::shared_ptr<const InflatedPiece> PieceAt(uint64_t index);
+  // The run ahead: whether it is on its way to the piece; its next piece, or none.
+  bool RunComesTo(uint64_t index) const;
+  std::optional<uint64_t> NextOfRun(std::optional<uint64_t> made);
   std::shared_ptr<const InflatedPiece> MadePiece(uint64_t index);
   std::shared_ptr<InflateCursor> StartFor(uint64_t index);
   std::shared_ptr<const InflatedPiece> RunTo(InflateCursor& cursor, uint64_t target, bool& declined);
@@ -123,6 +130,12 @@ class InflatedEntry {
   InflationMemory& memory_;
   const uint64_t id_;
   const uint64_t spacing_;
+
+  std::mutex run_mutex_;  // guards the run ahead
+  std::condition_variable piece_made_;
+  bool running_ = false;
+  uint64_t run_next_ = 0;  // the piece the run makes next
+  uint64_t run_end_ = 0;   // the piece before which it stops
 
   std::mutex mutex_;  // one inflation of the entry at a time; guards what follows
   bool fast_;

@@ -112,13 +112,28 @@ TEST_P(InflatedEntryTest, ALaterReadStartsFromTheNearestAccessPoint) {
 
 // Damaged data: zlib's bytes up to where it fails are readable, every read that reaches
 // that place fails there, again and again.
+struct Damaged {
+  std::string content;
+  std::string packed;
+  std::string good;  // what zlib inflates before it fails
+};
+
+// 9 MiB whose packed bytes are overwritten in the middle, where zlib then fails.
+Damaged DamagedInTheMiddle() {
+  Damaged d;
+  d.content = MixedBytes(9 << 20, 6);
+  d.packed = ZlibCompress(d.content);
+  for (size_t i = d.packed.size() / 2; i < d.packed.size() / 2 + 64; ++i) d.packed[i] = '\x55';
+  d.good = testing::ZlibInflatablePrefix(d.packed);
+  return d;
+}
+
 TEST_P(InflatedEntryTest, DamagedDataFailsAtZlibsPlace) {
-  const std::string content = MixedBytes(9 << 20, 6);
-  std::string packed = ZlibCompress(content);
-  for (size_t i = packed.size() / 2; i < packed.size() / 2 + 64; ++i) packed[i] = '\x55';
-  const std::string good = testing::ZlibInflatablePrefix(packed);
+  const Damaged d = DamagedInTheMiddle();
+  const std::string& content = d.content;
+  const std::string& good = d.good;
   ASSERT_LT(good.size(), content.size());
-  Fixture f(packed, static_cast<uint32_t>(content.size()), fast(), memory_);
+  Fixture f(d.packed, static_cast<uint32_t>(content.size()), fast(), memory_);
   const uint64_t at = good.size();
   EXPECT_EQ(ReadRange(f.entry, 0, 4096), good.substr(0, 4096));
   for (int pass = 0; pass < 2; ++pass) {
@@ -220,6 +235,67 @@ TEST_P(InflatedEntryTest, ManyReadersOnManyThreads) {
   }
   for (std::thread& reader : readers) reader.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// A reader in order as the mount serves one: after each read the same thread would run the
+// inflation ahead (Prefetch, here on a thread of its own) while the next read comes. Returns
+// the bytes read up to the first failure, and that failure's text (empty when none).
+std::pair<std::string, std::string> ReadInOrderWithRunAhead(InflatedEntry& entry, size_t chunk) {
+  std::string all;
+  std::string failure;
+  std::vector<std::thread> ahead;
+  try {
+    for (uint64_t at = 0; at < entry.size(); at += chunk) {
+      all += ReadRange(entry, at, chunk);
+      ahead.emplace_back([&entry, at, chunk] {
+        try {
+          entry.Prefetch(at + chunk);
+        } catch (const std::exception&) {
+          // the reads report it
+        }
+      });
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  for (std::thread& thread : ahead) thread.join();
+  return {all, failure};
+}
+
+TEST_P(InflatedEntryTest, InOrderWithTheRunAheadEveryByteIsInflatedOnce) {
+  const std::string content = MixedBytes(12 << 20, 12);
+  const std::string packed = ZlibCompress(content);
+  Fixture f(packed, static_cast<uint32_t>(content.size()), fast(), memory_);
+  const auto [all, failure] = ReadInOrderWithRunAhead(f.entry, 256 << 10);
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(all == content);
+  // The reads wait for the run rather than inflate beside it.
+  EXPECT_LE(f.source.read(), packed.size() + kInputBlockSize);
+}
+
+TEST_P(InflatedEntryTest, TheRunAheadStopsWhereTheDataGoesWrong) {
+  const Damaged d = DamagedInTheMiddle();
+  ASSERT_LT(d.good.size(), d.content.size());
+  Fixture f(d.packed, static_cast<uint32_t>(d.content.size()), fast(), memory_);
+  const size_t chunk = 256 << 10;
+  const auto [all, failure] = ReadInOrderWithRunAhead(f.entry, chunk);
+  EXPECT_EQ(failure, "Data error");
+  EXPECT_EQ(all.size(), d.good.size() / chunk * chunk);
+  EXPECT_TRUE(all == d.good.substr(0, all.size()));
+  EXPECT_EQ(ReadRange(f.entry, d.good.size() - 100, 100), d.good.substr(d.good.size() - 100));
+  EXPECT_EQ(FailureOf([&] { ReadRange(f.entry, d.good.size(), 1); }), "Data error");
+}
+
+TEST_P(InflatedEntryTest, TheRunAheadOnAnArchiveCutShortLeavesTheReadsToFail) {
+  const std::string content = IncompressibleBytes(3 << 20, 14);
+  const std::string packed = ZlibCompress(content, 1);
+  Fixture f(packed, static_cast<uint32_t>(content.size()), fast(), memory_);
+  f.source.CutTo(packed.size() / 2);
+  const auto [all, failure] = ReadInOrderWithRunAhead(f.entry, 64 << 10);
+  EXPECT_EQ(failure, "Stream read error");
+  EXPECT_LT(all.size(), content.size());
+  f.source.CutTo(packed.size());
+  EXPECT_EQ(ReadRange(f.entry, content.size() - 4096, 4096), content.substr(content.size() - 4096));
 }
 
 TEST_P(InflatedEntryTest, MemoryStaysWithinItsBudgets) {
