@@ -75,6 +75,19 @@ std::string UnpackTree::PathOf(uint32_t index) const {
   return path;
 }
 
+uint32_t UnpackTree::NextInWalk(uint32_t index) const {
+  const TreeNode& start = nodes_[index];
+  if (start.folder && !start.children.empty()) return start.children.begin()->second;
+  while (index != kRoot) {
+    const TreeNode& node = nodes_[index];
+    const auto& siblings = nodes_[node.parent].children;
+    auto next = siblings.find(node.name);
+    if (next != siblings.end() && ++next != siblings.end()) return next->second;
+    index = node.parent;
+  }
+  return kNoChild;
+}
+
 void UnpackTree::AddArchive(uint32_t top, uint32_t archive, const RecordTable& table,
                             const std::function<std::string(uint32_t index)>& name_of,
                             const std::string& shown_root, std::vector<LeftOut>& left_out) {

@@ -60,6 +60,10 @@ class UnpackTree {
   uint32_t Child(uint32_t folder, const std::string& name) const;
   // The path of a node below the root, '/'-separated.
   std::string PathOf(uint32_t index) const;
+  // The node after this one in the walk that readers of a tree take (find, grep -r, tar,
+  // cp -r): a folder's children by name, each folder's below it before its next sibling. Or
+  // kNoChild after the last.
+  uint32_t NextInWalk(uint32_t index) const;
 
  private:
   uint32_t AddNode(uint32_t parent, const std::string& name, bool folder, uint32_t archive);

@@ -104,6 +104,17 @@ TEST(UnpackTree, SeveralArchivesEachInAFolder) {
 }
 
 // Thousands of levels: nothing in the tree recurses.
+TEST(UnpackTree, TheWalkGoesAsFindGoes) {
+  const Built b = Build({"b", "a/x", "a/b/y", "a/c", "a/b/z/w", "c/d"});
+  std::vector<std::string> walk;
+  for (uint32_t at = b.tree.NextInWalk(UnpackTree::kRoot); at != UnpackTree::kNoChild;
+       at = b.tree.NextInWalk(at)) {
+    walk.push_back(b.tree.PathOf(at) + (b.tree.node(at).folder ? "/" : ""));
+  }
+  EXPECT_THAT(walk, ::testing::ElementsAre("a/", "a/b/", "a/b/y", "a/b/z/", "a/b/z/w", "a/c", "a/x", "b",
+                                           "c/", "c/d"));
+}
+
 TEST(UnpackTree, ATreeDeeperThanAPath) {
   std::string deep;
   for (int i = 0; i < 20000; ++i) deep += "d/";
