@@ -218,7 +218,7 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_i
     const size_t got = reads.Read(file.entry, static_cast<uint64_t>(offset), buffer.get(), size);
     fuse_reply_buf(req, buffer.get(), got);
     // While the kernel hands these bytes on, the next ones are made.
-    if (offset == 0 && !c.ahead.Pushed(node)) c.ahead.ReadFromStart(node);
+    if (offset == 0) c.ahead.ReadFromStart(node);
     reads.Prefetch(file.entry, static_cast<uint64_t>(offset) + got);
   } catch (const DamagedData& damage) {
     Tell(c, file.archive, file.entry,
