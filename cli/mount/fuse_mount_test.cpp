@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -212,6 +213,103 @@ TEST_F(ZondMount, ADamagedEntryFailsWithEioAtItsPoint) {
   const std::string errors = mount.Errors();
   EXPECT_NE(errors.find("zond: __Unknown/11111111: Data error"), std::string::npos) << errors;
   EXPECT_NE(errors.find("at byte " + std::to_string(good)), std::string::npos) << errors;
+}
+
+// A file's bytes read to its end with read(2), and the errno that stopped the reading (0 at
+// the end of the file).
+std::pair<std::string, int> ReadToEnd(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return {"", errno};
+  std::string bytes;
+  char block[65536];
+  int error = 0;
+  for (;;) {
+    const ssize_t n = read(fd, block, sizeof block);
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    bytes.append(block, static_cast<size_t>(n));
+  }
+  close(fd);
+  return {bytes, error};
+}
+
+// The files after one read are handed to the kernel ahead of their reads, across folders:
+// a damaged one among them still fails with EIO and the others read whole.
+TEST_F(ZondMount, FilesReadAheadKeepTheirDamage) {
+  TestFolder folder;
+  struct File {
+    std::string name;
+    std::string content;
+    std::string packed;  // as stored in the archive
+    bool damaged;
+  };
+  std::vector<File> files;
+  for (int i = 0; i < 12; ++i) {
+    const std::string content = CompressibleBytes(20000 + 7000 * i, 30 + i);
+    std::string packed = ZlibCompress(content);
+    const bool damaged = i % 4 == 2;
+    if (damaged && i % 8 == 2) packed.back() ^= 1;  // a wrong check value
+    if (damaged && i % 8 == 6) packed.replace(packed.size() / 2, 16, 16, '\x55');
+    files.push_back({(i < 6 ? "a/" : "b/c/") + std::to_string(10 + i) + ".txt", content, packed, damaged});
+  }
+  ArchiveBuilder builder;
+  std::string names;
+  for (const File& f : files) {
+    builder.AddCompressed(HashName(f.name), f.packed, static_cast<uint32_t>(f.content.size()));
+    names += f.name + "\n";
+  }
+  builder.WriteFile(folder / "ahead.zond");
+  WriteFileBytes(folder / "names.list", names);
+  Mount mount(folder, {folder / "ahead.zond", "--names", folder / "names.list"});
+  ASSERT_TRUE(mount.mounted()) << mount.Errors();
+  // A listing makes the kernel know the files (it takes no bytes for the others); the first
+  // file read sets them going; a pause lets them reach the kernel, and the second pass reads
+  // what the kernel then holds.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(mount.point())) (void)entry;
+  ReadToEnd(mount.point() + "/" + files.front().name);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const File& f : files) {
+      SCOPED_TRACE(f.name + " pass " + std::to_string(pass));
+      const auto [bytes, error] = ReadToEnd(mount.point() + "/" + f.name);
+      if (f.damaged) {
+        EXPECT_EQ(error, EIO);
+        EXPECT_LT(bytes.size(), f.content.size());
+      } else {
+        EXPECT_EQ(error, 0);
+        EXPECT_TRUE(bytes == f.content);
+      }
+    }
+  }
+}
+
+// Several readers at once, each file in order by two of them, as the threads of the mount
+// inflate ahead of them.
+TEST_F(ZondMount, ManyReadersAtOnceReadTheirFilesWhole) {
+  TestFolder folder;
+  std::vector<std::string> contents;
+  ArchiveBuilder builder;
+  for (uint32_t i = 0; i < 6; ++i) {
+    contents.push_back(CompressibleBytes((2 << 20) + i * 300000, 50 + i) + IncompressibleBytes(100000, 60 + i));
+    if (i == 5) builder.AddStored(0x33333330 + i, contents.back());
+    else builder.AddCompressed(0x33333330 + i, ZlibCompress(contents.back()), static_cast<uint32_t>(contents.back().size()));
+  }
+  builder.WriteFile(folder / "many.zond");
+  Mount mount(folder, {folder / "many.zond", "--names", "/dev/null"});
+  ASSERT_TRUE(mount.mounted()) << mount.Errors();
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (uint32_t t = 0; t < 12; ++t) {
+    readers.emplace_back([&, t] {
+      const uint32_t i = t % 6;
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%08X", 0x33333330 + i);
+      const auto [bytes, error] = ReadToEnd(mount.point() + "/__Unknown/" + hex);
+      if (error != 0 || bytes != contents[i]) ++wrong;
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(ZondMount, WritesFailWithErofs) {
