@@ -12,7 +12,9 @@
 #include "platform/text.h"
 
 int main(int argc, char** argv) {
-  // First, before any thread: an interrupt removes the temporary files and ends the run.
+  // Before anything is opened: a closed standard stream would give its number to a file.
+  zond::platform::OpenClosedStandardStreams();
+  // Then, before any thread: an interrupt removes the temporary files and ends the run.
   const bool terminal = zond::platform::IsTerminal(stderr);
   zond::platform::EndOnInterrupt([](const std::string& signal) {
     // A progress bar may hold the line.
