@@ -194,9 +194,12 @@ class UnpackCommand {
     const std::vector<std::string> chosen = ChosenNames(archive.table, naming);
     if (chosen.empty()) return NothingToUnpack(path, archive);
     // Made first, so a folder that cannot be made is reported as itself, not as an entry.
-    const MadeFolders made(root, chosen);
+    MadeFolders made(root, chosen);
+    // Opened once, here: every worker writes into this folder, whatever its path names later.
+    std::shared_ptr<const platform::OutputFolder> root_folder;
     try {
-      MakeOutputFolder(root);
+      root_folder = OpenOutputFolder(root);
+      made.NoteMissing(root_folder);
     } catch (const Failure&) {
       return Fail(path, Described(std::current_exception()));
     }
@@ -204,8 +207,8 @@ class UnpackCommand {
     const platform::ReadOnlyFiles read_only = ReadOnlyFilesFor(options_.existing());
     // No entry may replace the archive being read, whatever its name there.
     const std::optional<platform::FileIdentity> archive_file = platform::IdentityOf(path);
-    run.make_output = [&root, read_only, &archive_file] {
-      return std::make_unique<DirectOutput>(root, read_only, archive_file);
+    run.make_output = [&root_folder, read_only, &archive_file] {
+      return std::make_unique<DirectOutput>(root_folder, read_only, archive_file);
     };
     run.workers = options_.jobs;
     run.keep_going = options_.keep_going;
@@ -231,7 +234,7 @@ class UnpackCommand {
                        [&](uint32_t hash) { return name_text_(naming(hash)); }, run);
     if (bar) bar->Finish();
     if (!Reported(path, archive, result)) {
-      made.RemoveEmpty();  // the folders of entries never written
+      made.RemoveEmpty(root_folder);  // the folders of entries never written
       return;
     }
     console_.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("

@@ -42,6 +42,8 @@ bool MakeFolder(const std::string& path);
 std::string MakeFolderOrReason(const std::string& path);
 // Removes a file; true when it is gone.
 bool RemoveFile(const std::string& path);
+// Removes the folder at path if it is an empty folder (a link there is not followed).
+void RemoveEmptyFolder(const std::string& path);
 
 // What a new output file at `path` would find there now (a link is followed). A read-only
 // file has no write permission bit (POSIX) or the read-only attribute (Windows).
@@ -123,6 +125,18 @@ class OutputFolder {
   // makes it first). Fails when it is a link ("... is a symbolic link"), no folder, or cannot be
   // made (the system's reason).
   std::shared_ptr<const OutputFolder> Child(const std::string& name) const;
+  // The folder `name` in this one as it is now, without making it: nullptr when nothing has
+  // that name. Fails as Child does for a link or something that is no folder.
+  std::shared_ptr<const OutputFolder> Existing(const std::string& name) const;
+  // The folder this one is in, when that is still the folder of identity `above` (nullptr
+  // otherwise: this one was moved, or its folder replaced, since it was stepped into).
+  std::shared_ptr<const OutputFolder> Parent(const FileIdentity& above) const;
+  // Removes the folder `name` in this one if it is an empty folder; no link is followed.
+  void RemoveIfEmpty(const std::string& name) const;
+  // Removes the files here whose names have the temporary form and whose process no longer
+  // runs (what a killed run left); no link is followed. Once per folder and process.
+  void RemoveStaleTemporaryFiles() const;
+  FileIdentity identity() const;
   // Its path as named from the output folder, with a final separator (for messages).
   const std::string& path() const { return path_; }
 

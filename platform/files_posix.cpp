@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/resource.h>
@@ -177,6 +178,8 @@ std::string MakeFolderOrReason(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 
+void RemoveEmptyFolder(const std::string& path) { rmdir(path.c_str()); }  // a link: ENOTDIR
+
 PathKind KindOfPath(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return PathKind::kNothing;
@@ -294,6 +297,53 @@ std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name)
   return std::shared_ptr<const OutputFolder>(new OutputFolder(path_ + name + "/", fd));
 }
 
+std::shared_ptr<const OutputFolder> OutputFolder::Existing(const std::string& name) const {
+  const int parent = Descriptor(handle_);
+  const int fd = OpenFolderNoFollow(parent, name.c_str());
+  if (fd < 0 && errno == ENOENT) return nullptr;
+  if (fd < 0) FailFolder(parent, name, path_ + name, errno);
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(path_ + name + "/", fd));
+}
+
+std::shared_ptr<const OutputFolder> OutputFolder::Parent(const FileIdentity& above) const {
+  const int fd = OpenFolderNoFollow(Descriptor(handle_), "..");
+  if (fd < 0) return nullptr;
+  std::string path = path_.substr(0, path_.size() - 1);
+  path.erase(path.rfind('/') + 1);
+  const std::shared_ptr<const OutputFolder> parent(new OutputFolder(path, fd));
+  return parent->identity() == above ? parent : nullptr;
+}
+
+void OutputFolder::RemoveIfEmpty(const std::string& name) const {
+  unlinkat(Descriptor(handle_), name.c_str(), AT_REMOVEDIR);  // a link or a full one stays
+}
+
+void OutputFolder::RemoveStaleTemporaryFiles() const {
+  const FileIdentity id = identity();
+  if (!FirstSweepOf(std::to_string(id.volume) + ":" + std::to_string(id.file))) return;
+  const int fd = openat(Descriptor(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (dir == nullptr) {
+    if (fd >= 0) close(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    struct stat info;
+    if (IsStaleTemporaryFile(entry->d_name) &&
+        fstatat(Descriptor(handle_), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode)) {
+      unlinkat(Descriptor(handle_), entry->d_name, 0);
+    }
+  }
+  closedir(dir);
+}
+
+FileIdentity OutputFolder::identity() const {
+  struct stat info;
+  if (fstat(Descriptor(handle_), &info) != 0) return {};
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles read_only)
     : name_(final_path), handle_(-1), read_only_(read_only) {
   Open();
@@ -319,7 +369,11 @@ void AtomicOutputFile::FailCreate(int code) const { platform::FailCreate(FinalPa
 
 void AtomicOutputFile::Open() {
   const std::string prefix = folder_ ? std::string() : FolderOf(name_);
-  RemoveStaleTemporaryFiles(folder_ ? folder_->path() : prefix);
+  if (folder_) {
+    folder_->RemoveStaleTemporaryFiles();
+  } else {
+    RemoveStaleTemporaryFiles(prefix);
+  }
   if (folder_ && CanLinkUnnamedFiles() && !unnamed_files_refused.load()) {
     // Unnamed: nothing of it is left whenever the process ends.
     const int fd = openat(Folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);

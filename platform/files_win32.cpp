@@ -155,6 +155,14 @@ bool RemoveFile(const std::string& path) {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
+void RemoveEmptyFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    RemoveDirectoryW(WidePath(path).c_str());
+  }
+}
+
 InputFile::InputFile(const std::string& path, Sharing sharing) : path_(path), handle_(0) {
   const DWORD share = sharing == Sharing::kReadOnly ? FILE_SHARE_READ : 0;
   const HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_READ, share, nullptr,
@@ -249,6 +257,48 @@ std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name)
   }
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
   return std::shared_ptr<const OutputFolder>(new OutputFolder(path + "\\", 0));
+}
+
+std::shared_ptr<const OutputFolder> OutputFolder::Existing(const std::string& name) const {
+  if (name.empty()) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
+  const std::string path = path_ + name;
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return nullptr;
+    throw Failure(SystemErrorText(static_cast<int>(code)));
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    throw Failure("\"" + path + "\" is a junction or symbolic link");
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(path + "\\", 0));
+}
+
+// Without folder handles the folder above is its path less the last part, when that still
+// names the folder it was.
+std::shared_ptr<const OutputFolder> OutputFolder::Parent(const FileIdentity& above) const {
+  std::string path = path_.substr(0, path_.size() - 1);
+  const size_t separator = path.find_last_of("\\/");
+  path.erase(separator == std::string::npos ? 0 : separator + 1);
+  if (IdentityAt(path.empty() ? "." : path, FILE_FLAG_OPEN_REPARSE_POINT) != above) return nullptr;
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(path, 0));
+}
+
+void OutputFolder::RemoveIfEmpty(const std::string& name) const {
+  const std::string path = path_ + name;
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return;
+  }
+  RemoveDirectoryW(WidePath(path).c_str());  // only an empty one goes
+}
+
+void OutputFolder::RemoveStaleTemporaryFiles() const { platform::RemoveStaleTemporaryFiles(path_); }
+
+FileIdentity OutputFolder::identity() const {
+  return IdentityAt(path_.empty() ? "." : path_, FILE_FLAG_OPEN_REPARSE_POINT).value_or(FileIdentity{});
 }
 
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles read_only)

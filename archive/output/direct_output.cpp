@@ -69,6 +69,11 @@ DirectOutput::DirectOutput(const std::string& root, platform::ReadOnlyFiles read
                            std::optional<platform::FileIdentity> keep)
     : root_(RootWithSeparator(root)), read_only_(read_only), keep_(keep) {}
 
+DirectOutput::DirectOutput(std::shared_ptr<const platform::OutputFolder> root,
+                           platform::ReadOnlyFiles read_only,
+                           std::optional<platform::FileIdentity> keep)
+    : root_(root->path()), read_only_(read_only), keep_(keep), root_folder_(std::move(root)) {}
+
 DirectOutput::~DirectOutput() { cached_handles.fetch_sub(static_cast<int>(cache_.size())); }
 
 std::string DirectOutput::PathOf(const EntryTarget& entry) const {

@@ -29,6 +29,12 @@ class DirectOutput : public EntryOutput {
   explicit DirectOutput(const std::string& root,
                         platform::ReadOnlyFiles read_only = platform::ReadOnlyFiles::kKept,
                         std::optional<platform::FileIdentity> keep = std::nullopt);
+  // Into an output folder opened once by the caller and shared by every output of a run
+  // (its workers'), so that the whole run writes into that one folder whatever its path names
+  // meanwhile.
+  explicit DirectOutput(std::shared_ptr<const platform::OutputFolder> root,
+                        platform::ReadOnlyFiles read_only = platform::ReadOnlyFiles::kKept,
+                        std::optional<platform::FileIdentity> keep = std::nullopt);
   ~DirectOutput() override;
 
   const std::string& root() const { return root_; }

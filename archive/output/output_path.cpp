@@ -133,4 +133,14 @@ void MakeOutputFolder(const std::string& output_root) {
         WithoutTrailingSeparator(platform::AbsolutePath(output_root)), reason));
 }
 
+std::shared_ptr<const platform::OutputFolder> OpenOutputFolder(const std::string& output_root) {
+  MakeOutputFolder(output_root);
+  try {
+    return platform::OutputFolder::OpenRoot(output_root);
+  } catch (const Failure& failure) {
+    throw Failure(CannotCreateFileMessage(
+        WithoutTrailingSeparator(platform::AbsolutePath(output_root)), failure.what()));
+  }
+}
+
 }  // namespace zond
