@@ -210,7 +210,8 @@ class UnpackCommand {
     run.make_output = [&root_folder, read_only, &archive_file] {
       return std::make_unique<DirectOutput>(root_folder, read_only, archive_file);
     };
-    run.workers = options_.jobs;
+    // No more workers than their outputs fit the limit of open files.
+    run.workers = std::min(options_.jobs, DirectOutput::MostAtOnce());
     run.keep_going = options_.keep_going;
     uint32_t kept = 0;
     uint32_t named = 0;  // of the entries to write: all of them are written on success

@@ -13,6 +13,10 @@
 #include "namebase/hash_name.h"
 #include "platform/testing/test_folder.h"
 
+#if !defined(_WIN32)
+#include "platform/testing/open_file_limit.h"
+#endif
+
 namespace zond::cli {
 namespace {
 
@@ -300,6 +304,30 @@ size_t FilesBelow(const std::filesystem::path& folder) {
     n += it->is_regular_file() ? 1 : 0;
   }
   return n;
+}
+
+// Under a limit of open files that one worker works within, any number of workers does too:
+// the folders kept open and the files held back share what the limit leaves, and no more
+// workers start than fit. Every entry in a folder of its own, so that every worker wants more
+// folders open than its share.
+TEST(UnpackCommand, AnyNumberOfWorkersWorksWithinTheLimitOfOpenFiles) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 600; ++i) names.push_back("d" + std::to_string(i) + "/f");
+  const NamedArchive archive(names);
+  for (const rlim_t limit : {rlim_t{48}, rlim_t{128}}) {
+    for (const char* jobs : {"1", "15"}) {
+      SCOPED_TRACE(std::to_string(limit) + " open files, -j " + jobs);
+      TestFolder out;
+      ZondResult r;
+      {
+        const zond::testing::OpenFileLimit lower(limit);
+        r = archive.Unpack({"-j", jobs, "-q"}, out.path());
+      }
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(FilesBelow(out.path()), names.size());
+      EXPECT_EQ(zond::testing::ReadFileBytes(out / "d599/f"), "599:d599/f");
+    }
+  }
 }
 
 // While zond unpacks on 8 workers, a thread of the test swaps the output folder's parent for a

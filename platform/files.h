@@ -31,6 +31,8 @@ std::string ExecutableFolder();
 // cleaned by CleanSystemText.
 std::string LastSystemErrorText();
 std::string SystemErrorText(int code);
+// The system's text for a path that names nothing ("No such file or directory").
+std::string NothingThereText();
 
 // True when the path exists and is a folder.
 bool FolderExists(const std::string& path);
@@ -40,6 +42,10 @@ bool MakeFolder(const std::string& path);
 // MakeFolder, saying why not: "" when a folder of that name exists afterwards, else the
 // system's reason (for a file of that name, the system's "not a folder" text).
 std::string MakeFolderOrReason(const std::string& path);
+// How many files and folders the process may hold open at once: the soft limit of open files
+// after it was raised to the hard one (POSIX; ulimit -n); on Windows, where handles have no
+// such limit, a large number.
+size_t OpenFileLimit();
 // Removes a file; true when it is gone.
 bool RemoveFile(const std::string& path);
 // Removes the folder at path if it is an empty folder (a link there is not followed).
@@ -96,6 +102,8 @@ std::string ReadWholeFile(const std::string& path, const std::function<void()>& 
 
 // The reason given when an entry's file would replace the archive that is being read.
 inline constexpr const char kIsTheArchiveReason[] = "It is the archive being unpacked";
+// The reason given when a folder of the output was replaced by another while the run was in it.
+inline constexpr const char kFolderReplacedReason[] = "The folder was replaced during the run";
 
 // The identity of a file: its volume and its number there (st_dev and st_ino; the volume
 // serial and the file index on Windows). Two names with one identity are one file (a hard
@@ -113,7 +121,7 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // link, so nothing below the output folder is reached through a symbolic link (or, on
 // Windows, a junction or other reparse point) that was there before the run.
 // Failures are Failure with a reason only (the caller names the entry it was for).
-class OutputFolder {
+class OutputFolder : public std::enable_shared_from_this<OutputFolder> {
  public:
   // The output folder, made with the folders above it when missing. Empty: the current folder.
   static std::shared_ptr<const OutputFolder> OpenRoot(const std::string& path);
@@ -128,6 +136,9 @@ class OutputFolder {
   // The folder `name` in this one as it is now, without making it: nullptr when nothing has
   // that name. Fails as Child does for a link or something that is no folder.
   std::shared_ptr<const OutputFolder> Existing(const std::string& name) const;
+  // The folder `folder_part` below this one (names with this system's separator, ending in
+  // one; empty: this one) as it is now, stepped into by Existing; a missing part fails too.
+  std::shared_ptr<const OutputFolder> Below(const std::string& folder_part) const;
   // The folder this one is in, when that is still the folder of identity `above` (nullptr
   // otherwise: this one was moved, or its folder replaced, since it was stepped into).
   std::shared_ptr<const OutputFolder> Parent(const FileIdentity& above) const;
@@ -183,6 +194,15 @@ class AtomicOutputFile {
   // Removes the file again when it was placed where nothing had its name (by PlaceIfNew, also
   // within Place); nothing to do otherwise.
   void Remove();
+  // A finished file without its handle (Finish(false)) or placed lets go of its folder, so
+  // that a file waiting for Place holds no open folder either; Place, PlaceIfNew and Remove
+  // need the folder back first (RegainFolder). Destroyed without it, the file leaves its
+  // temporary name behind (a later run's sweep of that folder removes it). Nothing to do for
+  // a file that keeps its handle or was made without a folder.
+  void ReleaseFolder();
+  // Takes the folder back, as the caller found it again from the output folder. Fails with
+  // "Cannot create file "%s". %s" when it is not the folder let go of (replaced since).
+  void RegainFolder(std::shared_ptr<const OutputFolder> folder);
   // Finish, then Place.
   void Commit();
 
@@ -195,7 +215,9 @@ class AtomicOutputFile {
   std::string FinalPath() const;
   std::string TemporaryPath() const;
 
-  std::shared_ptr<const OutputFolder> folder_;
+  std::shared_ptr<const OutputFolder> folder_;  // null too while let go of (released_)
+  std::string folder_path_;  // folder_'s path(), kept while it is let go of; "" without one
+  std::optional<FileIdentity> released_;  // the folder let go of
   std::string name_;  // in folder_, or the whole path without a folder
   std::optional<FileIdentity> keep_;
   std::string temp_name_;  // empty while the file is unnamed

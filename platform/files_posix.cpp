@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -157,6 +158,8 @@ std::string SystemErrorText(int code) {
   return CleanSystemText(PickText(strerror_r(code, buffer, sizeof buffer), buffer));
 }
 
+std::string NothingThereText() { return SystemErrorText(ENOENT); }
+
 bool FolderExists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -266,6 +269,13 @@ void RaiseOpenFileLimit() {
   (void)raised;
 }
 
+size_t OpenFileLimit() {
+  RaiseOpenFileLimit();
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return static_cast<size_t>(limit.rlim_cur);
+}
+
 std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& path) {
   RaiseOpenFileLimit();
   const std::string named = path.empty() ? std::string(".") : path;
@@ -352,18 +362,21 @@ AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles 
 AtomicOutputFile::AtomicOutputFile(std::shared_ptr<const OutputFolder> folder,
                                    const std::string& name, ReadOnlyFiles read_only,
                                    std::optional<FileIdentity> keep)
-    : folder_(std::move(folder)), name_(name), keep_(keep), handle_(-1), read_only_(read_only) {
+    : folder_(std::move(folder)), folder_path_(folder_->path()), name_(name), keep_(keep),
+      handle_(-1), read_only_(read_only) {
   Open();
 }
 
-int AtomicOutputFile::Folder() const { return folder_ ? Descriptor(folder_->handle_) : AT_FDCWD; }
+// Let go of, the folder is no descriptor at all: nothing can be reached through it by mistake.
+int AtomicOutputFile::Folder() const {
+  if (released_) return -1;
+  return folder_ ? Descriptor(folder_->handle_) : AT_FDCWD;
+}
 
-std::string AtomicOutputFile::FinalPath() const { return folder_ ? folder_->path() + name_ : name_; }
+std::string AtomicOutputFile::FinalPath() const { return folder_path_ + name_; }
 
 // The temporary name relative to Folder() as a path for the registry of temporary files.
-std::string AtomicOutputFile::TemporaryPath() const {
-  return folder_ ? folder_->path() + temp_name_ : temp_name_;
-}
+std::string AtomicOutputFile::TemporaryPath() const { return folder_path_ + temp_name_; }
 
 void AtomicOutputFile::FailCreate(int code) const { platform::FailCreate(FinalPath(), code); }
 

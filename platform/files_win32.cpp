@@ -115,6 +115,8 @@ std::string SystemErrorText(int code) {
   return CleanSystemText(WideToUtf8(std::wstring_view(buffer, n)));
 }
 
+std::string NothingThereText() { return SystemErrorText(ERROR_PATH_NOT_FOUND); }
+
 bool FolderExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -148,6 +150,9 @@ void CheckReplaceable(const std::string& final_path, ReadOnlyFiles read_only) {
     FailCreate(final_path, ERROR_ACCESS_DENIED);
   }
 }
+
+// Handles have no per-process limit worth the name (about 16 million).
+size_t OpenFileLimit() { return size_t{1} << 16; }
 
 bool RemoveFile(const std::string& path) {
   if (DeleteFileW(WidePath(path).c_str())) return true;
@@ -309,11 +314,12 @@ AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles 
 AtomicOutputFile::AtomicOutputFile(std::shared_ptr<const OutputFolder> folder,
                                    const std::string& name, ReadOnlyFiles read_only,
                                    std::optional<FileIdentity> keep)
-    : folder_(std::move(folder)), name_(name), keep_(keep), handle_(0), read_only_(read_only) {
+    : folder_(std::move(folder)), folder_path_(folder_->path()), name_(name), keep_(keep),
+      handle_(0), read_only_(read_only) {
   Open();
 }
 
-std::string AtomicOutputFile::FinalPath() const { return folder_ ? folder_->path() + name_ : name_; }
+std::string AtomicOutputFile::FinalPath() const { return folder_path_ + name_; }
 
 // Here the temporary name is a whole path already.
 std::string AtomicOutputFile::TemporaryPath() const { return temp_name_; }

@@ -69,5 +69,48 @@ TEST(OutputFolder, ExistingAndParentFollowNoLink) {
   EXPECT_EQ(b->Parent(a->identity()), nullptr);
 }
 
+// A finished file that let go of its folder takes its name only in that folder, found again
+// below the output folder: a folder moved away and replaced by another of the same name in
+// the meantime fails it, and nothing lands in the new one.
+TEST(AtomicOutputFile, ALetGoFolderMustBeTheSameWhenTakenBack) {
+  zond::testing::TestFolder dir;
+  const auto root = OutputFolder::OpenRoot(dir / "out");
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "the same");
+    AtomicOutputFile file(root->Child("sub"), "f.txt");
+    file.Write("new", 3);
+    file.Finish(false);
+    file.ReleaseFolder();
+    if (replaced) fs::rename(dir / "out/sub", dir / "out/old"), fs::create_directory(dir / "out/sub");
+    const auto found = root->Below("sub/");
+    if (!replaced) {
+      file.RegainFolder(found);
+      file.Place();
+      EXPECT_EQ(zond::testing::ReadFileBytes(dir / "out/sub/f.txt"), "new");
+      continue;
+    }
+    try {
+      file.RegainFolder(found);
+      ADD_FAILURE() << "taken back";
+    } catch (const Failure& failure) {
+      EXPECT_NE(std::string(failure.what()).find(kFolderReplacedReason), std::string::npos) << failure.what();
+    }
+    EXPECT_FALSE(fs::exists(dir / "out/sub/f.txt"));
+  }
+}
+
+TEST(OutputFolder, BelowStepsInWithoutLinksAndFailsOnWhatIsMissing) {
+  zond::testing::TestFolder dir;
+  dir.Write("out/a/b/file", "x");
+  fs::create_directory_symlink(dir / "out/a", dir / "out/link");
+  const auto root = OutputFolder::OpenRoot(dir / "out");
+  EXPECT_EQ(root->Below("a/b/")->path(), dir / "out/a/b/");
+  EXPECT_EQ(root->Below("")->path(), root->path());
+  for (const char* part : {"link/b/", "a/missing/", "a/b/file/"}) {
+    SCOPED_TRACE(part);
+    EXPECT_THROW(root->Below(part), Failure);
+  }
+}
+
 }  // namespace
 }  // namespace zond::platform

@@ -8,7 +8,8 @@
 // output was made to replace it.
 //
 // The folders in use are kept open in a small cache, so the entries of one folder cost no
-// folder look-ups after the first.
+// folder look-ups after the first. The caches and the files held back share the process's
+// limit of open files with the other outputs alive (MostAtOnce of them fit).
 #pragma once
 
 #include <memory>
@@ -36,6 +37,10 @@ class DirectOutput : public EntryOutput {
                         platform::ReadOnlyFiles read_only = platform::ReadOnlyFiles::kKept,
                         std::optional<platform::FileIdentity> keep = std::nullopt);
   ~DirectOutput() override;
+
+  // How many outputs may write at once within the process's limit of open files, each with
+  // its share (at least 1): a run gives no more workers than this their own output.
+  static unsigned MostAtOnce();
 
   const std::string& root() const { return root_; }
   // root + folder part + file part.
@@ -72,6 +77,7 @@ class DirectOutput : public EntryOutput {
   std::vector<CachedFolder> cache_;
   uint64_t uses_ = 0;
   std::unique_ptr<FileSink> file_;
+  std::string folder_part_;  // of file_'s entry
 };
 
 }  // namespace zond
