@@ -42,6 +42,13 @@ bool MakeFolder(const std::string& path);
 // MakeFolder, saying why not: "" when a folder of that name exists afterwards, else the
 // system's reason (for a file of that name, the system's "not a folder" text).
 std::string MakeFolderOrReason(const std::string& path);
+// The bytes this user may still write on the file system of `path`, or of the folder it would
+// be made in when it does not exist yet (its nearest existing folder above); none when the
+// system does not say.
+std::optional<uint64_t> FreeSpaceFor(const std::string& path);
+// The bytes the file at `path` takes on its disk (no link followed; 0 for anything but a file),
+// which its replacement frees.
+uint64_t AllocatedSizeOf(const std::string& path);
 // How many files and folders the process may hold open at once: the soft limit of open files
 // after it was raised to the hard one (POSIX; ulimit -n); on Windows, where handles have no
 // such limit, a large number.
@@ -142,6 +149,19 @@ class OutputFolder : public std::enable_shared_from_this<OutputFolder> {
   // The folder this one is in, when that is still the folder of identity `above` (nullptr
   // otherwise: this one was moved, or its folder replaced, since it was stepped into).
   std::shared_ptr<const OutputFolder> Parent(const FileIdentity& above) const;
+  // What a new file `name` here would meet, checked as AtomicOutputFile checks it before it
+  // takes the name, writing nothing: false when nothing has the name, true when what has it
+  // would be replaced (a link is replaced itself). Fails as AtomicOutputFile does ("Cannot
+  // create file "%s". %s"): a folder there, a read-only file that is kept, the file `keep`,
+  // and a folder that this user may not make names in.
+  bool CheckNewFile(const std::string& name, ReadOnlyFiles read_only,
+                    const std::optional<FileIdentity>& keep) const;
+  // Fails with the system's reason ("Permission denied", "Read-only file system") when this
+  // user may not make names here. Root passes wherever the file system lets it write.
+  void CheckWritable() const;
+  // The output folder as the user names it (links followed) when it exists, else nullptr;
+  // nothing is made. Fails with the reason when it is no folder or cannot be opened.
+  static std::shared_ptr<const OutputFolder> OpenExistingRoot(const std::string& path);
   // Removes the folder `name` in this one if it is an empty folder; no link is followed.
   void RemoveIfEmpty(const std::string& name) const;
   // Removes the files here whose names have the temporary form and whose process no longer

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,12 @@ std::string Normalize(const std::string& absolute) {
     throw Failure("\"" + path + "\" is a symbolic link");
   }
   throw Failure(SystemErrorText(code));
+}
+
+// A folder's path as shown, with a final separator ("" stays the current folder).
+std::string WithSeparator(std::string path) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
 }
 
 int OpenFolderNoFollow(int parent, const char* name) {
@@ -269,6 +276,25 @@ void RaiseOpenFileLimit() {
   (void)raised;
 }
 
+std::optional<uint64_t> FreeSpaceFor(const std::string& path) {
+  std::string at = path.empty() ? std::string(".") : path;
+  for (;;) {
+    struct statvfs info;
+    if (statvfs(at.c_str(), &info) == 0) return uint64_t{info.f_bavail} * info.f_frsize;
+    if ((errno != ENOENT && errno != ENOTDIR) || at == ".") return std::nullopt;
+    // Up one level: "a/b/" gives "a", "/a" gives "/", "a" gives ".".
+    while (at.size() > 1 && at.back() == '/') at.pop_back();
+    const size_t slash = at.rfind('/');
+    at = slash == std::string::npos ? std::string(".") : at.substr(0, slash == 0 ? 1 : slash);
+  }
+}
+
+uint64_t AllocatedSizeOf(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return uint64_t{static_cast<uint64_t>(info.st_blocks)} * 512;
+}
+
 size_t OpenFileLimit() {
   RaiseOpenFileLimit();
   struct rlimit limit;
@@ -285,9 +311,14 @@ std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& pa
     fd = open(named.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
   if (fd < 0) throw Failure(SystemErrorText(errno));
-  std::string shown = path;
-  if (!shown.empty() && shown.back() != '/') shown += '/';
-  return std::shared_ptr<const OutputFolder>(new OutputFolder(shown, fd));
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(WithSeparator(path), fd));
+}
+
+std::shared_ptr<const OutputFolder> OutputFolder::OpenExistingRoot(const std::string& path) {
+  const int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return nullptr;
+  if (fd < 0) throw Failure(SystemErrorText(errno));
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(WithSeparator(path), fd));
 }
 
 OutputFolder::~OutputFolder() { close(Descriptor(handle_)); }
@@ -501,20 +532,44 @@ void AtomicOutputFile::Remove() {
   if (placed_new_) unlinkat(Folder(), name_.c_str(), 0);
 }
 
-// The existing final name may be replaced: no folder, a file with a write permission bit
-// (whoever we are, root included) unless read-only files are to be replaced, not the file to
-// keep. A link is replaced itself.
-void AtomicOutputFile::CheckExistingName() const {
+// Whether the final name `name` in `folder` may be replaced, and whether anything has it: no
+// folder, a file with a write permission bit (whoever we are, root included) unless read-only
+// files are to be replaced, not the file to keep. A link is replaced itself.
+bool CheckNameAt(int folder, const std::string& name, const std::string& final_path,
+                 ReadOnlyFiles read_only, const std::optional<FileIdentity>& keep) {
   struct stat info;
-  if (fstatat(Folder(), name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
-  if (S_ISDIR(info.st_mode)) FailCreate(EISDIR);
-  if (S_ISLNK(info.st_mode)) return;
-  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 && read_only_ == ReadOnlyFiles::kKept) {
-    FailCreate(EACCES);
+  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISDIR(info.st_mode)) FailCreate(final_path, EISDIR);
+  if (S_ISLNK(info.st_mode)) return true;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 && read_only == ReadOnlyFiles::kKept) {
+    FailCreate(final_path, EACCES);
   }
   const FileIdentity existing{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-  if (keep_ && *keep_ == existing) {
-    throw Failure(CannotCreateFileMessage(AbsolutePath(FinalPath()), kIsTheArchiveReason));
+  if (keep && *keep == existing) {
+    throw Failure(CannotCreateFileMessage(AbsolutePath(final_path), kIsTheArchiveReason));
+  }
+  return true;
+}
+
+void AtomicOutputFile::CheckExistingName() const {
+  CheckNameAt(Folder(), name_, FinalPath(), read_only_, keep_);
+}
+
+bool OutputFolder::CheckNewFile(const std::string& name, ReadOnlyFiles read_only,
+                                const std::optional<FileIdentity>& keep) const {
+  // The run makes its file here before it looks at the name.
+  try {
+    CheckWritable();
+  } catch (const Failure& failure) {
+    throw Failure(CannotCreateFileMessage(AbsolutePath(path_ + name), failure.what()));
+  }
+  return CheckNameAt(Descriptor(handle_), name, path_ + name, read_only, keep);
+}
+
+// The effective user's rights, as the making of a name would meet them.
+void OutputFolder::CheckWritable() const {
+  if (faccessat(Descriptor(handle_), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    throw Failure(SystemErrorText(errno));
   }
 }
 

@@ -151,6 +151,31 @@ void CheckReplaceable(const std::string& final_path, ReadOnlyFiles read_only) {
   }
 }
 
+std::optional<uint64_t> FreeSpaceFor(const std::string& path) {
+  std::string at = AbsolutePath(path.empty() ? std::string(".") : path);
+  for (;;) {
+    ULARGE_INTEGER available;
+    if (GetDiskFreeSpaceExW(WidePath(at).c_str(), &available, nullptr, nullptr))
+      return uint64_t{available.QuadPart};
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_DIRECTORY)
+      return std::nullopt;
+    while (!at.empty() && IsPathSeparator(at.back())) at.pop_back();
+    const size_t separator = at.find_last_of("\\/");
+    if (separator == std::string::npos || separator < 2) return std::nullopt;
+    at.erase(separator + 1);
+  }
+}
+
+uint64_t AllocatedSizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    return 0;
+  }
+  return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
 // Handles have no per-process limit worth the name (about 16 million).
 size_t OpenFileLimit() { return size_t{1} << 16; }
 
@@ -238,6 +263,17 @@ std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& pa
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_DIRECTORY));
   }
   return std::shared_ptr<const OutputFolder>(new OutputFolder(shown, 0));
+}
+
+std::shared_ptr<const OutputFolder> OutputFolder::OpenExistingRoot(const std::string& path) {
+  if (path.empty()) return OpenRoot(path);
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return nullptr;
+    throw Failure(SystemErrorText(static_cast<int>(code)));
+  }
+  return OpenRoot(path);  // a folder there is only opened; anything else fails as there
 }
 
 OutputFolder::~OutputFolder() = default;
@@ -394,18 +430,32 @@ void AtomicOutputFile::Finish(bool /*keep_handle*/) { CloseFile(); }
 
 // An existing final name may be replaced: no folder, not read-only unless read-only files
 // are to be replaced, not the file to keep. A link is replaced itself.
-void AtomicOutputFile::CheckExistingName() const {
-  const std::string path = FinalPath();
+// Whether the final name at `path` may be replaced, and whether anything has it (a reparse
+// point is replaced itself).
+bool CheckNameAt(const std::string& path, ReadOnlyFiles read_only,
+                 const std::optional<FileIdentity>& keep) {
   const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      ((attributes & FILE_ATTRIBUTE_READONLY) && read_only_ == ReadOnlyFiles::kKept)) {
-    FailCreate(ERROR_ACCESS_DENIED);
+      ((attributes & FILE_ATTRIBUTE_READONLY) && read_only == ReadOnlyFiles::kKept)) {
+    FailCreate(path, ERROR_ACCESS_DENIED);
   }
-  if (keep_ && IdentityAt(path, FILE_FLAG_OPEN_REPARSE_POINT) == keep_) {
+  if (keep && IdentityAt(path, FILE_FLAG_OPEN_REPARSE_POINT) == keep) {
     throw Failure(CannotCreateFileMessage(AbsolutePath(path), kIsTheArchiveReason));
   }
+  return true;
 }
+
+void AtomicOutputFile::CheckExistingName() const { CheckNameAt(FinalPath(), read_only_, keep_); }
+
+bool OutputFolder::CheckNewFile(const std::string& name, ReadOnlyFiles read_only,
+                                const std::optional<FileIdentity>& keep) const {
+  return CheckNameAt(path_ + name, read_only, keep);
+}
+
+// A folder's rights are an access list that only a write shows truly: nothing is checked here.
+void OutputFolder::CheckWritable() const {}
 
 bool AtomicOutputFile::PlaceIfNew() {
   CloseFile();

@@ -27,11 +27,15 @@ inline std::string ZondExecutable() { return ZOND_EXECUTABLE; }
 class ZondProcess {
  public:
   // Starts zond ARGS... with standard input from in_path, output to out_path (created or
-  // truncated) and errors to err_path; an empty path leaves that descriptor closed.
+  // truncated) and errors to err_path; an empty path leaves that descriptor closed. `through`:
+  // a command that zond is started by (its first word a full path), such as setpriv with
+  // another user's ids.
   ZondProcess(const std::vector<std::string>& args, const std::string& out_path,
-              const std::string& err_path, const std::string& in_path = "/dev/null")
+              const std::string& err_path, const std::string& in_path = "/dev/null",
+              const std::vector<std::string>& through = {})
       : err_path_(err_path) {
-    std::vector<std::string> full = {ZondExecutable()};
+    std::vector<std::string> full = through;
+    full.push_back(ZondExecutable());
     full.insert(full.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : full) argv.push_back(a.data());
