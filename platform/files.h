@@ -173,7 +173,10 @@ class OutputFolder : public std::enable_shared_from_this<OutputFolder> {
 
  private:
   OutputFolder(std::string path, intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+  // Windows, where names are made by path: whether the path still leads to the folder held.
+  bool StillAtPath() const;
   friend class AtomicOutputFile;
+  friend std::shared_ptr<const OutputFolder> HeldFolder(const std::string& path);
   std::string path_;
   intptr_t handle_;
 };

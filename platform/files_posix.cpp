@@ -323,6 +323,9 @@ std::shared_ptr<const OutputFolder> OutputFolder::OpenExistingRoot(const std::st
 
 OutputFolder::~OutputFolder() { close(Descriptor(handle_)); }
 
+// Names are made relative to the handle here: the path is only for messages.
+bool OutputFolder::StillAtPath() const { return true; }
+
 std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name) const {
   if (name.empty()) throw Failure(SystemErrorText(ENOENT));  // a doubled separator
   const int parent = Descriptor(handle_);

@@ -77,6 +77,16 @@ std::optional<FileIdentity> IdentityAt(const std::string& path, DWORD flags) {
   return identity;
 }
 
+// A folder held open for its identity, shared for everything (the run removes and renames in
+// it). `flags`: FILE_FLAG_OPEN_REPARSE_POINT to hold a link itself. 0 when it cannot be opened.
+intptr_t OpenFolderHandle(const std::string& path, DWORD flags) {
+  const HANDLE handle =
+      CreateFileW(WidePath(path.empty() ? "." : path).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  return handle == INVALID_HANDLE_VALUE ? 0 : reinterpret_cast<intptr_t>(handle);
+}
+
 // Makes path and the folders above it (links followed: the path is the user's).
 void MakeFolderPath(const std::string& path) {
   if (CreateDirectoryW(WidePath(path).c_str(), nullptr) || GetLastError() != ERROR_PATH_NOT_FOUND) return;
@@ -262,7 +272,9 @@ std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& pa
     if (attributes == INVALID_FILE_ATTRIBUTES) throw Failure(LastSystemErrorText());
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_DIRECTORY));
   }
-  return std::shared_ptr<const OutputFolder>(new OutputFolder(shown, 0));
+  const intptr_t handle = OpenFolderHandle(path, 0);
+  if (handle == 0) throw Failure(LastSystemErrorText());
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(shown, handle));
 }
 
 std::shared_ptr<const OutputFolder> OutputFolder::OpenExistingRoot(const std::string& path) {
@@ -276,14 +288,30 @@ std::shared_ptr<const OutputFolder> OutputFolder::OpenExistingRoot(const std::st
   return OpenRoot(path);  // a folder there is only opened; anything else fails as there
 }
 
-OutputFolder::~OutputFolder() = default;
+OutputFolder::~OutputFolder() {
+  if (handle_ != 0) CloseHandle(Handle(handle_));
+}
 
 // Windows has no folder handles to make files relative to: each step checks the folder's
-// attributes, and a reparse point (a junction or a symbolic link) is refused.
+// attributes, and a reparse point (a junction or a symbolic link) is refused. Each folder is
+// held open all the same, so that its path can be checked to lead to it still (StillAtPath)
+// before anything is made or removed there: a folder moved away and another put in its place,
+// or a link, fails the step instead of leading it elsewhere.
+bool OutputFolder::StillAtPath() const {
+  return IdentityAt(path_.empty() ? "." : path_, 0) == IdentityOfHandle(Handle(handle_));
+}
+
+// The folder at path that a step has just found: held open, or the step fails.
+std::shared_ptr<const OutputFolder> HeldFolder(const std::string& path) {
+  const intptr_t handle = OpenFolderHandle(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (handle == 0) throw Failure(LastSystemErrorText());
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(path + "\\", handle));
+}
 std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name) const {
   // An empty name (a doubled separator) is no folder; a file in the way is what Windows
   // reports for a path through it.
   if (name.empty()) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
+  if (!StillAtPath()) throw Failure(kFolderReplacedReason);
   const std::string path = path_ + name;
   DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -297,11 +325,12 @@ std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name)
     throw Failure("\"" + path + "\" is a junction or symbolic link");
   }
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
-  return std::shared_ptr<const OutputFolder>(new OutputFolder(path + "\\", 0));
+  return HeldFolder(path);
 }
 
 std::shared_ptr<const OutputFolder> OutputFolder::Existing(const std::string& name) const {
   if (name.empty()) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
+  if (!StillAtPath()) throw Failure(kFolderReplacedReason);
   const std::string path = path_ + name;
   const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -313,7 +342,7 @@ std::shared_ptr<const OutputFolder> OutputFolder::Existing(const std::string& na
     throw Failure("\"" + path + "\" is a junction or symbolic link");
   }
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
-  return std::shared_ptr<const OutputFolder>(new OutputFolder(path + "\\", 0));
+  return HeldFolder(path);
 }
 
 // Without folder handles the folder above is its path less the last part, when that still
@@ -322,11 +351,14 @@ std::shared_ptr<const OutputFolder> OutputFolder::Parent(const FileIdentity& abo
   std::string path = path_.substr(0, path_.size() - 1);
   const size_t separator = path.find_last_of("\\/");
   path.erase(separator == std::string::npos ? 0 : separator + 1);
-  if (IdentityAt(path.empty() ? "." : path, FILE_FLAG_OPEN_REPARSE_POINT) != above) return nullptr;
-  return std::shared_ptr<const OutputFolder>(new OutputFolder(path, 0));
+  const intptr_t handle = OpenFolderHandle(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (handle == 0) return nullptr;
+  const std::shared_ptr<const OutputFolder> parent(new OutputFolder(path, handle));
+  return parent->identity() == above ? parent : nullptr;
 }
 
 void OutputFolder::RemoveIfEmpty(const std::string& name) const {
+  if (!StillAtPath()) return;  // what is there now is not the run's
   const std::string path = path_ + name;
   const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
@@ -336,10 +368,12 @@ void OutputFolder::RemoveIfEmpty(const std::string& name) const {
   RemoveDirectoryW(WidePath(path).c_str());  // only an empty one goes
 }
 
-void OutputFolder::RemoveStaleTemporaryFiles() const { platform::RemoveStaleTemporaryFiles(path_); }
+void OutputFolder::RemoveStaleTemporaryFiles() const {
+  if (StillAtPath()) platform::RemoveStaleTemporaryFiles(path_);
+}
 
 FileIdentity OutputFolder::identity() const {
-  return IdentityAt(path_.empty() ? "." : path_, FILE_FLAG_OPEN_REPARSE_POINT).value_or(FileIdentity{});
+  return IdentityOfHandle(Handle(handle_)).value_or(FileIdentity{});
 }
 
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles read_only)
@@ -365,6 +399,9 @@ void AtomicOutputFile::FailCreate(int code) const {
 }
 
 void AtomicOutputFile::Open() {
+  if (folder_ && !folder_->StillAtPath()) {
+    throw Failure(CannotCreateFileMessage(AbsolutePath(FinalPath()), kFolderReplacedReason));
+  }
   const std::string folder = folder_ ? folder_->path() : FolderOf(name_);
   RemoveStaleTemporaryFiles(folder);
   for (;;) {
