@@ -363,8 +363,9 @@ void OutputFolder::RemoveIfEmpty(const std::string& name) const {
 }
 
 void OutputFolder::RemoveStaleTemporaryFiles() const {
-  const FileIdentity id = identity();
-  if (!FirstSweepOf(std::to_string(id.volume) + ":" + std::to_string(id.file))) return;
+  // Once per path, as the sweep by path was: a key per folder made would grow with every run
+  // of a long-lived process (the window) and its folders' reused numbers would skip new ones.
+  if (!FirstSweepOf(path_)) return;
   const int fd = openat(Descriptor(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
   if (dir == nullptr) {

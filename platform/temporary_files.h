@@ -38,7 +38,7 @@ size_t RemoveAllTemporaryFiles();
 // Removes the files in `folder` (empty, or ending in a separator) whose names have the
 // temporary form and whose process no longer runs; each folder once per process.
 void RemoveStaleTemporaryFiles(const std::string& folder);
-// True the first time it is asked for a folder of this key (a path, or a folder's identity):
+// True the first time it is asked for a folder of this key (its path as the run names it):
 // its stale temporary files are to be swept now.
 bool FirstSweepOf(const std::string& folder_key);
 // Whether `file_name` (no folder) is a temporary file that a process which no longer runs left.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,14 +29,15 @@ RecordTable ReadRecordTable(const ByteSource& archive);
 // few reads instead of one per record. REQUIRES: used on one thread only; source outlives it.
 class WindowedSource : public ByteSource {
  public:
-  explicit WindowedSource(const ByteSource& source) : source_(source), window_(kWindow) {}
+  // The window is not cleared first: only the bytes a read filled are ever served.
+  explicit WindowedSource(const ByteSource& source) : source_(source), window_(new char[kWindow]) {}
   uint64_t Size() const override { return source_.Size(); }
   size_t ReadAt(uint64_t pos, void* buffer, size_t n) const override;
 
  private:
   static constexpr size_t kWindow = 1 << 20;
   const ByteSource& source_;
-  mutable std::vector<char> window_;
+  std::unique_ptr<char[]> window_;
   mutable uint64_t start_ = 0;
   mutable size_t filled_ = 0;
 };
