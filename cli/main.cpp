@@ -7,11 +7,14 @@
 #include "cli/progress_bar.h"
 #include "cli/standard_output.h"
 #include "cli/zond_cli.h"
+#include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform/standard_streams.h"
 #include "platform/text.h"
 
 int main(int argc, char** argv) {
+  // Before any thread, where it is cheap: the open files that a parallel run keeps.
+  zond::platform::ReserveOpenFiles();
   // First, before any thread: an interrupt removes the temporary files and ends the run.
   const bool terminal = zond::platform::IsTerminal(stderr);
   zond::platform::EndOnInterrupt([](const std::string& signal) {

@@ -55,6 +55,14 @@ enum class ReadOnlyFiles { kKept, kReplaced };
 // name, as AtomicOutputFile does.
 void CheckReplaceable(const std::string& path, ReadOnlyFiles read_only);
 
+// Makes room for `count` open files (as far as the hard limit allows): the soft limit of open
+// files is raised to the hard one and, on Linux, the process's table of open files is grown
+// at once. Grown later, while several threads run, every open in the process waits for the
+// growth to settle (tens of milliseconds on a virtual machine). Nothing to do on Windows.
+// REQUIRES: called before any thread starts.
+inline constexpr unsigned kReservedOpenFiles = 4096;
+void ReserveOpenFiles(unsigned count = kReservedOpenFiles);
+
 // A file opened for reading with positioned reads and 64-bit positions.
 class InputFile {
  public:

@@ -1,6 +1,7 @@
 // The file system on POSIX systems (Linux): open/pread/rename, errno texts by strerror.
 #include "platform/files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -261,6 +262,19 @@ void RaiseOpenFileLimit() {
     return setrlimit(RLIMIT_NOFILE, &limit) == 0;
   }();
   (void)raised;
+}
+
+void ReserveOpenFiles(unsigned count) {
+  RaiseOpenFileLimit();
+  struct rlimit limit;
+  if (count < 2 || getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t highest = std::min<rlim_t>(count, limit.rlim_cur) - 1;
+  // A descriptor numbered `highest` grows the table to hold it; closed again at once.
+  const int probe = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (probe < 0) return;
+  const int high = fcntl(probe, F_DUPFD_CLOEXEC, static_cast<int>(highest));
+  if (high >= 0) close(high);
+  close(probe);
 }
 
 std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& path) {

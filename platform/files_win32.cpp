@@ -115,6 +115,9 @@ std::string SystemErrorText(int code) {
   return CleanSystemText(WideToUtf8(std::wstring_view(buffer, n)));
 }
 
+// Handles are not numbered from a table that must grow: nothing to reserve.
+void ReserveOpenFiles(unsigned) {}
+
 bool FolderExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
