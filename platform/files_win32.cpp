@@ -320,6 +320,12 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
   }
 }
 
+// Every byte is written here: a sparse file would need the file system's sparse attribute.
+void AtomicOutputFile::SkipZeroBlocks() {}
+
+// Not copied inside the system: the caller writes every byte.
+uint64_t AtomicOutputFile::CopyFrom(const InputFile&, uint64_t, uint64_t) { return 0; }
+
 void AtomicOutputFile::Rewind() {
   const HANDLE handle = Handle(handle_);
   LARGE_INTEGER start{};
