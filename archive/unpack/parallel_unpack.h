@@ -30,6 +30,9 @@ using MakeEntryOutput = std::function<std::unique_ptr<EntryOutput>()>;
 struct ParallelUnpackOptions {
   MakeEntryOutput make_output;  // REQUIRES: set; called once per worker
   unsigned workers = 1;
+  // The cores the run may keep busy, which decide the writer threads each worker gets (see
+  // parallel_unpack.cpp); 0: the machine's.
+  unsigned cores = 0;
   bool keep_going = false;
   // Which entries to write, by table index and resolved name; empty selects all. Called on
   // the calling thread, once per entry in table order, before any entry is written.
