@@ -107,10 +107,11 @@ def ratios(cores):
     both = ["level6", "level9"]
     return [
         Ratio("zond -j 1 / bsdtar", over("zond-j1", "bsdtar"), 0.45, both),
-        Ratio("zond -j 1 / compute floor (%s)" % FAST_INFLATER, over("zond-j1", fast), 1.3, both),
+        Ratio("zond -j 1 / compute floor (%s)" % FAST_INFLATER, over("zond-j1", fast), 1.15, both),
         Ratio("zond -j %d / write floor, %d threads" % (cores, cores),
-              over(jall, "write-%d" % cores), 2.5),
+              over(jall, "write-%d" % cores), 2.0),
         Ratio("zond -j %d / zond -j 1" % cores, over(jall, "zond-j1"), 1.0),
+        Ratio("zond -j 1 / write floor, 1 thread", over("zond-j1", "write-1")),
         Ratio("zond -j %d / bsdtar" % cores, over(jall, "bsdtar"), 1 / 3, ["level6"], many),
         Ratio("zond -j %d / cp -r" % cores, over(jall, "cp"), 2, ["level6"], many),
         Ratio("zond -j 1 / unzip", over("zond-j1", "unzip")),

@@ -319,8 +319,8 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
       "my.mod.v2.zond gives my/); with several archives each goes to DIR/NAME/");
   AddNamesOption(command, options->names);
   command.add_option("-j,--jobs", options->jobs,
-                     "Workers that inflate (default: all cores); up to half the cores, each has "
-                     "a writer thread for its files")
+                     "Workers that inflate (default: all cores); where cores are spare, each "
+                     "hands its files to writer threads (up to 4)")
       ->check(WholeNumber())
       ->check(CLI::Range(1u, 1024u));
   command.add_option("--include", options->includes,
