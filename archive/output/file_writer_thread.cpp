@@ -41,6 +41,7 @@ class FileWriterThread::QueuedSink : public Sink {
     appended_ += n;
     if (!writer_.thread_) return PassOn(data, n);
     if (piece_ && data == piece_.get() + used_ && n <= capacity_ - used_) {
+      if (writer_.failed_entry_.load() == writer_.tag_) throw Failure(kStreamWriteError);
       used_ += n;  // filled in place
       if (used_ == capacity_) HandOver();
       return;

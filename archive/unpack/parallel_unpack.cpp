@@ -63,8 +63,9 @@ class OrderedOutput : public EntryOutput {
 
 // The shared state of one parallel run: workers take whole groups, the large ones first;
 // without keep_going none starts an entry after the lowest failure seen so far, so every entry
-// before the reported failure is done, as in a run on one worker. With several workers and
-// without keep_going the files get their names in table order (OrderedOutput, Completed):
+// before the reported failure is done, as in a run on one worker. With several workers or
+// writers and without keep_going the files get their names in table order (OrderedOutput,
+// Completed):
 // an entry is named only once every entry before it is, none after the first failure, so the
 // tree is the one a run on one worker leaves, whatever was under way when the failure came.
 class Run {
