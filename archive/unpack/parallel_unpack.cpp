@@ -38,6 +38,7 @@ constexpr uint64_t kLargeGroup = uint64_t{4} << 20;
 // The most writer threads of one worker, and the work waiting for a writer (in bytes, a file
 // counting as FileWriterThread's share) up to which it is taken to keep up.
 constexpr unsigned kMostWriterThreads = 4;
+constexpr size_t kGroupsPerWriter = 16;
 constexpr uint64_t kKeepingUp = uint64_t{1} << 20;
 
 // One worker's output when names are given in table order: every entry goes on to the real
@@ -264,11 +265,15 @@ class Run {
 
   // Writer threads pay only while the cores are not all busy inflating: with more than half
   // of them taken by workers, each worker writes its own files (0). Else each worker gets
-  // as many as the spare cores allow, up to kMostWriterThreads: one thread writes slower than
-  // one inflates on many trees (stored data, small files).
+  // as many as the spare cores allow, up to kMostWriterThreads, and one for every
+  // kGroupsPerWriter groups it may take: one thread writes slower than one inflates on many
+  // trees (stored data, small files), but a thread costs more than a few files.
   unsigned WriterThreads() const {
     if (2 * Workers() > Cores()) return 0;
-    return std::clamp((Cores() - Workers()) / Workers(), 1u, kMostWriterThreads);
+    const size_t by_work = groups_.size() / (size_t{Workers()} * kGroupsPerWriter);
+    return std::clamp(std::min<unsigned>((Cores() - Workers()) / Workers(),
+                                         static_cast<unsigned>(std::min<size_t>(by_work, 64))),
+                      1u, kMostWriterThreads);
   }
   bool LargeGroupsGetAWriter() const { return WriterThreads() == 0 && Cores() > 1; }
   // Asked once: the system reads it from a file each time.
