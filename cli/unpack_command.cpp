@@ -5,10 +5,12 @@
 // per failure and one summary line per archive on success.
 //
 // Arguments: the rule of archive_arguments.h, as `zond list` has it.
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <thread>
 
+#include "archive/inflate/stage_times.h"
 #include "archive/output/direct_output.h"
 #include "archive/output/entry_writer.h"
 #include "archive/output/output_path.h"
@@ -59,9 +61,7 @@ struct UnpackOptions {
 std::string RootOf(const UnpackOptions& options, const std::string& archive, bool several) {
   if (options.output.empty()) return OutputRoot(archive);
   if (!several) return RootWithSeparator(options.output);
-  std::string own = OutputRoot(archive);
-  own.pop_back();
-  return RootWithSeparator(options.output) + FileNameOf(own) + platform::PathSeparator();
+  return RootWithSeparator(options.output) + UnpackFolderName(archive) + platform::PathSeparator();
 }
 
 // Two archives that would unpack into one folder mix their files (or the later overwrites
@@ -97,6 +97,7 @@ class UnpackCommand {
       const std::string& path = arguments_.archives[i];
       std::unique_ptr<const OpenedArchive> archive;
       try {
+        StageTimer opening(Stage::kOpenArchive);
         archive = std::make_unique<const OpenedArchive>(path);
       } catch (const Failure&) {
         Fail(path, Described(std::current_exception()));
@@ -109,6 +110,7 @@ class UnpackCommand {
     if (!unread_archive_ && !output_lost_) {
       for (const std::string& message : choice_.NothingFound(Several())) Fail({}, message);
     }
+    if (StageTimes::Enabled()) console_.err << StageTimes::Finish();
     return failed_ ? kExitFailure : kExitSuccess;
   }
 
@@ -130,6 +132,7 @@ class UnpackCommand {
   // Loaded once, after the first archive opens: a name base that cannot be read fails the
   // whole command.
   const NameBase& Names() {
+    StageTimer loading(Stage::kNameBase);
     if (!names_) names_.emplace(LoadNames(options_.names, console_));
     return *names_;
   }
@@ -153,12 +156,17 @@ class UnpackCommand {
 
   void UnpackArchive(const std::string& path, const OpenedArchive& archive, const NameBase& names,
                      const std::string& root) {
-    // With --guess-ext the heads of the unknown entries are read first.
+    // With --guess-ext the heads of the unknown entries are read first. Timed until the run
+    // starts.
+    StageTimer naming_time(Stage::kNaming);
     const EntryNaming naming(names, archive.source, archive.table, options_.guess_ext, options_.jobs);
     const std::vector<UnpackJob> jobs = ChosenJobs(archive.table, naming);
-    if (options_.to_stdout) return ToStandardOutput(path, archive, jobs);
-    if (options_.dry_run) return DryRun(path, archive, jobs, root);
-    WriteFiles(path, archive, naming, jobs, root);
+    if (options_.to_stdout || options_.dry_run) {
+      naming_time.Stop();
+      if (options_.to_stdout) return ToStandardOutput(path, archive, jobs);
+      return DryRun(path, archive, jobs, root);
+    }
+    WriteFiles(path, archive, naming, jobs, root, naming_time);
   }
 
   // The entries chosen, with their resolved names (kept files among them).
@@ -199,7 +207,8 @@ class UnpackCommand {
   }
 
   void WriteFiles(const std::string& path, const OpenedArchive& archive, const EntryNaming& naming,
-                  const std::vector<UnpackJob>& jobs, const std::string& root) {
+                  const std::vector<UnpackJob>& jobs, const std::string& root,
+                  StageTimer& naming_time) {
     if (jobs.empty()) return NothingToUnpack(path, archive);
     if (!FitsOrReported(path, archive, jobs, root)) return;
     std::vector<std::string> chosen;
@@ -236,6 +245,7 @@ class UnpackCommand {
       ++kept;
       return false;
     };
+    naming_time.Stop();
     std::optional<ProgressBar> bar;
     if (console_.err_is_terminal && !options_.quiet) {
       bar.emplace(console_.err, "entries", console_.err_columns);
@@ -245,6 +255,7 @@ class UnpackCommand {
         ParallelUnpack(archive.source, archive.table,
                        [&](uint32_t hash) { return name_text_(naming(hash)); }, run);
     if (bar) bar->Finish();
+    StageTimer finishing(Stage::kFinish);
     if (!Reported(path, archive, result)) {
       made.RemoveEmpty(root_folder);  // the folders of entries never written
       return;
@@ -329,8 +340,8 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
       "my.mod.v2.zond gives my/); with several archives each goes to DIR/NAME/");
   AddNamesOption(command, options->names);
   command.add_option("-j,--jobs", options->jobs,
-                     "Workers that inflate (default: all cores); up to half the cores, each has "
-                     "a writer thread for its files")
+                     "Workers that inflate (default: all cores); where cores are spare, each "
+                     "hands its files to writer threads (up to 4)")
       ->check(WholeNumber())
       ->check(CLI::Range(1u, 1024u));
   command.add_option("--include", options->includes,
@@ -376,7 +387,11 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
       "(a hash). A selector or an --include that matches no entry is an error (exit status 1).\n"
       "Several archives: each is unpacked into its own folder, with one summary line each.\n\n" +
       command.get_footer());
-  return [options](const ZondConsole& console) { return UnpackCommand(*options, console).Run(); };
+  return [options](const ZondConsole& console) {
+    // Where the time goes, for the benchmark's breakdown (bench/README.md).
+    if (std::getenv("ZOND_STAGE_TIMES")) StageTimes::Start();
+    return UnpackCommand(*options, console).Run();
+  };
 }
 
 }  // namespace zond::cli

@@ -19,6 +19,7 @@ struct WindowSearch {
   DWORD pid;
   const char* class_name;
   const std::string* caption;
+  bool hidden_too;
   HWND found = nullptr;
 };
 
@@ -28,7 +29,7 @@ BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM p) {
   GetWindowThreadProcessId(hwnd, &pid);
   char name[64] = {};
   GetClassNameA(hwnd, name, sizeof name);
-  if (pid == search->pid && IsWindowVisible(hwnd) && std::strcmp(name, search->class_name) == 0 &&
+  if (pid == search->pid && (search->hidden_too || IsWindowVisible(hwnd)) && std::strcmp(name, search->class_name) == 0 &&
       *search->caption == WindowText(hwnd)) {
     search->found = hwnd;
     return FALSE;
@@ -47,13 +48,32 @@ void ChooseFileInOpenDialog(HWND dialog, const std::string& path) {
 }
 
 HWND WaitForProcessWindow(HANDLE process, const char* class_name, const std::string& caption,
-                          DWORD limit_ms) {
-  WindowSearch search{GetProcessId(process), class_name, &caption};
+                          DWORD limit_ms, bool hidden_too) {
+  WindowSearch search{GetProcessId(process), class_name, &caption, hidden_too};
   for (DWORD waited = 0;; waited += 50) {
     EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
     if (search.found != nullptr) return search.found;
     if (waited >= limit_ms || WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return nullptr;
   }
+}
+
+HWND WaitForFocus(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  for (int tries = 0; tries < 200; ++tries) {
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus != nullptr) {
+      return info.hwndFocus;
+    }
+    Sleep(25);
+  }
+  return nullptr;
+}
+
+bool ChooseMenuItem(HANDLE process, HWND window, char menu_key, char item_key) {
+  PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, menu_key);
+  if (WaitForProcessWindow(process, "#32768", "", 10000) == nullptr) return false;
+  PostMessageA(window, WM_CHAR, item_key, 1);
+  return true;
 }
 
 RemoteReader::RemoteReader(HANDLE process) : process_(process) {

@@ -3,9 +3,10 @@
 // block unseen: each block's header is read first by zlib's rules (deflate_block_rules.h), then
 // marked last in the input window, so that ISA-L stops at the block's end, where the next header
 // is read. ISA-L inflates raw deflate here; the zlib header and the Adler-32 trailer are ours.
-// Streaming, in input blocks of 64 KiB and output pieces of at most 256 KiB, so memory stays
-// the same for every entry size. Each thread keeps one workspace (the inflater's state and the
-// buffers) for all its entries, so small entries cost no allocation.
+// Streaming, in input blocks and output pieces of at most 256 KiB (the pieces in the taker's
+// room where it offers one), so memory stays the same for every entry size. Each thread keeps
+// one workspace (the inflater's state and the buffers) for all its entries, so small entries
+// cost no allocation.
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
@@ -19,7 +20,7 @@
 namespace zond {
 namespace {
 
-constexpr size_t kInputBlock = size_t{1} << 16;
+constexpr size_t kInputBlock = size_t{1} << 18;
 constexpr size_t kOutputPiece = size_t{1} << 18;
 constexpr size_t kWindow = size_t{1} << 15;  // the farthest a match reaches back
 // A block starts with at least this much input in the window (or all there is): its whole
@@ -31,11 +32,14 @@ static_assert(kAheadAtBlock >= kMaxBlockHeaderBytes);
 // and the next block may begin in any of them.
 constexpr size_t kKeptBehind = 16;
 
+// Room for the packed bytes of an InputWindow.
+constexpr size_t kInputRoom = kInputBlock + kAheadAtBlock + kKeptBehind;
+
 // The packed bytes in a window that moves on as they are used; positions count from the
-// stream's first byte.
+// stream's first byte. `bytes`: kInputRoom of them, the workspace's.
 class InputWindow {
  public:
-  explicit InputWindow(const FastRead& read) : read_(read) {}
+  InputWindow(const FastRead& read, unsigned char* bytes) : read_(read), bytes_(bytes) {}
   // Reads until `n` bytes from `from` on are held or the input has ended.
   void Hold(uint64_t from, size_t n) {
     if (end_ - from >= n || ended_) return;
@@ -58,7 +62,7 @@ class InputWindow {
  private:
   void Fill(size_t held) {
     while (held < kInputBlock) {
-      const size_t got = read_(bytes_ + held, sizeof bytes_ - held);
+      const size_t got = read_(bytes_ + held, kInputRoom - held);
       if (got == 0) {
         ended_ = true;
         break;
@@ -69,7 +73,7 @@ class InputWindow {
   }
 
   const FastRead& read_;
-  unsigned char bytes_[kInputBlock + kAheadAtBlock + kKeptBehind];
+  unsigned char* const bytes_;
   uint64_t begin_ = 0;
   uint64_t end_ = 0;
   bool ended_ = false;
@@ -77,8 +81,9 @@ class InputWindow {
 
 struct Workspace {
   inflate_state state;
-  unsigned char output[2][kOutputPiece];  // in turn, so the last piece stays while the next is made
-  unsigned char window[kWindow];          // the last bytes made, when no piece holds them whole
+  unsigned char input[kInputRoom];
+  unsigned char output[kOutputPiece];  // where the taker offers no room of its own
+  unsigned char window[kWindow];       // the last bytes made: the next block's history
 };
 
 Workspace* ThreadWorkspace() {
@@ -87,19 +92,12 @@ Workspace* ThreadWorkspace() {
   return workspace.get();
 }
 
-// The two header bytes as zlib's inflate takes them without a dictionary: deflate, a window
-// of at most 32 KiB, the check bits right, no preset dictionary. The fast inflater is not
-// asked to judge any other header.
-bool PlainZlibHeader(const unsigned char* h) {
-  return (h[0] & 0x0F) == 8 && (h[0] >> 4) <= 7 && ((h[0] << 8) | h[1]) % 31 == 0 &&
-         (h[1] & 0x20) == 0;
-}
-
 // One entry's inflation, block by block.
 class StrictInflation {
  public:
-  StrictInflation(Workspace& w, uint32_t size, const FastRead& read, const FastWrite& write)
-      : w_(w), size_(size), in_(read), write_(write), history_(w.window) {}
+  StrictInflation(Workspace& w, uint32_t size, const FastRead& read, const FastRoom& room,
+                  const FastWrite& write)
+      : w_(w), size_(size), in_(read, w.input), room_(room), write_(write) {}
 
   bool Run() {
     in_.Hold(0, 2);
@@ -124,10 +122,7 @@ class StrictInflation {
     unsigned char* first = in_.At(bit >> 3);
     *first |= static_cast<unsigned char>(1u << (bit & 7));  // the BFINAL bit
     isal_inflate_reset(&s);
-    if (history_size_ > 0) {
-      isal_inflate_set_dict(&s, const_cast<unsigned char*>(history_),
-                            static_cast<uint32_t>(history_size_));
-    }
+    if (history_size_ > 0) isal_inflate_set_dict(&s, w_.window, static_cast<uint32_t>(history_size_));
     s.next_in = first;
     s.avail_in = static_cast<uint32_t>(in_.end() - (bit >> 3));
     if ((bit & 7) != 0) {  // the rest of the first byte goes into ISA-L's bit buffer
@@ -151,17 +146,17 @@ class StrictInflation {
   // a byte there shows a stream longer than the entry.
   bool Step() {
     inflate_state& s = w_.state;
-    unsigned char* out = w_.output[piece_];
-    piece_ ^= 1;
-    const size_t room = static_cast<size_t>(std::min<uint64_t>(kOutputPiece, uint64_t{size_} + 1 - produced_));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kOutputPiece, uint64_t{size_} + 1 - produced_));
+    size_t space = 0;
+    unsigned char* out = room_(want, w_.output, &space);
     s.next_out = out;
-    s.avail_out = static_cast<uint32_t>(room);
+    s.avail_out = static_cast<uint32_t>(space);
     const uint32_t input_before = s.avail_in;
     const int result = isal_inflate(&s);
     if (result != ISAL_DECOMP_OK && result != ISAL_END_INPUT && result != ISAL_OUT_OVERFLOW) {
       return false;  // damaged data: zlib says which
     }
-    const size_t made = room - s.avail_out;
+    const size_t made = space - s.avail_out;
     produced_ += made;
     if (produced_ > size_) return false;
     if (made > 0) Take(out, made);
@@ -169,17 +164,20 @@ class StrictInflation {
     return !(stuck && (in_.ended() || s.avail_in > 0));  // cut short, or no progress
   }
 
+  // The bytes made go to the taker, their last kWindow first into the window: the taker's
+  // room is its own again once it has them.
   void Take(const unsigned char* out, size_t made) {
     adler_ = isal_adler32(adler_, out, made);
-    write_(out, made);
     if (made >= kWindow) {
-      history_ = out + made - kWindow, history_size_ = kWindow;
-      return;
+      std::memcpy(w_.window, out + made - kWindow, kWindow);
+      history_size_ = kWindow;
+    } else {
+      const size_t kept = std::min(history_size_, kWindow - made);
+      std::memmove(w_.window, w_.window + history_size_ - kept, kept);
+      std::memcpy(w_.window + kept, out, made);
+      history_size_ = kept + made;
     }
-    const size_t kept = std::min(history_size_, kWindow - made);
-    std::memmove(w_.window, history_ + history_size_ - kept, kept);
-    std::memcpy(w_.window + kept, out, made);
-    history_ = w_.window, history_size_ = kept + made;
+    write_(out, made);
   }
 
   bool TrailerMatches(uint64_t at) {
@@ -192,22 +190,20 @@ class StrictInflation {
   Workspace& w_;
   const uint32_t size_;
   InputWindow in_;
+  const FastRoom& room_;
   const FastWrite& write_;
   uint64_t produced_ = 0;
   uint32_t adler_ = 1;
-  int piece_ = 0;
-  const unsigned char* history_;  // the last history_size_ bytes made
-  size_t history_size_ = 0;
+  size_t history_size_ = 0;  // of w_.window
 };
 
 }  // namespace
 
-bool TryFastInflate(uint32_t size, const FastRead& read, const FastWrite& write) {
+bool TryFastInflate(uint32_t size, const FastRead& read, const FastRoom& room,
+                    const FastWrite& write) {
   Workspace* w = ThreadWorkspace();
   if (w == nullptr || size == 0) return false;  // zlib decides, and reports its own failure
-  // The window is large for a thread's stack: it lives as long as the call, on the heap.
-  const std::unique_ptr<StrictInflation> inflation(new (std::nothrow) StrictInflation(*w, size, read, write));
-  return inflation && inflation->Run();
+  return StrictInflation(*w, size, read, room, write).Run();
 }
 
 }  // namespace zond

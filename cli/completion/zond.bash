@@ -44,15 +44,17 @@ _zond() {
   case $cmd in
     list) opts='--names --json -l --long --unknown --summary --guess-ext --hashes --name-encoding -h --help' ;;
     unpack) opts='-o --output --names -j --jobs --include --exclude --keep-going -q --quiet --overwrite --skip-existing --dry-run --no-space-check -O --to-stdout --guess-ext --name-encoding -h --help' ;;
-    hash) opts='-h --help' ;;
+    hash) opts='--name-encoding -h --help' ;;
     pack) opts='-o --output --big-endian --level --names-out --dry-run --skip-unsafe -q --quiet -h --help' ;;
     verify) opts='--names -h --help' ;;
+    mount) opts='--names --guess-ext --name-encoding -f --foreground -o -h --help' ;;
+    diff) opts='--names --name-encoding --json --content -a --all -h --help' ;;
     names) opts='-h --help' ;;
     'names check') opts='--unused --hits -h --help' ;;
     'names merge') opts='-o --output --only-hits --crlf -h --help' ;;
     'names harvest') opts='--names -o --output -j --jobs --max-other -h --help' ;;
     '')
-      if [[ $cur == -* ]]; then opts='-h --help -V --version'; else opts='list unpack hash pack verify names'; fi
+      if [[ $cur == -* ]]; then opts='-h --help -V --version'; else opts='list unpack hash pack verify mount diff names'; fi
       COMPREPLY=($(compgen -W "$opts" -- "$cur"))
       return ;;
     *) return ;;
