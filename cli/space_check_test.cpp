@@ -58,7 +58,7 @@ TEST(SpaceCheck, AnArchiveThatClaimsMoreThanTheDiskHoldsIsRefusedBeforeAnythingI
   builder.WriteFile(folder / "bomb.zond");
   const std::string out = folder / "out";
   const std::string refusal = "zond: Not enough free space in \"" + platform::AbsolutePath(out) +
-                              "/\": the entries to write claim 256.0 TiB, ";
+                              platform::PathSeparator() + "\": the entries to write claim 256.0 TiB, ";
   for (const char* extra : {"", "--dry-run"}) {
     SCOPED_TRACE(extra);
     std::vector<std::string> args = {"unpack", folder / "bomb.zond", "-o", out, "-q"};

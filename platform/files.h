@@ -186,13 +186,15 @@ class OutputFolder : public std::enable_shared_from_this<OutputFolder> {
   const std::string& path() const { return path_; }
 
  private:
-  OutputFolder(std::string path, intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+  OutputFolder(std::string path, intptr_t handle, FileIdentity found = {})
+      : path_(std::move(path)), handle_(handle), found_(found) {}
   // Windows, where names are made by path: whether the path still leads to the folder held.
   bool StillAtPath() const;
   friend class AtomicOutputFile;
   friend std::shared_ptr<const OutputFolder> HeldFolder(const std::string& path);
   std::string path_;
   intptr_t handle_;
+  FileIdentity found_;  // Windows, which holds no handle: the folder's identity when found
 };
 
 // A new file that takes its final name only when complete: written unnamed (Linux, where the
@@ -296,6 +298,7 @@ class ScratchFile {
  private:
   std::string path_;
   intptr_t handle_;
+  FileIdentity found_;  // Windows, which holds no handle: the folder's identity when found
 };
 
 }  // namespace zond::platform

@@ -77,16 +77,6 @@ std::optional<FileIdentity> IdentityAt(const std::string& path, DWORD flags) {
   return identity;
 }
 
-// A folder held open for its identity, shared for everything (the run removes and renames in
-// it). `flags`: FILE_FLAG_OPEN_REPARSE_POINT to hold a link itself. 0 when it cannot be opened.
-intptr_t OpenFolderHandle(const std::string& path, DWORD flags) {
-  const HANDLE handle =
-      CreateFileW(WidePath(path.empty() ? "." : path).c_str(), FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
-  return handle == INVALID_HANDLE_VALUE ? 0 : reinterpret_cast<intptr_t>(handle);
-}
-
 // Makes path and the folders above it (links followed: the path is the user's).
 void MakeFolderPath(const std::string& path) {
   if (CreateDirectoryW(WidePath(path).c_str(), nullptr) || GetLastError() != ERROR_PATH_NOT_FOUND) return;
@@ -275,9 +265,9 @@ std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& pa
     if (attributes == INVALID_FILE_ATTRIBUTES) throw Failure(LastSystemErrorText());
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_DIRECTORY));
   }
-  const intptr_t handle = OpenFolderHandle(path, 0);
-  if (handle == 0) throw Failure(LastSystemErrorText());
-  return std::shared_ptr<const OutputFolder>(new OutputFolder(shown, handle));
+  const std::optional<FileIdentity> found = IdentityAt(path.empty() ? "." : path, 0);
+  if (!found) throw Failure(LastSystemErrorText());
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(shown, 0, *found));
 }
 
 std::shared_ptr<const OutputFolder> OutputFolder::OpenExistingRoot(const std::string& path) {
@@ -291,24 +281,22 @@ std::shared_ptr<const OutputFolder> OutputFolder::OpenExistingRoot(const std::st
   return OpenRoot(path);  // a folder there is only opened; anything else fails as there
 }
 
-OutputFolder::~OutputFolder() {
-  if (handle_ != 0) CloseHandle(Handle(handle_));
-}
+OutputFolder::~OutputFolder() = default;
 
 // Windows has no folder handles to make files relative to: each step checks the folder's
-// attributes, and a reparse point (a junction or a symbolic link) is refused. Each folder is
-// held open all the same, so that its path can be checked to lead to it still (StillAtPath)
-// before anything is made or removed there: a folder moved away and another put in its place,
-// or a link, fails the step instead of leading it elsewhere.
-bool OutputFolder::StillAtPath() const {
-  return IdentityAt(path_.empty() ? "." : path_, 0) == IdentityOfHandle(Handle(handle_));
-}
+// attributes, and a reparse point (a junction or a symbolic link) is refused. Each folder
+// keeps the identity it had when found (volume and file index: not reused while the volume
+// lives), and before anything is made or removed there its path must still lead to it
+// (StillAtPath): a folder moved away and another put in its place, or a link, fails the step
+// instead of leading it elsewhere. No handle is held, so that the run's own removal of a
+// folder takes effect at once.
+bool OutputFolder::StillAtPath() const { return IdentityAt(path_.empty() ? "." : path_, 0) == found_; }
 
-// The folder at path that a step has just found: held open, or the step fails.
+// The folder at path that a step has just found, with its identity, or the step fails.
 std::shared_ptr<const OutputFolder> HeldFolder(const std::string& path) {
-  const intptr_t handle = OpenFolderHandle(path, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (handle == 0) throw Failure(LastSystemErrorText());
-  return std::shared_ptr<const OutputFolder>(new OutputFolder(path + "\\", handle));
+  const std::optional<FileIdentity> found = IdentityAt(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (!found) throw Failure(LastSystemErrorText());
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(path + "\\", 0, *found));
 }
 std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name) const {
   // An empty name (a doubled separator) is no folder; a file in the way is what Windows
@@ -354,10 +342,9 @@ std::shared_ptr<const OutputFolder> OutputFolder::Parent(const FileIdentity& abo
   std::string path = path_.substr(0, path_.size() - 1);
   const size_t separator = path.find_last_of("\\/");
   path.erase(separator == std::string::npos ? 0 : separator + 1);
-  const intptr_t handle = OpenFolderHandle(path, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (handle == 0) return nullptr;
-  const std::shared_ptr<const OutputFolder> parent(new OutputFolder(path, handle));
-  return parent->identity() == above ? parent : nullptr;
+  const std::optional<FileIdentity> found = IdentityAt(path.empty() ? "." : path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (found != above) return nullptr;
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(path, 0, *found));
 }
 
 void OutputFolder::RemoveIfEmpty(const std::string& name) const {
@@ -375,9 +362,7 @@ void OutputFolder::RemoveStaleTemporaryFiles() const {
   if (StillAtPath()) platform::RemoveStaleTemporaryFiles(path_);
 }
 
-FileIdentity OutputFolder::identity() const {
-  return IdentityOfHandle(Handle(handle_)).value_or(FileIdentity{});
-}
+FileIdentity OutputFolder::identity() const { return found_; }
 
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles read_only)
     : name_(final_path), handle_(0), read_only_(read_only) {
