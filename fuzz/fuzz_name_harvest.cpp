@@ -1,7 +1,7 @@
 // Fuzz target: the name harvest on an archive of arbitrary bytes, the name base every other
 // line of the fixed one, on two workers; and the path scanner on the raw bytes, whole and in
 // pieces. Checks: every name found hashes to an unknown entry, once; the counts add up; the
-// cap holds; the scanner finds the same strings whatever the pieces, each one path-like.
+// names by method add up; the scanner finds the same strings whatever the pieces, each one path-like.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -72,7 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   zond::HarvestOptions options;
   options.workers = 2;
-  options.max_other = 3;
   const zond::HarvestResult r = zond::HarvestNames({{archive, table}}, names, options);
   std::set<uint32_t> unknown, named;
   for (const zond::EntryRecord& rec : table.records) {
@@ -82,9 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (zond::HashName(n.name) != n.hash) Abort("a name does not hash to its hash");
     if (!unknown.count(n.hash)) Abort("a name for an entry that is not unknown");
     if (!named.insert(n.hash).second) Abort("two names for one hash");
+    if (zond::RefusedName(n.name)) Abort("a name that unpacking would refuse");
   }
-  if (r.verbatim + r.other != r.found.size()) Abort("verbatim + other != found");
-  if (r.other > options.max_other) Abort("more other names than the cap");
+  size_t by_method = 0;
+  for (const zond::MethodFigures& m : r.methods) by_method += m.named;
+  if (by_method != r.found.size()) Abort("the names by method do not add up to the names found");
+  for (const zond::DoubtfulName& d : r.doubtful) {
+    if (zond::HashName(d.name) != d.hash) Abort("a doubtful name does not hash to its hash");
+    if (!unknown.count(d.hash) || named.count(d.hash)) Abort("a doubtful name for a hash that is named");
+  }
+  if (r.expected_wrong < 0) Abort("a negative count of wrong names");
   if (r.unknown_hashes != unknown.size()) Abort("unknown hashes miscounted");
   if (r.named_entries > r.unknown_entries) Abort("more entries named than unknown");
   return 0;
