@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "archive/names/name_guess.h"
 #include "archive/names/name_harvest.h"
 #include "archive/names/name_knowledge.h"
 #include "archive/testing/archive_builder.h"
@@ -166,6 +167,20 @@ TEST(HarvestMethods, TheStringsOfOtherFilesAreFoundButTheyAreNoEntries) {
   EXPECT_EQ(h.found, (std::map<std::string, HarvestMethod>{{"sounds/secret.wav", HarvestMethod::kVerbatim}}));
   EXPECT_EQ(h.result.unknown_entries, 2u);
   EXPECT_TRUE(h.result.unreadable.empty());
+}
+
+TEST(NameGuess, TakesNoNameThatUnpackingWouldRefuse) {
+  ArchiveBuilder builder;
+  for (const char* n : {"docs/CON.txt", "docs/ok.txt", "docs/a:b.txt", "readme.txt"}) builder.AddStored(HashName(n), "text\n");
+  const MemorySource source(builder.Bytes());
+  const RecordTable table = ReadRecordTable(source);
+  NameGuess guess({{source, table}}, NameBase({"readme.txt"}), {"CON", "ok", "a:b"}, 2);
+  EXPECT_EQ(guess.Plan("docs/{word}.txt").candidates, 6u) << "the three words; readme, readme.txt and txt";
+  const GuessResult r = guess.Run();
+  ASSERT_EQ(r.found.size(), 1u);
+  EXPECT_EQ(r.found[0].name, "docs/ok.txt");
+  EXPECT_EQ(r.refused_unsafe, 2u);
+  EXPECT_TRUE(r.doubtful.empty());
 }
 
 }  // namespace

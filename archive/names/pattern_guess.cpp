@@ -47,6 +47,7 @@ std::vector<std::string> SlotValues(const NamePattern& pattern, size_t s, const 
       break;
     case PatternSlot::Kind::kCharacters: break;
   }
+  if (slot.kind == PatternSlot::Kind::kRange) return values;
   std::sort(values.begin(), values.end());
   values.erase(std::unique(values.begin(), values.end()), values.end());
   return values;
