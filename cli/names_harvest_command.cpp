@@ -74,6 +74,7 @@ void PrintSummary(const HarvestArguments& a, const HarvestResult& r, std::ostrea
     text += "harvest: " + Counted(r.refused_unsafe, "name", "names") +
             " refused: unpacking would refuse them (Unsafe file name)\n";
   if (r.strings_dropped) text += "harvest: the data held more strings than are kept; some were only tried as they stand\n";
+  if (r.roots_capped) text += "harvest: not every root was tried with every string (too many of both)\n";
   text += "harvest: about " + Estimate(r.expected_wrong) + " of the names found are expected to be wrong\n";
   out << text;
 }
@@ -91,7 +92,7 @@ void PrintJsonSummary(const HarvestArguments& a, const HarvestResult& r, std::os
       {"found", r.found.size()},          {"doubtful", r.doubtful.size()},
       {"candidates", r.candidates},       {"rounds", r.rounds},
       {"expected_wrong", r.expected_wrong}, {"refused_unsafe", r.refused_unsafe},
-      {"strings_dropped", r.strings_dropped}, {"methods", methods}};
+      {"strings_dropped", r.strings_dropped}, {"roots_capped", r.roots_capped}, {"methods", methods}};
   PrintJson(j, out);
 }
 

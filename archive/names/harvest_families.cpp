@@ -66,15 +66,19 @@ std::vector<FamilyJob> Grouped(HarvestMethod method, std::map<Key, std::vector<s
 }  // namespace
 
 std::vector<std::string> DataRoots(const RoundView& view) {
-  std::set<std::string_view> roots;
+  std::map<std::string_view, size_t> support;
   for (size_t k = 0; k < view.strings.size(); ++k) {
     if (!(view.string_marks[k] & kWritten)) continue;
     const std::string_view s = view.strings[k];
     for (size_t i = 1; i < s.size(); ++i) {
-      if (IsSeparator(s[i]) && !IsSeparator(s[i - 1])) roots.insert(s.substr(0, i + 1));
+      if (IsSeparator(s[i]) && !IsSeparator(s[i - 1])) ++support[s.substr(0, i + 1)];
     }
   }
-  return {roots.begin(), roots.end()};
+  std::vector<std::pair<std::string_view, size_t>> by_support(support.begin(), support.end());
+  std::stable_sort(by_support.begin(), by_support.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::vector<std::string> roots;
+  for (const auto& [root, n] : by_support) roots.emplace_back(root);
+  return roots;
 }
 
 std::vector<FamilyJob> RootJobs(const RoundView& view, const std::vector<std::string>& roots,

@@ -16,7 +16,8 @@ namespace zond::harvest {
 std::vector<FamilyJob> RootJobs(const RoundView& view, const std::vector<std::string>& roots,
                                 bool extensions, bool written);
 // The roots that the leading folders of the kept strings marked kWritten give
-// ("data/core/images/flags/" gives "data/", "data/core/", ...).
+// ("data/core/images/flags/" gives "data/", "data/core/", ...), those that lead the most
+// strings first.
 std::vector<std::string> DataRoots(const RoundView& view);
 // The relative strings of the entries, now named, in their folders.
 std::vector<FamilyJob> HolderJobs(const RoundView& view, const std::vector<uint32_t>& entries);

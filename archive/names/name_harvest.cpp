@@ -15,6 +15,10 @@
 namespace zond {
 namespace {
 
+// The most candidates that roots may try in one harvest (a root before each kept string): a
+// few seconds on all cores, however many roots and strings the data holds.
+constexpr uint64_t kRootCandidates = 3'000'000'000;
+
 using harvest::CandidateHit;
 using harvest::Entry;
 using harvest::Family;
@@ -165,15 +169,40 @@ class Harvester {
     for (const std::string& f : knowledge_.folders()) roots.push_back(f + knowledge_.separator());
     // The roots the names teach take every kept string; the roots of the data's own leading
     // folders only the strings the game wrote.
+    // A root costs a candidate a kept string: the run tries them within kRootCandidates, the
+    // roots the names teach first, then the data's own by how many strings they lead.
+    size_t written = 0;
+    for (uint8_t m : string_marks_) written += (m & harvest::kWritten) != 0;
+    const size_t other = string_marks_.size() - written;
     std::vector<std::string> plain_roots, extension_roots, other_roots;
+    auto within = [this](size_t cost) {
+      if (root_candidates_ + cost > kRootCandidates) {
+        result_.roots_capped = true;
+        return false;
+      }
+      root_candidates_ += cost;
+      return true;
+    };
     for (const std::string& r : roots) {
-      if (tried_roots_.insert(r).second) plain_roots.push_back(r);
-      if (tried_extension_roots_.insert(r).second) extension_roots.push_back(r);
-      if (tried_other_roots_.insert(r).second) other_roots.push_back(r);
+      if (!tried_roots_.count(r) && within(written)) {
+        tried_roots_.insert(r);
+        plain_roots.push_back(r);
+      }
+      if (!tried_extension_roots_.count(r) && within(string_marks_.size())) {
+        tried_extension_roots_.insert(r);
+        extension_roots.push_back(r);
+      }
+      if (!tried_other_roots_.count(r) && within(other)) {
+        tried_other_roots_.insert(r);
+        other_roots.push_back(r);
+      }
     }
     if (first) {
       for (const std::string& r : harvest::DataRoots(view)) {
-        if (tried_roots_.insert(r).second) plain_roots.push_back(r);
+        if (!tried_roots_.count(r) && within(written)) {
+          tried_roots_.insert(r);
+          plain_roots.push_back(r);
+        }
       }
     }
     std::vector<FamilyJob> jobs;
@@ -365,6 +394,7 @@ class Harvester {
   NameKnowledge knowledge_;
   harvest::ContentOdds odds_;
   std::set<std::string> tried_roots_, tried_extension_roots_, tried_other_roots_, word_folders_;
+  uint64_t root_candidates_ = 0;  // the kept strings tried under roots so far
   std::map<std::pair<uint32_t, std::string>, DoubtfulName> doubtful_;
   std::set<std::string> refused_unsafe_;
   HarvestResult result_;

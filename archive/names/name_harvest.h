@@ -123,6 +123,7 @@ struct HarvestResult {
   uint32_t refused_unsafe = 0;         // hits that unpacking would refuse ("Unsafe file name")
   uint32_t rounds = 0;
   bool strings_dropped = false;        // the data held more strings than were kept
+  bool roots_capped = false;           // not every root was tried with every kept string
   std::vector<HarvestFailure> unreadable;  // entries or sources not read to the end
 };
 
