@@ -1,5 +1,5 @@
 // Fuzz target: the name harvest on an archive of arbitrary bytes, the name base every other
-// line of the fixed one, on two workers; and the path scanner on the raw bytes, whole and in
+// line of the fixed one, on one worker or two; and the path scanner on the raw bytes, whole and in
 // pieces. Checks: every name found hashes to an unknown entry, once; the counts add up; the
 // names by method add up; the scanner finds the same strings whatever the pieces, each one path-like.
 #include <algorithm>
@@ -46,8 +46,12 @@ std::vector<std::string> Scan(const std::string& bytes, size_t piece) {
   return found;
 }
 
-void CheckScanner(const std::string& bytes) {
-  if (bytes.empty()) return;
+// On the first kScannerBytes only: the scanner's state never reaches further back than a run.
+constexpr size_t kScannerBytes = 1024;
+
+void CheckScanner(const std::string& all) {
+  if (all.empty()) return;
+  const std::string bytes = all.substr(0, kScannerBytes);
   const size_t piece = 1 + static_cast<unsigned char>(bytes[0]) % 64;
   // The same strings; UTF-16LE runs may be reported later in pieces, so the order may differ.
   std::vector<std::string> pieces = Scan(bytes, piece), whole = Scan(bytes, bytes.size());
@@ -71,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!zond::fuzzing::WithinWorkBudget(table, size)) return 0;
 
   zond::HarvestOptions options;
-  options.workers = 2;
+  // Two workers for one input in 32: threads cost more than the work of a small archive.
+  options.workers = size % 32 == 0 ? 2 : 1;
   const zond::HarvestResult r = zond::HarvestNames({{archive, table}}, names, options);
   std::set<uint32_t> unknown, named;
   for (const zond::EntryRecord& rec : table.records) {

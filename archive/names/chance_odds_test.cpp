@@ -53,9 +53,10 @@ TEST(ChanceOdds, AFamilyIsAllowedByItsShareAndByItsGroup) {
     EXPECT_EQ(OddsAllow(c.expected, c.hits, c.group, limits), c.allowed) << c.expected << " " << c.hits;
 }
 
+// Exact while few; then within a few percent, in registers of a fixed size.
 TEST(DistinctCounter, CountsWithinAFewPercentInAFixedSize) {
-  static_assert(sizeof(DistinctCounter) == 16384);
-  for (uint64_t n : {0ull, 1ull, 1000ull, 100000ull, 3000000ull}) {
+  static_assert(DistinctCounter::kRegisters == 16384 && DistinctCounter::kExact <= 4096);
+  for (uint64_t n : {0ull, 1ull, 1000ull, 2048ull, 2049ull, 100000ull, 3000000ull}) {
     DistinctCounter a, b;
     for (uint64_t i = 0; i < n; ++i) {
       const uint32_t h = static_cast<uint32_t>(i * 2654435761u);
@@ -63,7 +64,11 @@ TEST(DistinctCounter, CountsWithinAFewPercentInAFixedSize) {
       a.Add(h);  // twice: counted once
     }
     a.Merge(b);
-    EXPECT_NEAR(static_cast<double>(a.Estimate()), static_cast<double>(n), 0.03 * static_cast<double>(n) + 0.5) << n;
+    if (n <= DistinctCounter::kExact) {
+      EXPECT_EQ(a.Estimate(), n);
+    } else {
+      EXPECT_NEAR(static_cast<double>(a.Estimate()), static_cast<double>(n), 0.03 * static_cast<double>(n)) << n;
+    }
   }
 }
 

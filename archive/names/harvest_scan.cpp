@@ -128,7 +128,7 @@ class Scanner {
       in_.progress->bytes_total = total;
     }
     const size_t items = order.size() + in_.sources.size();
-    platform::ParallelFor(items, std::max(1u, in_.workers), [&](unsigned w, size_t k) {
+    ForEachItem(items, std::max(1u, in_.workers), [&](unsigned w, size_t k) {
       if (k < order.size()) {
         ScanEntry(workers_[w], order[k]);
       } else {

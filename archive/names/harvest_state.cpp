@@ -1,11 +1,14 @@
 #include "archive/names/harvest_state.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "archive/names/content_signature.h"
 #include "archive/names/name_candidates.h"
 #include "archive/names/name_hash_steps.h"
 #include "namebase/hash_name.h"
+#include "platform/parallel_for.h"
 
 namespace zond::harvest {
 namespace {
@@ -67,6 +70,19 @@ void ContentOdds::Learn(const std::vector<Entry>& entries, const std::vector<Unk
       learned_[ext] = {"", true};
     }
   }
+  // The unknown hashes of one entry counted by what its content is (read or not, its guess,
+  // its first bytes): a class agrees with an extension or not as a whole.
+  std::map<std::tuple<bool, std::string_view, std::string>, double> classes;
+  std::vector<const Unknown*> shared;  // hashes of several entries, checked one by one
+  for (const Unknown& u : unknown) {
+    if (u.named || u.entries.empty()) continue;
+    if (u.entries.size() > 1) {
+      shared.push_back(&u);
+      continue;
+    }
+    const Entry& e = entries[u.entries[0]];
+    ++classes[{e.read_whole, e.guess, e.head.substr(0, kSignatureBytes)}];
+  }
   agreeing_.clear();
   std::vector<std::string> all = extensions;
   for (const std::string_view e : CheckableExtensions()) all.emplace_back(e);
@@ -75,7 +91,12 @@ void ContentOdds::Learn(const std::vector<Entry>& entries, const std::vector<Unk
     if (agreeing_.count(ext)) continue;
     double n = 0;
     if (IsCheckableExtension(ext) || learned_.count(ext)) {
-      for (const Unknown& u : unknown) n += !u.named && Agrees(entries, u, ext);
+      for (const auto& [what, count] : classes) {
+        Entry e;
+        std::tie(e.read_whole, e.guess, e.head) = what;
+        if (EntryAgrees(e, ext)) n += count;
+      }
+      for (const Unknown* u : shared) n += AgreesLower(entries, *u, ext);
     }
     agreeing_[ext] = n;
   }
@@ -92,7 +113,10 @@ bool ContentOdds::EntryAgrees(const Entry& e, std::string_view ext) const {
 
 bool ContentOdds::Agrees(const std::vector<Entry>& entries, const Unknown& u,
                          std::string_view extension) const {
-  const std::string ext = LowerAscii(extension);
+  return AgreesLower(entries, u, LowerAscii(extension));
+}
+
+bool ContentOdds::AgreesLower(const std::vector<Entry>& entries, const Unknown& u, std::string_view ext) const {
   if (ext.empty() || u.entries.empty()) return false;
   return std::all_of(u.entries.begin(), u.entries.end(),
                      [&](uint32_t e) { return EntryAgrees(entries[e], ext); });
@@ -103,6 +127,11 @@ double ContentOdds::AgreeingOf(std::string_view name) const {
   if (extension.empty()) return 0;
   const auto it = agreeing_.find(LowerAscii(extension));
   return it == agreeing_.end() ? 0 : it->second;
+}
+
+void ForEachItem(size_t count, unsigned workers, const std::function<void(unsigned, size_t)>& work) {
+  if (workers > 1 && count > 1) return platform::ParallelFor(count, workers, work);
+  for (size_t i = 0; i < count; ++i) work(0, i);
 }
 
 bool FamilyTries::Try(uint32_t state, std::string_view head, std::string_view rest, double agreeing) {

@@ -91,6 +91,7 @@ class ContentOdds {
     bool text = false;      // or: every known entry of it is text
   };
   bool EntryAgrees(const Entry& e, std::string_view lower_extension) const;
+  bool AgreesLower(const std::vector<Entry>& entries, const Unknown& u, std::string_view lower_extension) const;
   std::unordered_map<std::string, Format> learned_;
   std::unordered_map<std::string, double> agreeing_;
 };
@@ -135,6 +136,10 @@ class FamilyTries {
   double agreeing_ = 0;
   std::string name_;
 };
+
+// platform::ParallelFor, on the calling thread when one worker or one item is all there is:
+// a harvest of a small archive runs a dozen of these, and a thread costs more than the work.
+void ForEachItem(size_t count, unsigned workers, const std::function<void(unsigned worker, size_t item)>& work);
 
 // A family of a round to be tried on one worker.
 struct FamilyJob {

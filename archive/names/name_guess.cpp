@@ -129,12 +129,12 @@ const GuessPatternFigures& NameGuess::Plan(const std::string& text) {
     return extensions;
   };
   State::Planned p;
-  p.plans = PlanGuess(pattern, sources);
   p.figures.pattern = text;
-  p.figures.candidates = CandidateCount(p.plans);
+  p.figures.candidates = CandidateCount(pattern, sources);
   if (p.figures.candidates > kMaxCandidates)
     throw Failure("Pattern \"" + text + "\": " + std::to_string(p.figures.candidates) +
                   " candidates, more than the " + std::to_string(kMaxCandidates) + " a guess may try");
+  p.plans = PlanGuess(pattern, sources);
   p.figures.expected_chance_hits = ExpectedChanceHits(p.figures.candidates, s.unknown.size());
   const std::string& tail = pattern.literals.back();
   const size_t dot = tail.rfind('.');

@@ -229,7 +229,7 @@ class Harvester {
     }
     add(harvest::WordJobs(view, options_.words, word_folders));
     std::vector<Family> families(jobs.size());
-    platform::ParallelFor(jobs.size(), Workers(), [&](unsigned, size_t j) {
+    harvest::ForEachItem(jobs.size(), Workers(), [&](unsigned, size_t j) {
       families[j].method = jobs[j].method;
       families[j].key = jobs[j].key;
       FamilyTries tries(view, families[j]);

@@ -96,6 +96,8 @@ PatternSlot ParseSlot(std::string_view text, size_t at, std::string_view body) {
   if (ParseRange(body, slot)) {
     if (slot.high < slot.low) Refuse(text, at, "the range ends before it starts");
     if (slot.high > kMaxRangeNumber) Refuse(text, at, "the range's numbers are too large");
+    if (slot.high - slot.low >= kMaxRangeValues)
+      Refuse(text, at, "more than " + std::to_string(kMaxRangeValues) + " numbers in one range (a slot such as {0-9:7} walks more)");
     return slot;
   }
   return ParseCharacters(text, at, body);
@@ -128,6 +130,13 @@ NamePattern ParsePattern(std::string_view text) {
   }
   pattern.literals.push_back(std::move(literal));
   if (pattern.slots.empty()) Refuse(text, 0, "no slot: a pattern needs at least one {...}");
+  uint64_t combinations = 1;
+  for (const PatternSlot& slot : pattern.slots) {
+    if (slot.kind != PatternSlot::Kind::kCharacters) continue;
+    combinations *= slot.high - slot.low + 1;
+    if (combinations > kMaxLengthCombinations)
+      Refuse(text, 0, "more than " + std::to_string(kMaxLengthCombinations) + " combinations of the character slots' lengths");
+  }
   return pattern;
 }
 
@@ -154,7 +163,7 @@ std::string SetText(const std::string& characters) {
     size_t j = i;
     while (j + 1 < characters.size() && characters[j + 1] == characters[j] + 1) ++j;
     auto put = [&s](char c) {
-      if (c == '\\' || c == '-' || c == ':' || c == '}') s.push_back('\\');
+      if (c == '\\' || c == '-' || c == ':' || c == '{' || c == '}') s.push_back('\\');
       s.push_back(c);
     };
     put(characters[i]);

@@ -27,9 +27,13 @@ struct NamePattern {
   std::vector<PatternSlot> slots;
 };
 
-// The longest string a character slot takes, and the largest number a range holds.
+// The longest string a character slot takes, the largest number a range holds, and the most
+// numbers one range holds (its values are made before the walk; {0-9:7} walks them instead).
 inline constexpr uint64_t kMaxSlotLength = 16;
 inline constexpr uint64_t kMaxRangeNumber = 999'999'999'999'999'999;
+inline constexpr uint64_t kMaxRangeValues = 1'000'000;
+// The most combinations of lengths of the character slots of one pattern (each is walked apart).
+inline constexpr uint64_t kMaxLengthCombinations = 4096;
 
 NamePattern ParsePattern(std::string_view text);
 

@@ -53,14 +53,18 @@ TEST(NamePattern, EachSlotKindStandsForItsValues) {
       {"{word}/x.{ext}", {"elf/x.png", "orc/x.png"}},
       {"{{{0-1}}}", {"{0}", "{1}"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Enumerated(c.pattern, sources), c.names) << c.pattern;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Enumerated(c.pattern, sources), c.names) << c.pattern;
+    EXPECT_EQ(CandidateCount(ParsePattern(c.pattern), sources), c.names.size()) << c.pattern;
+  }
   EXPECT_EQ(CandidateCount(PlanGuess(ParsePattern("{a-z0-9_-:6}"), {})), 3010936384u);
+  EXPECT_EQ(CandidateCount(ParsePattern("{a-z:16}{a-z:16}"), {}), UINT64_MAX) << "saturated";
   EXPECT_TRUE(PlanGuess(ParsePattern("x/{word}"), {}).empty()) << "no word, no candidate";
 }
 
 TEST(NamePattern, IsWrittenBackAsItParses) {
   for (const char* text : {"images/{word}/{word}-{0-20}.png", "sounds/{_a-z:1-6}.wav", "f{000-999}", "{{x}}{ext}",
-                           "{\\-\\:\\}:2}"}) {
+                           "{\\-\\:\\}:2}", "{\\{x:1}"}) {
     const NamePattern p = ParsePattern(text);
     EXPECT_EQ(PatternText(ParsePattern(PatternText(p))), PatternText(p)) << text;
     EXPECT_EQ(ParsePattern(PatternText(p)).slots.size(), p.slots.size()) << text;
@@ -83,6 +87,8 @@ TEST(NamePattern, RefusesWhatItCannotReadAndSaysWhere) {
       {"{a-z:17}", "Pattern \"{a-z:17}\": the length must run from 1 up to at most 16 (at character 6)"},
       {"{a-z:x}", "Pattern \"{a-z:x}\": the length must be N or LOW-HIGH (at character 6)"},
       {"{z-a:1}", "Pattern \"{z-a:1}\": the range ends before it starts (at character 2)"},
+      {"{a:1-16}{a:1-16}{a:1-16}{a:1-16}", "Pattern \"{a:1-16}{a:1-16}{a:1-16}{a:1-16}\": more than 4096 combinations of the character slots' lengths (at character 1)"},
+      {"{0-1000000}", "Pattern \"{0-1000000}\": more than 1000000 numbers in one range (a slot such as {0-9:7} walks more) (at character 2)"},
   };
   for (const auto& c : cases) {
     try {

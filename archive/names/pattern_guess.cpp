@@ -97,6 +97,27 @@ uint64_t CandidateCount(const std::vector<GuessPlan>& plans) {
   return total;
 }
 
+uint64_t CandidateCount(const NamePattern& pattern, const GuessSources& sources) {
+  uint64_t total = 1;
+  for (size_t s = 0; s < pattern.slots.size(); ++s) {
+    const PatternSlot& slot = pattern.slots[s];
+    uint64_t n = 0;
+    if (slot.kind == PatternSlot::Kind::kCharacters) {
+      for (uint64_t length = slot.low; length <= slot.high; ++length) {
+        uint64_t strings = 1;
+        for (uint64_t k = 0; k < length; ++k) strings = Times(strings, slot.characters.size());
+        n = n > UINT64_MAX - strings ? UINT64_MAX : n + strings;
+      }
+    } else if (slot.kind == PatternSlot::Kind::kRange) {
+      n = slot.high - slot.low + 1;
+    } else {
+      n = SlotValues(pattern, s, sources).size();
+    }
+    total = Times(total, n);
+  }
+  return total;
+}
+
 namespace {
 
 struct Found {

@@ -35,6 +35,8 @@ std::vector<GuessPlan> PlanGuess(const NamePattern& pattern, const GuessSources&
 
 // The names the plans stand for, saturating at UINT64_MAX.
 uint64_t CandidateCount(const std::vector<GuessPlan>& plans);
+// The same count from the pattern itself, before any plan is made (which may take much memory).
+uint64_t CandidateCount(const NamePattern& pattern, const GuessSources& sources);
 
 struct GuessHit {
   std::string name;
