@@ -20,22 +20,6 @@ using zond::fuzzing::Abort;
 
 constexpr uint64_t kMostCandidates = 4096;
 
-std::vector<std::string> Plain(const std::vector<zond::GuessPlan>& plans) {
-  std::vector<std::string> names;
-  for (const zond::GuessPlan& plan : plans) {
-    std::vector<size_t> at(plan.digits.size(), 0);
-    while (true) {
-      std::string name = plan.fixed[0];
-      for (size_t d = 0; d < at.size(); ++d) name += plan.digits[d][at[d]] + plan.fixed[d + 1];
-      names.push_back(name);
-      size_t d = at.size();
-      while (d > 0 && ++at[d - 1] == plan.digits[d - 1].size()) at[--d] = 0;
-      if (d == 0) break;
-    }
-  }
-  return names;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (count == 0 || count > kMostCandidates) return 0;
   const std::vector<zond::GuessPlan> plans = zond::PlanGuess(pattern, sources);
   if (zond::CandidateCount(plans) != count) Abort("the plans stand for another count than the pattern");
-  const std::vector<std::string> all = Plain(plans);
+  const std::vector<std::string> all = zond::EveryName(plans);
   if (all.size() != count) Abort("the count is not the number of names");
   std::vector<uint32_t> sought;
   std::vector<std::string> expected;

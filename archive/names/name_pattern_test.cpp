@@ -16,21 +16,8 @@
 namespace zond {
 namespace {
 
-// Every name the pattern stands for, by the plans, in their order.
 std::vector<std::string> Enumerated(const std::string& text, const GuessSources& sources = {}) {
-  std::vector<std::string> names;
-  for (const GuessPlan& plan : PlanGuess(ParsePattern(text), sources)) {
-    std::vector<size_t> at(plan.digits.size(), 0);
-    while (true) {
-      std::string name = plan.fixed[0];
-      for (size_t d = 0; d < at.size(); ++d) name += plan.digits[d][at[d]] + plan.fixed[d + 1];
-      names.push_back(name);
-      size_t d = at.size();
-      while (d > 0 && ++at[d - 1] == plan.digits[d - 1].size()) at[--d] = 0;
-      if (d == 0) break;
-    }
-  }
-  return names;
+  return EveryName(PlanGuess(ParsePattern(text), sources));
 }
 
 TEST(NamePattern, EachSlotKindStandsForItsValues) {

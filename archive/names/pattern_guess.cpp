@@ -118,6 +118,22 @@ uint64_t CandidateCount(const NamePattern& pattern, const GuessSources& sources)
   return total;
 }
 
+std::vector<std::string> EveryName(const std::vector<GuessPlan>& plans) {
+  std::vector<std::string> names;
+  for (const GuessPlan& plan : plans) {
+    std::vector<size_t> at(plan.digits.size(), 0);
+    while (true) {
+      std::string name = plan.fixed[0];
+      for (size_t d = 0; d < at.size(); ++d) name += plan.digits[d][at[d]] + plan.fixed[d + 1];
+      names.push_back(std::move(name));
+      size_t d = at.size();
+      while (d > 0 && ++at[d - 1] == plan.digits[d - 1].size()) at[--d] = 0;
+      if (d == 0) break;
+    }
+  }
+  return names;
+}
+
 namespace {
 
 struct Found {

@@ -38,6 +38,10 @@ uint64_t CandidateCount(const std::vector<GuessPlan>& plans);
 // The same count from the pattern itself, before any plan is made (which may take much memory).
 uint64_t CandidateCount(const NamePattern& pattern, const GuessSources& sources);
 
+// Every name of the plans, whole, in the walk's order: the plain enumeration that RunGuess's
+// walk from hash states must agree with (for tests; it holds every name in memory).
+std::vector<std::string> EveryName(const std::vector<GuessPlan>& plans);
+
 struct GuessHit {
   std::string name;
   uint32_t place = 0;  // the hash's place in `sought`
