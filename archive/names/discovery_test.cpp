@@ -78,6 +78,18 @@ TEST(HarvestMethods, AnExtensionLessStringTakesTheExtensionsOfTheFolderItLandsIn
   EXPECT_EQ(h.found.at("textures/mtrl/grass.png"), HarvestMethod::kRootExtension);
 }
 
+TEST(HarvestMethods, AStringEndingInADashHeadsASeriesThatIsCountedOn) {
+  const Harvested h({{"units/orc.cfg", "image=units/orc-walk-[1~3].png\n"},
+                     {"units/orc.png", kPng},
+                     {"units/orc-walk-1.png", kPng},
+                     {"units/orc-walk-2.png", kPng},
+                     {"units/orc-walk-3.png", kPng}},
+                    {"units/orc.cfg", "units/orc.png"});
+  EXPECT_EQ(h.Names(), (std::set<std::string>{"units/orc-walk-1.png", "units/orc-walk-2.png", "units/orc-walk-3.png"}));
+  EXPECT_EQ(h.found.at("units/orc-walk-1.png"), HarvestMethod::kRootExtension);
+  EXPECT_EQ(h.found.at("units/orc-walk-3.png"), HarvestMethod::kSeries);
+}
+
 TEST(HarvestMethods, ASeriesIsCountedBothWaysInBothWidthsUntilARunOfMisses) {
   std::map<std::string, std::string> files;
   for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 11}) files["anim/walk-" + std::to_string(i) + ".png"] = kPng;

@@ -1,6 +1,8 @@
 #include "archive/names/harvest_families.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,6 +20,9 @@ namespace {
 // kSeriesReach from the number known.
 constexpr unsigned kSeriesMisses = 3;
 constexpr uint64_t kSeriesReach = 1000;
+// The numbers tried after a string that heads a series, and none after any other.
+constexpr std::array<std::string_view, 4> kFirstNumbers = {"0", "1", "01", "001"};
+constexpr std::array<std::string_view, 1> kNoNumber = {""};
 // The most candidates a folder's shape family tries.
 constexpr uint64_t kShapeCandidates = 400'000;
 
@@ -88,7 +93,7 @@ std::vector<FamilyJob> RootJobs(const RoundView& view, const std::vector<std::st
     const HarvestMethod method = extensions ? HarvestMethod::kRootExtension : HarvestMethod::kRoot;
     jobs.push_back({method, written ? root : root + " (strings of other data)", [&view, root, extensions, written](FamilyTries& tries) {
       tries.MadeDistinct();
-      const char separator = root.back();
+      const char separator = root.empty() ? view.knowledge.separator() : root.back();
       const uint32_t state = NameHead(root);
       std::string converted;
       for (size_t i = 0; i < view.strings.size(); ++i) {
@@ -103,10 +108,16 @@ std::vector<FamilyJob> RootJobs(const RoundView& view, const std::vector<std::st
           continue;
         }
         if (!NameExtension(s).empty()) continue;
-        const std::string name = root + std::string(s);
-        const uint32_t after = HashSteps(state, s);
-        for (const std::string& e : view.knowledge.ExtensionsFor(FolderOf(name)))
-          tries.Try(after, name, e, view.odds.AgreeingOf(e));
+        // A string that ends in '-' or '_' heads a numbered series ("glider-kick-" before a
+        // range written some other way): its first numbers, which the series then count on.
+        const bool head = s.back() == '-' || s.back() == '_';
+        for (const std::string_view number : head ? std::span<const std::string_view>(kFirstNumbers)
+                                                  : std::span<const std::string_view>(kNoNumber)) {
+          const std::string name = root + std::string(s) + std::string(number);
+          const uint32_t after = HashSteps(HashSteps(state, s), number);
+          for (const std::string& e : view.knowledge.ExtensionsFor(FolderOf(name)))
+            tries.Try(after, name, e, view.odds.AgreeingOf(e));
+        }
       }
     }});
   }

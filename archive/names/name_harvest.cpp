@@ -167,6 +167,7 @@ class Harvester {
     }
     std::vector<std::string> roots = knowledge_.roots();
     for (const std::string& f : knowledge_.folders()) roots.push_back(f + knowledge_.separator());
+
     // The roots the names teach take every kept string; the roots of the data's own leading
     // folders only the strings the game wrote.
     // A root costs a candidate a kept string: the run tries them within kRootCandidates, the
@@ -183,6 +184,11 @@ class Harvester {
       root_candidates_ += cost;
       return true;
     };
+    // The top too, for the strings that stand whole but for their extension or number.
+    if (!tried_extension_roots_.count("") && within(string_marks_.size())) {
+      tried_extension_roots_.insert("");
+      extension_roots.push_back("");
+    }
     for (const std::string& r : roots) {
       if (!tried_roots_.count(r) && within(written)) {
         tried_roots_.insert(r);
