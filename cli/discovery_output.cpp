@@ -62,6 +62,7 @@ std::string Grouped(uint64_t n) {
 ProgressLine::ProgressLine(const ZondConsole& console, bool draw, std::function<std::string(double)> text)
     : console_(console), text_(std::move(text)), start_(std::chrono::steady_clock::now()) {
   if (!draw) return;
+  Draw(0);  // at once: the run may end before the first redraw
   thread_ = std::thread([this] {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; }))

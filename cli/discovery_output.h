@@ -36,8 +36,8 @@ std::string Estimate(double e);
 // "3,010,936,384".
 std::string Grouped(uint64_t n);
 
-// A line redrawn in place on standard error while work runs, from `text` every 200 ms; ends
-// its line when destroyed. Draws nothing when `draw` is false.
+// A line redrawn in place on standard error while work runs, from `text` at once and every
+// 200 ms; blanked when destroyed. Draws nothing when `draw` is false.
 class ProgressLine {
  public:
   ProgressLine(const ZondConsole& console, bool draw, std::function<std::string(double seconds)> text);

@@ -134,6 +134,28 @@ TEST(NamesHarvest, WritesTheNamesFoundAndTheFigures) {
   EXPECT_EQ(j["methods"][0]["named"], 1);
 }
 
+// On a terminal a progress line is drawn on standard error (at once, then every 200 ms) and
+// blanked at the end; -q and a standard error that is no terminal get none.
+TEST(NamesHarvest, DrawsAProgressLineOnATerminal) {
+  const Names n;
+  for (bool quiet : {false, true}) {
+    ZondRunner runner;
+    runner.err_is_terminal = true;
+    runner.default_names_path = n.folder / "missing.list";
+    std::vector<std::string> args = {"names", "harvest", n.folder / "a.zond", "--names", n.folder / "half.list",
+                                     "-o", n.folder / "found.list"};
+    if (quiet) args.push_back("-q");
+    const ZondResult r = runner(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (quiet) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err.rfind("\rharvest: round 1, reading, 0 named", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.back(), '\r') << "the line is blanked at the end";
+    }
+  }
+}
+
 // The names found are new names only (for names merge): an output that is one of the inputs
 // would lose what it held, so it is refused before anything is read or written.
 TEST(NamesHarvest, RefusesAnOutputThatIsOneOfItsInputs) {

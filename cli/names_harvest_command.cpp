@@ -45,8 +45,8 @@ std::vector<std::pair<std::string, std::string>> Inputs(const HarvestArguments& 
 std::string ProgressText(const HarvestProgress& p, double seconds) {
   const uint64_t total = p.bytes_total, read = p.bytes_read;
   std::string text = "harvest: round " + std::to_string(p.round.load() + 1);
-  if (p.round == 0 && total > 0) {
-    text += ", reading " + std::to_string(read * 100 / total) + "%";
+  if (p.round == 0) {
+    text += total > 0 ? ", reading " + std::to_string(read * 100 / total) + "%" : ", reading";
   } else {
     const uint64_t c = p.candidates;
     text += ", " + Grouped(c) + " candidates";
