@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/large_memory.h"
+
 namespace zond::platform {
 
 // The path separator of this system: '\\' on Windows, '/' elsewhere.
@@ -88,9 +90,12 @@ class InputFile {
 // pipe (a FIFO, /dev/stdin, a shell's <(...)) is read to its end like a file.
 // Fails with "Cannot open file "%s". %s", or "Stream read error".
 // `between_pieces` (may be empty) is called after each piece of kWholeFilePiece bytes, so a
-// caller on a window's thread can let it answer while a large file is read.
+// caller on a window's thread can let it answer while a large file is read; the buffer grows
+// by the piece too (never cleared or copied in one go).
 inline constexpr size_t kWholeFilePiece = size_t{4} << 20;
 std::string ReadWholeFile(const std::string& path, const std::function<void()>& between_pieces = {});
+// The same into a large buffer (platform/large_memory.h): a name base of hundreds of megabytes.
+LargeBytes ReadLargeFile(const std::string& path, const std::function<void()>& between_pieces = {});
 
 // The reason given when an entry's file would replace the archive that is being read.
 inline constexpr const char kIsTheArchiveReason[] = "It is the archive being unpacked";
