@@ -33,6 +33,8 @@ int ShowUsageUntilAKey(const std::string& program, const zond::cli::ZondConsole&
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread, where it is cheap: the open files that a parallel run keeps.
+  zond::platform::ReserveOpenFiles();
   // First, before any thread: an interrupt removes the temporary files and ends the run.
   const bool terminal = zond::platform::IsTerminal(stderr);
   zond::platform::EndOnInterrupt([](const std::string& signal) {

@@ -57,6 +57,14 @@ enum class ReadOnlyFiles { kKept, kReplaced };
 // name, as AtomicOutputFile does.
 void CheckReplaceable(const std::string& path, ReadOnlyFiles read_only);
 
+// Makes room for `count` open files (as far as the hard limit allows): the soft limit of open
+// files is raised to the hard one and, on Linux, the process's table of open files is grown
+// at once. Grown later, while several threads run, every open in the process waits for the
+// growth to settle (tens of milliseconds on a virtual machine). Nothing to do on Windows.
+// REQUIRES: called before any thread starts.
+inline constexpr unsigned kReservedOpenFiles = 4096;
+void ReserveOpenFiles(unsigned count = kReservedOpenFiles);
+
 // A file opened for reading with positioned reads and 64-bit positions.
 class InputFile {
  public:
@@ -82,6 +90,7 @@ class InputFile {
   const std::string& path() const { return path_; }
 
  private:
+  friend class AtomicOutputFile;  // copies from it inside the system
   std::string path_;
   intptr_t handle_;
 };
@@ -159,6 +168,15 @@ class AtomicOutputFile {
 
   // Fails with "Stream write error" when not every byte can be written (the disk is full).
   void Write(const void* data, size_t n);
+  // From now on runs of zeros that fill whole blocks of the file system are not written but
+  // left as holes, which read back as zeros and take no room on disk (on Linux; on Windows
+  // every byte is written). REQUIRES: nothing written yet.
+  void SkipZeroBlocks();
+  // Appends `count` bytes of `from` at `offset` on, copied inside the system where it can
+  // (not in a file that skips zero blocks, nor between file systems that cannot): returns
+  // how many, fewer where the system copied no further, `from` ends or cannot be read; the
+  // caller writes the rest. Fails with "Stream write error" when the disk is full.
+  uint64_t CopyFrom(const InputFile& from, uint64_t offset, uint64_t count);
   // Empties the file and writes from its start again. Fails with "Stream write error".
   void Rewind();
   // Finishes the writing: the file is complete but not yet in place. keep_handle false: the
@@ -191,6 +209,10 @@ class AtomicOutputFile {
   std::optional<FileIdentity> keep_;
   std::string temp_name_;  // empty while the file is unnamed
   intptr_t handle_;
+  uint64_t length_ = 0;       // bytes the file holds, written or skipped
+  uint64_t written_end_ = 0;  // the end of the last bytes written, when zero blocks are skipped
+  size_t zero_block_ = 0;     // the block whose zeros are skipped; 0: every byte is written
+  bool block_zeros_ = true;   // the block at length_ holds only zeros so far
   ReadOnlyFiles read_only_;
   bool open_ = false;
   bool placed_ = false;
