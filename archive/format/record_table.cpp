@@ -9,10 +9,10 @@ namespace zond {
 size_t WindowedSource::ReadAt(uint64_t pos, void* buffer, size_t n) const {
   if (pos < start_ || pos + n > start_ + filled_) {
     start_ = pos;
-    filled_ = source_.ReadAt(pos, window_.get(), kWindow);
+    filled_ = source_.ReadAt(pos, window_.data(), window_.size());
   }
   const size_t available = static_cast<size_t>(std::min<uint64_t>(n, start_ + filled_ - pos));
-  std::copy_n(window_.get() + (pos - start_), available, static_cast<char*>(buffer));
+  std::copy_n(window_.data() + (pos - start_), available, static_cast<char*>(buffer));
   return available;
 }
 

@@ -4,8 +4,8 @@
 // and the command line's commands (cli/opened_archive.h).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,18 +26,19 @@ struct RecordTable {
 RecordTable ReadRecordTable(const ByteSource& archive);
 
 // Serves reads from one large read of the source at a time, so reading 65535 records costs a
-// few reads instead of one per record. REQUIRES: used on one thread only; source outlives it.
+// few reads instead of one per record; a source smaller than the window gets a window of its
+// size (a small archive costs no megabyte). REQUIRES: used on one thread only; source outlives it.
 class WindowedSource : public ByteSource {
  public:
-  // The window is not cleared first: only the bytes a read filled are ever served.
-  explicit WindowedSource(const ByteSource& source) : source_(source), window_(new char[kWindow]) {}
+  explicit WindowedSource(const ByteSource& source)
+      : source_(source), window_(static_cast<size_t>(std::clamp<uint64_t>(source.Size(), 64, kWindow))) {}
   uint64_t Size() const override { return source_.Size(); }
   size_t ReadAt(uint64_t pos, void* buffer, size_t n) const override;
 
  private:
   static constexpr size_t kWindow = 1 << 20;
   const ByteSource& source_;
-  std::unique_ptr<char[]> window_;
+  mutable std::vector<char> window_;
   mutable uint64_t start_ = 0;
   mutable size_t filled_ = 0;
 };
