@@ -5,10 +5,12 @@
 // per failure and one summary line per archive on success.
 //
 // Arguments: the rule of archive_arguments.h, as `zond list` has it.
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <thread>
 
+#include "archive/inflate/stage_times.h"
 #include "archive/output/direct_output.h"
 #include "archive/output/entry_writer.h"
 #include "archive/output/output_path.h"
@@ -23,6 +25,7 @@
 #include "cli/name_base_option.h"
 #include "cli/opened_archive.h"
 #include "cli/progress_bar.h"
+#include "cli/space_check.h"
 #include "cli/standard_output_entries.h"
 #include "platform/failure.h"
 #include "platform/standard_streams.h"
@@ -44,6 +47,7 @@ struct UnpackOptions {
   bool dry_run = false;
   bool to_stdout = false;
   bool guess_ext = false;
+  bool no_space_check = false;
   std::string name_encoding;
 
   ExistingFiles existing() const {
@@ -93,6 +97,7 @@ class UnpackCommand {
       const std::string& path = arguments_.archives[i];
       std::unique_ptr<const OpenedArchive> archive;
       try {
+        StageTimer opening(Stage::kOpenArchive);
         archive = std::make_unique<const OpenedArchive>(path);
       } catch (const Failure&) {
         Fail(path, Described(std::current_exception()));
@@ -105,6 +110,7 @@ class UnpackCommand {
     if (!unread_archive_ && !output_lost_) {
       for (const std::string& message : choice_.NothingFound(Several())) Fail({}, message);
     }
+    if (StageTimes::Enabled()) console_.err << StageTimes::Finish();
     return failed_ ? kExitFailure : kExitSuccess;
   }
 
@@ -126,6 +132,7 @@ class UnpackCommand {
   // Loaded once, after the first archive opens: a name base that cannot be read fails the
   // whole command.
   const NameBase& Names() {
+    StageTimer loading(Stage::kNameBase);
     if (!names_) names_.emplace(LoadNames(options_.names, console_));
     return *names_;
   }
@@ -149,28 +156,40 @@ class UnpackCommand {
 
   void UnpackArchive(const std::string& path, const OpenedArchive& archive, const NameBase& names,
                      const std::string& root) {
-    // With --guess-ext the heads of the unknown entries are read first.
+    // With --guess-ext the heads of the unknown entries are read first. Timed until the run
+    // starts.
+    StageTimer naming_time(Stage::kNaming);
     const EntryNaming naming(names, archive.source, archive.table, options_.guess_ext, options_.jobs);
+    const std::vector<UnpackJob> jobs = ChosenJobs(archive.table, naming);
     if (options_.to_stdout || options_.dry_run) {
-      std::vector<UnpackJob> jobs;
-      for (uint32_t i = 0; i < archive.table.records.size(); ++i) {
-        std::string name = name_text_(naming(archive.table.records[i].hash));
-        if (Chosen(archive.table, i, name)) jobs.push_back({i, std::move(name)});
-      }
+      naming_time.Stop();
       if (options_.to_stdout) return ToStandardOutput(path, archive, jobs);
       return DryRun(path, archive, jobs, root);
     }
-    WriteFiles(path, archive, naming, root);
+    WriteFiles(path, archive, naming, jobs, root, naming_time);
   }
 
-  // The resolved names of the entries chosen (kept files among them).
-  std::vector<std::string> ChosenNames(const RecordTable& table, const EntryNaming& naming) {
-    std::vector<std::string> chosen;
+  // The entries chosen, with their resolved names (kept files among them).
+  std::vector<UnpackJob> ChosenJobs(const RecordTable& table, const EntryNaming& naming) {
+    std::vector<UnpackJob> jobs;
     for (uint32_t i = 0; i < table.records.size(); ++i) {
       std::string name = name_text_(naming(table.records[i].hash));
-      if (Chosen(table, i, name)) chosen.push_back(std::move(name));
+      if (Chosen(table, i, name)) jobs.push_back({i, std::move(name)});
     }
-    return chosen;
+    return jobs;
+  }
+
+  // Fails the archive when its entries cannot fit (CheckFreeSpace), unless --no-space-check.
+  bool FitsOrReported(const std::string& path, const OpenedArchive& archive,
+                      const std::vector<UnpackJob>& jobs, const std::string& root) {
+    if (options_.no_space_check) return true;
+    try {
+      CheckFreeSpace(archive.table, jobs, root, options_.existing());
+      return true;
+    } catch (const Failure&) {
+      Fail(path, Described(std::current_exception()));
+      return false;
+    }
   }
 
   // No entry to write: says so and makes no folder (a table cut short is still a failure).
@@ -188,13 +207,19 @@ class UnpackCommand {
   }
 
   void WriteFiles(const std::string& path, const OpenedArchive& archive, const EntryNaming& naming,
-                  const std::string& root) {
-    const std::vector<std::string> chosen = ChosenNames(archive.table, naming);
-    if (chosen.empty()) return NothingToUnpack(path, archive);
+                  const std::vector<UnpackJob>& jobs, const std::string& root,
+                  StageTimer& naming_time) {
+    if (jobs.empty()) return NothingToUnpack(path, archive);
+    if (!FitsOrReported(path, archive, jobs, root)) return;
+    std::vector<std::string> chosen;
+    for (const UnpackJob& job : jobs) chosen.push_back(job.name);
     // Made first, so a folder that cannot be made is reported as itself, not as an entry.
-    const MadeFolders made(root, chosen);
+    MadeFolders made(root, chosen);
+    // Opened once, here: every worker writes into this folder, whatever its path names later.
+    std::shared_ptr<const platform::OutputFolder> root_folder;
     try {
-      MakeOutputFolder(root);
+      root_folder = OpenOutputFolder(root);
+      made.NoteMissing(root_folder);
     } catch (const Failure&) {
       return Fail(path, Described(std::current_exception()));
     }
@@ -202,10 +227,11 @@ class UnpackCommand {
     const platform::ReadOnlyFiles read_only = ReadOnlyFilesFor(options_.existing());
     // No entry may replace the archive being read, whatever its name there.
     const std::optional<platform::FileIdentity> archive_file = platform::IdentityOf(path);
-    run.make_output = [&root, read_only, &archive_file] {
-      return std::make_unique<DirectOutput>(root, read_only, archive_file);
+    run.make_output = [&root_folder, read_only, &archive_file] {
+      return std::make_unique<DirectOutput>(root_folder, read_only, archive_file);
     };
-    run.workers = options_.jobs;
+    // No more workers than their outputs fit the limit of open files.
+    run.workers = std::min(options_.jobs, DirectOutput::MostAtOnce());
     run.keep_going = options_.keep_going;
     uint32_t kept = 0;
     uint32_t named = 0;  // of the entries to write: all of them are written on success
@@ -219,6 +245,7 @@ class UnpackCommand {
       ++kept;
       return false;
     };
+    naming_time.Stop();
     std::optional<ProgressBar> bar;
     if (console_.err_is_terminal && !options_.quiet) {
       bar.emplace(console_.err, "entries", console_.err_columns);
@@ -228,8 +255,9 @@ class UnpackCommand {
         ParallelUnpack(archive.source, archive.table,
                        [&](uint32_t hash) { return name_text_(naming(hash)); }, run);
     if (bar) bar->Finish();
+    StageTimer finishing(Stage::kFinish);
     if (!Reported(path, archive, result)) {
-      made.RemoveEmpty();  // the folders of entries never written
+      made.RemoveEmpty(root_folder);  // the folders of entries never written
       return;
     }
     console_.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("
@@ -242,8 +270,13 @@ class UnpackCommand {
 
   void DryRun(const std::string& path, const OpenedArchive& archive,
               const std::vector<UnpackJob>& jobs, const std::string& root) {
-    const DryRunResult dry = DryRunUnpack(archive, jobs, root, options_.existing(),
-                                          options_.keep_going, console_.out);
+    if (!FitsOrReported(path, archive, jobs, root)) return;
+    DryRunResult dry;
+    try {
+      dry = DryRunUnpack(archive, jobs, root, options_.existing(), options_.keep_going, console_.out);
+    } catch (const Failure&) {  // the output folder could not be made
+      return Fail(path, Described(std::current_exception()));
+    }
     if (!Reported(path, archive, dry.run)) return;
     console_.out << "Would unpack " << Counted(dry.run.written, "entry", "entries") << " ("
                  << Counted(dry.run.bytes, "byte", "bytes") << ") into " << root << ": "
@@ -307,8 +340,8 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
       "my.mod.v2.zond gives my/); with several archives each goes to DIR/NAME/");
   AddNamesOption(command, options->names);
   command.add_option("-j,--jobs", options->jobs,
-                     "Workers that inflate (default: all cores); up to half the cores, each has "
-                     "a writer thread for its files")
+                     "Workers that inflate (default: all cores); where cores are spare, each "
+                     "hands its files to writer threads (up to 4)")
       ->check(WholeNumber())
       ->check(CLI::Range(1u, 1024u));
   command.add_option("--include", options->includes,
@@ -333,8 +366,13 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
                           ->excludes(overwrite);
   CLI::Option* dry_run = command.add_flag(
       "--dry-run", options->dry_run,
-      "Write nothing; print new|replace|skip, size and path of each entry, checking names, "
-      "data ranges and what is in the way");
+      "Write nothing; print new|replace|skip, size and path of each entry, checking what the "
+      "run checks: names, data ranges, free space, and the output as the run walks it (a file "
+      "or link in the way, the archive itself, a folder you cannot write); exit status 1 when "
+      "an entry would fail");
+  command.add_flag("--no-space-check", options->no_space_check,
+                   "Write even when the entries claim more bytes than the output's file system "
+                   "has free (by default such a run is refused before anything is written)");
   command.add_flag("-O,--to-stdout", options->to_stdout,
                    "Write the entries' bytes to standard output in table order, nothing on disk "
                    "(not to a terminal)")
@@ -349,7 +387,11 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
       "(a hash). A selector or an --include that matches no entry is an error (exit status 1).\n"
       "Several archives: each is unpacked into its own folder, with one summary line each.\n\n" +
       command.get_footer());
-  return [options](const ZondConsole& console) { return UnpackCommand(*options, console).Run(); };
+  return [options](const ZondConsole& console) {
+    // Where the time goes, for the benchmark's breakdown (bench/README.md).
+    if (std::getenv("ZOND_STAGE_TIMES")) StageTimes::Start();
+    return UnpackCommand(*options, console).Run();
+  };
 }
 
 }  // namespace zond::cli

@@ -8,7 +8,12 @@
 // output was made to replace it.
 //
 // The folders in use are kept open in a small cache, so the entries of one folder cost no
-// folder look-ups after the first.
+// folder look-ups after the first. A large entry's whole blocks of zeros are left as holes
+// (kSparseFrom; on Linux): always in a new file, so they read back as zeros also where an
+// older file had other bytes. A stored range of a smaller one is copied inside the system
+// from the archive file where the system can.
+// The caches and the files held back share the process's limit of open files with the other
+// outputs alive (MostAtOnce of them fit).
 #pragma once
 
 #include <memory>
@@ -23,13 +28,28 @@ namespace zond {
 
 class DirectOutput : public EntryOutput {
  public:
+  // Entries of at least this many bytes are written sparse: their whole blocks of zeros are
+  // left as holes (on Linux), which read back as zeros and take no room on disk.
+  static constexpr uint64_t kSparseFrom = uint64_t{1} << 20;
+
+
   // root: the output folder; a separator is added when missing. Empty: the current folder.
   // read_only: whether a read-only file in the way is replaced. keep: the file that no entry
   // may replace (the archive being read).
   explicit DirectOutput(const std::string& root,
                         platform::ReadOnlyFiles read_only = platform::ReadOnlyFiles::kKept,
                         std::optional<platform::FileIdentity> keep = std::nullopt);
+  // Into an output folder opened once by the caller and shared by every output of a run
+  // (its workers'), so that the whole run writes into that one folder whatever its path names
+  // meanwhile.
+  explicit DirectOutput(std::shared_ptr<const platform::OutputFolder> root,
+                        platform::ReadOnlyFiles read_only = platform::ReadOnlyFiles::kKept,
+                        std::optional<platform::FileIdentity> keep = std::nullopt);
   ~DirectOutput() override;
+
+  // How many outputs may write at once within the process's limit of open files, each with
+  // its share (at least 1): a run gives no more workers than this their own output.
+  static unsigned MostAtOnce();
 
   const std::string& root() const { return root_; }
   // root + folder part + file part.
@@ -66,6 +86,7 @@ class DirectOutput : public EntryOutput {
   std::vector<CachedFolder> cache_;
   uint64_t uses_ = 0;
   std::unique_ptr<FileSink> file_;
+  std::string folder_part_;  // of file_'s entry
 };
 
 }  // namespace zond
