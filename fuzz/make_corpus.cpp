@@ -115,25 +115,10 @@ std::string SizedSeed(uint32_t size, const std::string& packed) {
   return seed + packed;
 }
 
-// Streams with incomplete code sets that ISA-L reads and zlib refuses, each with the trailer of
-// the 100 bytes ISA-L makes of it: literal/length, code-length and distance sets.
-const char* const kIncompleteSetStreams[] = {
-    "780105c0010900000080a0adfe3f11000000000000000000000000107a4725e5",
-    "780105c00109000000c0a0acae7f88010000000000405555555555555555555555550d7f422617",
-    "78010dc1010900000080a0adfe3f516566666666666666666666666666666666027a4725e5",
-};
-
-std::string FromHex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
-
 void WriteIncompleteSetSeeds(const fs::path& dir) {
   int n = 0;
-  for (const char* hex : kIncompleteSetStreams) {
-    WriteFile(dir / ("incomplete-set-" + std::to_string(++n)), SizedSeed(100, FromHex(hex)));
+  for (const std::string& stream : zond::testing::IncompleteCodeSetStreams()) {
+    WriteFile(dir / ("incomplete-set-" + std::to_string(++n)), SizedSeed(100, stream));
   }
 }
 
@@ -148,7 +133,9 @@ void WriteFastInflateSeeds(const fs::path& dir) {
   seed("blocks", zond::testing::ZlibCompressInBlocks(text, 333));
   seed("small", ZlibCompress("Halvorn ZOND", 9));
   int n = 0;
-  for (const char* hex : kIncompleteSetStreams) seed("incomplete-set-" + std::to_string(++n), FromHex(hex));
+  for (const std::string& stream : zond::testing::IncompleteCodeSetStreams()) {
+    seed("incomplete-set-" + std::to_string(++n), stream);
+  }
 }
 
 void WriteInflateSeeds(const fs::path& dir) {

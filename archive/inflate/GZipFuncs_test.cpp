@@ -60,11 +60,10 @@ void Inflate(Outcome& out, const std::string& packed, uint32_t size, int32_t pac
   out.packed_read = stream.Position();
 }
 
-std::string Hex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
+// 26,000 bytes whose matches reach 20,000 to 26,000 bytes back.
+std::string FarMatches() {
+  const std::string block = IncompressibleBytes(2000, 21);
+  return block + IncompressibleBytes(18000, 22) + block + block + block;
 }
 
 std::string WithoutLast(const std::string& s, size_t n) { return s.substr(0, s.size() - n); }
@@ -122,6 +121,8 @@ TEST(InflateEntry, EdgeCaseTable) {
   const std::string runs(50001, 'a');  // matches straddle the chunk boundary
   const std::string noise = IncompressibleBytes(200000, 3);  // packs to more than 65536 bytes
   const std::string d = "Data error";
+  const std::vector<std::string> incomplete = testing::IncompleteCodeSetStreams();
+  const std::string far = FarMatches();
   const InflateCase cases[] = {
       {"size 0 with invalid packed bytes", "not zlib at all", 0, "", "", {}},
       {"size 0 with no packed bytes", "", 0, "", "", {}},
@@ -177,12 +178,16 @@ TEST(InflateEntry, EdgeCaseTable) {
       // Incomplete code sets that ISA-L reads without complaint (their missing codes never
       // come), where zlib refuses the block ("invalid literal/lengths set", "invalid code
       // lengths set", "invalid distances set"); each stream's trailer matches its 100 bytes.
-      {"incomplete literal/length set", Hex("780105c0010900000080a0adfe3f11000000000000000000000000107a4725e5"),
-       100, "", d, {}},
-      {"incomplete code-length set",
-       Hex("780105c00109000000c0a0acae7f88010000000000405555555555555555555555550d7f422617"), 100, "", d, {}},
-      {"incomplete distance set",
-       Hex("78010dc1010900000080a0adfe3f516566666666666666666666666666666666027a4725e5"), 100, "", d, {}},
+      {"incomplete literal/length set", incomplete[0], 100, "", d, {}},
+      {"incomplete code-length set", incomplete[1], 100, "", d, {}},
+      {"incomplete distance set", incomplete[2], 100, "", d, {}},
+      // A header that announces a window smaller than the stream's distances: zlib (built
+      // without INFLATE_STRICT, as Debian's and mingw's are) reads it with its own 32 KiB
+      // window, and so does the fast inflater.
+      {"a 256-byte window announced", testing::ZlibCompressAnnouncingWindow(far, 0), 26000, far, "", {26000},
+       true},
+      {"a 16 KiB window announced", testing::ZlibCompressAnnouncingWindow(far, 6), 26000, far, "", {26000},
+       true},
   };
   for (const InflateCase& c : cases) {
     SCOPED_TRACE(c.what);

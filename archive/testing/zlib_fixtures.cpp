@@ -72,6 +72,32 @@ std::string ZlibCompressInBlocks(const std::string& data, size_t piece, int leve
   return out;
 }
 
+std::vector<std::string> IncompleteCodeSetStreams() {
+  const char* const hex[] = {
+      "780105c0010900000080a0adfe3f11000000000000000000000000107a4725e5",
+      "780105c00109000000c0a0acae7f88010000000000405555555555555555555555550d7f422617",
+      "78010dc1010900000080a0adfe3f516566666666666666666666666666666666027a4725e5",
+  };
+  std::vector<std::string> streams;
+  for (const char* h : hex) {
+    std::string bytes;
+    for (size_t i = 0; h[i] != '\0' && h[i + 1] != '\0'; i += 2)
+      bytes.push_back(static_cast<char>(std::stoi(std::string(h + i, 2), nullptr, 16)));
+    streams.push_back(bytes);
+  }
+  return streams;
+}
+
+std::string ZlibCompressAnnouncingWindow(const std::string& data, int cinfo) {
+  std::string packed = ZlibCompress(data);
+  const unsigned first = static_cast<unsigned>(cinfo) << 4 | 8;
+  unsigned second = static_cast<unsigned char>(packed[1]) & 0xE0;  // the level and no dictionary
+  second |= (31 - (first << 8 | second) % 31) % 31;
+  packed[0] = static_cast<char>(first);
+  packed[1] = static_cast<char>(second);
+  return packed;
+}
+
 std::string ZlibCompressZeros(uint64_t n) {
   z_stream z{};
   if (deflateInit(&z, 1) != Z_OK) AbortTest("deflateInit");

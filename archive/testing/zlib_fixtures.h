@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zond::testing {
 
@@ -22,6 +23,12 @@ std::string GzipCompress(const std::string& data);
 std::string ZlibCompressZeros(uint64_t n);
 // Raw deflate data, without the zlib header and trailer.
 std::string RawDeflate(const std::string& data);
+// Streams with incomplete code sets (literal/length, code-length and distance) that ISA-L reads
+// and zlib refuses, each with the Adler-32 of the 100 bytes ISA-L makes of it.
+std::vector<std::string> IncompleteCodeSetStreams();
+// A zlib stream of data made with zlib's 32 KiB window whose header announces a window of
+// 2^(8 + cinfo) bytes (cinfo 0 to 7), its check bits right.
+std::string ZlibCompressAnnouncingWindow(const std::string& data, int cinfo);
 // What zlib alone makes of a stream: its bytes up to its end or up to where it fails.
 std::string ZlibInflatablePrefix(const std::string& packed);
 
