@@ -7,17 +7,24 @@
 //   - what the fast inflater takes, zlib takes too: a clean end at exactly the size, and every
 //     byte the same;
 //   - what zlib and ISA-L both inflate alike, the fast inflater takes (its checks refuse
-//     nothing that zlib takes).
+//     nothing that zlib takes);
+//   - the fast cursor of random access (the same strict inflation, in pieces whose size the
+//     input picks, saved and gone on from after the first piece) gives only zlib's bytes
+//     before it ends or declines, ends cleanly only where zlib does, and declines nothing
+//     that the fast inflater takes.
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "archive/format/byte_source.h"
 #include "archive/inflate/fast_inflate.h"
+#include "archive/inflate/inflate_cursor.h"
 #include "fuzz/finding.h"
 
 namespace {
@@ -87,6 +94,31 @@ std::string WithTrailer(std::string stream, const std::string& content) {
   return stream;
 }
 
+// The fast cursor over the stream, in pieces of `piece` bytes, resumed from an access point
+// after its first piece: the bytes it gives, and how it ended.
+struct Cursored {
+  std::string bytes;
+  zond::CursorEnding ending = zond::CursorEnding::kGoing;
+};
+
+Cursored InflateWithCursor(const std::string& stream, size_t piece) {
+  Cursored result;
+  const zond::MemorySource source(stream);
+  const zond::PackedRegion region{&source, 0, stream.size()};
+  std::unique_ptr<zond::InflateCursor> cursor = zond::NewFastCursor(region);
+  std::string out(piece, '\0');
+  for (bool resumed = false; cursor->ending() == zond::CursorEnding::kGoing && result.bytes.size() <= kOutputLimit;) {
+    const size_t made = cursor->Inflate(reinterpret_cast<unsigned char*>(out.data()), piece);
+    result.bytes.append(out, 0, made);
+    if (!resumed && cursor->ending() == zond::CursorEnding::kGoing) {
+      cursor = cursor->Mark()->Resume(region);
+      resumed = true;
+    }
+  }
+  result.ending = cursor->ending();
+  return result;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -128,5 +160,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!taken && isal.clean && zlib.clean && zlib.bytes == expected && entry_size > 0) {
     Abort("the fast inflater refuses a stream that zlib and ISA-L inflate alike");
   }
+
+  // Pieces of 1 to 70,000 bytes, but at most about 64 of them: the target stays fast.
+  const size_t piece = std::max(1 + size_t{data[0]} * 613 % 70000, zlib.bytes.size() / 64 + 1);
+  const Cursored cursored = InflateWithCursor(stream, piece);
+  if (cursored.bytes.size() > kOutputLimit) return 0;
+  if (zlib.bytes.compare(0, cursored.bytes.size(), cursored.bytes) != 0) {
+    Abort("the fast cursor gives bytes that zlib does not make");
+  }
+  const bool ended = cursored.ending == zond::CursorEnding::kStreamEnd;
+  if (ended && !(zlib.clean && cursored.bytes == zlib.bytes)) {
+    Abort("the fast cursor ends cleanly where zlib does not");
+  }
+  if (taken && !ended) Abort("the fast cursor declines a stream that the fast inflater takes");
   return 0;
 }

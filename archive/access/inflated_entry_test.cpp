@@ -200,6 +200,28 @@ TEST_P(InflatedEntryTest, TheEndIsJudgedAsTheUnpackerJudgesIt) {
   }
 }
 
+// zlib decides, whichever inflater goes first: streams with incomplete code sets, which ISA-L
+// would read (their trailers match its 100 bytes), fail where zlib fails them; a header that
+// announces a smaller window than the stream's distances reads whole, as zlib reads it.
+TEST_P(InflatedEntryTest, ZlibsVerdictOnStreamsIsalWouldJudgeOtherwise) {
+  for (const std::string& packed : testing::IncompleteCodeSetStreams()) {
+    Fixture f(packed, 100, fast(), memory_);
+    try {
+      ReadRange(f.entry, 0, 100);
+      ADD_FAILURE() << "read whole";
+    } catch (const DamagedData& damage) {
+      EXPECT_STREQ(damage.what(), "Data error");
+      EXPECT_EQ(damage.at(), testing::ZlibInflatablePrefix(packed).size());
+    }
+  }
+  const std::string content = CompressibleBytes(300000, 15);
+  for (const int cinfo : {0, 6}) {
+    SCOPED_TRACE(cinfo);
+    Fixture f(testing::ZlibCompressAnnouncingWindow(content, cinfo), 300000, fast(), memory_);
+    EXPECT_TRUE(ReadRange(f.entry, 0, 300000) == content);
+  }
+}
+
 TEST_P(InflatedEntryTest, AnArchiveCutShortFailsEachReadAndIsNotRemembered) {
   const std::string content = IncompressibleBytes(3 << 20, 9);
   const std::string packed = ZlibCompress(content, 1);

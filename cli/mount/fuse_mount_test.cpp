@@ -312,6 +312,27 @@ TEST_F(ZondMount, ManyReadersAtOnceReadTheirFilesWhole) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// Streams that ISA-L would read and zlib refuses (incomplete code sets, their trailers matching
+// ISA-L's bytes) fail with EIO as unpack fails them; never their bytes.
+TEST_F(ZondMount, StreamsZlibRefusesFailWithEio) {
+  TestFolder folder;
+  ArchiveBuilder builder;
+  const std::vector<std::string> streams = zond::testing::IncompleteCodeSetStreams();
+  for (uint32_t i = 0; i < streams.size(); ++i) builder.AddCompressed(0x44444440 + i, streams[i], 100);
+  builder.WriteFile(folder / "lenient.zond");
+  Mount mount(folder, {folder / "lenient.zond", "--names", "/dev/null"});
+  ASSERT_TRUE(mount.mounted()) << mount.Errors();
+  for (uint32_t i = 0; i < streams.size(); ++i) {
+    SCOPED_TRACE(i);
+    char name[32];
+    std::snprintf(name, sizeof name, "/__Unknown/%08X", 0x44444440 + i);
+    const auto [bytes, error] = ReadToEnd(mount.point() + name);
+    EXPECT_EQ(error, EIO);
+    EXPECT_EQ(bytes, "");
+  }
+  EXPECT_NE(mount.Errors().find("Data error"), std::string::npos) << mount.Errors();
+}
+
 TEST_F(ZondMount, WritesFailWithErofs) {
   const MixedArchive archive;
   Mount mount(archive.folder, {archive.path, "--names", archive.names_path});
