@@ -181,12 +181,13 @@ TEST(UnpackCommand, NameEncodingWritesUtf8FileNames) {
   EXPECT_EQ(f.folder.ListFiles(), "a.zond\nnames.list\nout/plain.txt\nout/" + kThemeUtf8 + "\n");
 }
 
-TEST(ListCommand, AnUnknownNameEncodingIsAFailure) {
+// A usage error, found as the arguments are read: before any archive is opened.
+TEST(ListCommand, AnUnknownNameEncodingIsAUsageError) {
   const Cp1251Fixture f;
   for (const char* command : {"list", "unpack"}) {
     const ZondResult r = f.Run(command, {"--name-encoding", "no-such-encoding"});
-    EXPECT_EQ(r.status, 1) << command;
-    EXPECT_EQ(r.err, "zond: Unknown name encoding \"no-such-encoding\"\n") << command;
+    EXPECT_EQ(r.status, 2) << command;
+    EXPECT_EQ(r.err, "zond: --name-encoding: Unknown name encoding \"no-such-encoding\"\n") << command;
     EXPECT_EQ(r.out, "") << command;
   }
   EXPECT_FALSE(zond::testing::PathExists(f.folder / "a"));  // nothing unpacked

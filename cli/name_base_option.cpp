@@ -43,10 +43,24 @@ NameBase LoadNames(const std::string& names_path, const ZondConsole& console) {
 }
 
 void AddNameEncodingOption(CLI::App& command, std::string& encoding) {
-  command.add_option("--name-encoding", encoding,
-                     "Encoding of the name base's lines (cp1251, koi8-r, ...; one whose line "
-                     "breaks are the bytes CR and LF): names are written as UTF-8; the hash "
-                     "stays over the file's bytes");
+  command
+      .add_option("--name-encoding", encoding,
+                  "Encoding of the name base's lines (cp1251, koi8-r, ...; one that reads ASCII "
+                  "as ASCII, so that its line breaks are the bytes CR and LF): names are written "
+                  "as UTF-8; the hash stays over the file's bytes")
+      ->check(CLI::Validator([](std::string& name) { return NameEncodingProblem(name); }, "ENC"));
+}
+
+std::string NameEncodingProblem(const std::string& encoding) {
+  std::string ascii = "\t\n\r";
+  for (char c = ' '; c < 0x7F; ++c) ascii += c;
+  try {
+    if (platform::TextDecoder(encoding).ToUtf8(ascii) == ascii) return {};
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  return "\"" + encoding + "\" does not read ASCII as ASCII: a name base's lines end in the bytes "
+         "CR and LF, and its __Unknown names are ASCII";
 }
 
 NameText::NameText(const std::string& encoding) {

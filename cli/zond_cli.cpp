@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/literal_arguments.h"
 #include "cli/similar_words.h"
+#include "cli/usage_text.h"
 #include "cli/version_text.h"
 #include "platform/failure.h"
 
@@ -78,22 +80,54 @@ void ReportUnknownCommand(const std::string& word, const ZondConsole& console) {
   console.err << "Did you mean " << SpokenList(similar, "or") << "?\n";
 }
 
+// The help of the command the parse reached (`zond names` alone: that of names).
+std::string HelpOf(const CLI::App& app) {
+  const bool top = app.get_subcommands().empty();
+  std::string help = top ? app.help("", CLI::AppFormatMode::All) : app.help();
+  // A subcommand's footer comes without its line break.
+  if (help.empty() || help.back() != '\n') help += '\n';
+  return help;
+}
+
 int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole& console) {
   const std::string name = e.get_name();
-  if (name == "CallForHelp") {
-    const bool top = app.get_subcommands().empty();
-    std::string help = top ? app.help("", CLI::AppFormatMode::All) : app.help();
-    // A subcommand's footer comes without its line break.
-    if (help.empty() || help.back() != '\n') help += '\n';
-    console.out << help;
+  // A command that needs a command after it (zond, zond names) prints its help when it has none.
+  const bool no_command = name == "RequiredError" && std::string(e.what()) == "A subcommand is required";
+  if (name == "CallForHelp" || no_command) {
+    console.out << HelpOf(app);
     return kExitSuccess;
   }
   if (name == "CallForVersion") {
     console.out << e.what() << '\n';
     return kExitSuccess;
   }
-  ReportError(console, e.what());
+  ReportError(console, UsageErrorText(e, app));
   return kExitUsage;
+}
+
+// The options and positional arguments that name a file or folder: an empty value would be
+// taken for none given (or make a library speak of an empty path), so it is a usage error.
+constexpr const char* kPathArguments[] = {"--names", "--output", "--names-out", "archive",
+                                          "archives", "list", "lists", "dir"};
+
+void RefuseEmptyPaths(CLI::App& command) {
+  for (CLI::Option* option : command.get_options()) {
+    if (std::find(std::begin(kPathArguments), std::end(kPathArguments), option->get_name()) ==
+        std::end(kPathArguments))
+      continue;
+    option->check(CLI::Validator(
+        [](std::string& value) { return value.empty() ? std::string("an empty path names no file") : std::string(); },
+        ""));
+  }
+  for (CLI::App* sub : command.get_subcommands({})) RefuseEmptyPaths(*sub);
+}
+
+// `zond help [COMMAND...]`: the words of `zond COMMAND... --help`.
+std::vector<std::string> WithHelpWord(std::vector<std::string> args) {
+  if (args.size() < 2 || args[1] != "help") return args;
+  args.erase(args.begin() + 1);
+  args.push_back("--help");
+  return args;
 }
 
 // The name base's note (inherited from the app's footer, maybe after a command's own text)
@@ -108,7 +142,7 @@ void KeepNamesNoteWhereNamesAre(CLI::App& command) {
   for (CLI::App* sub : command.get_subcommands({})) KeepNamesNoteWhereNamesAre(*sub);
 }
 
-int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console) {
+int RunCommandLine(std::vector<std::string> args, const ZondConsole& console) {
   CLI::App app(TopDescription(), "zond");
   app.set_version_flag("-V,--version", VersionText(),
                        "Print the version and the versions of the libraries used, and exit");
@@ -122,13 +156,21 @@ int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console
     runners[command] = spec.setup(*command);
     KeepNamesNoteWhereNamesAre(*command);
   }
+  RefuseEmptyPaths(app);
+  const LiteralArguments literal(app);
+  args = WithHelpWord(std::move(args));
   const std::vector<std::string> names = CommandNames();
-  if (argc > 1 && argv[1][0] != '-' && std::find(names.begin(), names.end(), argv[1]) == names.end()) {
-    ReportUnknownCommand(argv[1], console);
+  if (args.size() > 1 && !args[1].empty() && args[1][0] != '-' &&
+      std::find(names.begin(), names.end(), args[1]) == names.end()) {
+    ReportUnknownCommand(args[1], console);
     return kExitUsage;
   }
+  const std::vector<std::string> words = ProtectWords(std::move(args));
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(argv.size()), argv.data());
+    literal.CheckNothingLeft();
   } catch (const CLI::ParseError& e) {
     return ReportUsage(app, e, console);
   }
@@ -151,13 +193,11 @@ int CheckStandardOutput(const ZondConsole& console, int status) {
 }  // namespace
 
 int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
-  return CheckStandardOutput(console, RunCommandLine(argc, argv, console));
+  return RunZond(std::vector<std::string>(argv, argv + argc), console);
 }
 
 int RunZond(const std::vector<std::string>& args, const ZondConsole& console) {
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  return RunZond(static_cast<int>(argv.size()), argv.data(), console);
+  return CheckStandardOutput(console, RunCommandLine(args, console));
 }
 
 }  // namespace zond::cli

@@ -50,13 +50,34 @@ TEST(RunZond, ExitStatusAndMessages) {
   const std::string missing = platform::AbsolutePath(folder / "missing.zond");
   const std::string no_names = platform::AbsolutePath(folder / "none.list");
   const StatusCase cases[] = {
-      {{}, 2, "zond: A subcommand is required\n"},
+      {{}, 0, ""},  // the help
       {{"frobnicate", "x"}, 2, "zond: Unknown command \"frobnicate\"\n"},
       {{"lsit", "x"}, 2, "zond: Unknown command \"lsit\"\nDid you mean \"list\"?\n"},
       {{"hacs"}, 2, "zond: Unknown command \"hacs\"\nDid you mean \"hash\" or \"pack\"?\n"},
-      {{"list"}, 2, "zond: archive is required\n"},
-      {{"names"}, 2, "zond: A subcommand is required\n"},
-      {{"names", "check", "x.list"}, 2, "zond: archives is required\n"},
+      {{"list"}, 2, "zond: missing ARCHIVE (see zond list --help)\n"},
+      {{"names"}, 0, ""},  // the help of names
+      {{"names", "check", "x.list"}, 2, "zond: missing ARCHIVE (see zond names check --help)\n"},
+      {{"names", "merge"}, 2, "zond: missing LIST (see zond names merge --help)\n"},
+      {{"pack"}, 2, "zond: missing DIR (see zond pack --help)\n"},
+      {{"help", "frob"}, 2, "zond: Unknown command \"frob\"\n"},
+      {{"help", "list"}, 0, ""},
+      {{"verify", "@ok.zond", "--names", "a", "--names", "b"}, 2, "zond: --names is given more than once\n"},
+      {{"unpack", "@ok.zond", "--include"}, 2, "zond: --include needs a value\n"},
+      {{"list", "--json=x", "@ok.zond"}, 2, "zond: --json cannot take the value \"x\"\n"},
+      {{"verify", "@ok.zond", "--", "b"}, 2, "zond: The following argument was not expected: b\n"},
+      {{"list", ""}, 2, "zond: ARCHIVE: an empty path names no file\n"},
+      {{"list", "@ok.zond", "--names", ""}, 2, "zond: --names: an empty path names no file\n"},
+      {{"unpack", "@ok.zond", "-o", ""}, 2, "zond: --output: an empty path names no file\n"},
+      {{"pack", "@", "-o", ""}, 2, "zond: --output: an empty path names no file\n"},
+      {{"pack", "", "-o", "@x.zond"}, 2, "zond: DIR: an empty path names no file\n"},
+      {{"pack", "@", "-o", "@x.zond", "--names-out", ""}, 2,
+       "zond: --names-out: an empty path names no file\n"},
+      {{"names", "merge", "a.list", "-o", ""}, 2, "zond: --output: an empty path names no file\n"},
+      {{"list", "@ok.zond", "--name-encoding", "no-such-encoding"}, 2,
+       "zond: --name-encoding: Unknown name encoding \"no-such-encoding\"\n"},
+      {{"unpack", "@ok.zond", "--name-encoding", "utf-16"}, 2,
+       "zond: --name-encoding: \"utf-16\" does not read ASCII as ASCII: a name base's lines end in "
+       "the bytes CR and LF, and its __Unknown names are ASCII\n"},
       {{"names", "check", "x.list", "a.zond", "--hits", "--unused"}, 2, "zond: --unused excludes --hits\n"},
       {{"names", "merge", "x.list"}, 2, "zond: --output is required\n"},
       {{"names", "harvest", "a.zond"}, 2, "zond: --output is required\n"},
@@ -89,6 +110,64 @@ TEST(RunZond, ExitStatusAndMessages) {
     for (const std::string& a : c.args) joined += a + " ";
     EXPECT_EQ(r.status, c.status) << joined;
     EXPECT_EQ(r.err, InFolder({c.err}, folder.path()).front()) << joined;
+  }
+}
+
+// Every word reaches its command as typed: words in brackets stay one word (the parser would
+// split them at commas or drop them), and every word after "--" is a positional argument,
+// also after the command's first one.
+TEST(RunZond, WordsArriveAsTyped) {
+  TestFolder folder;
+  zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(1, "a").Bytes());
+  ZondRunner zond;
+  zond.default_names_path = folder / "none.list";
+  const auto hashes = [](std::vector<std::string> names) {
+    std::string lines;
+    for (const std::string& name : names) lines += Hex8(HashName(name)) + '\t' + name + '\n';
+    return lines;
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"hash", "x", "[]", "y", "[a,b]"}, hashes({"x", "[]", "y", "[a,b]"})},
+      {{"hash", "\x01x", "\x01"}, hashes({"\x01x", "\x01"})},
+      {{"hash", "a", "--", "-b", "--"}, hashes({"a", "-b", "--"})},
+      {{"hash", "--", "-a"}, hashes({"-a"})},
+      {{"list", folder / "ok.zond", "--", "#00000001"}, "__Unknown/00000001\t00000024\t1\t1\n"},
+  };
+  for (const auto& c : cases) {
+    const ZondResult r = zond(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[1] << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[1];
+  }
+  // "--" ends an option's many values as before, and a selector after it that names no entry
+  // is one, not an option.
+  const ZondResult missing = zond({"list", folder / "ok.zond", "--", "-l"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(missing.err.ends_with("zond: -l: Not found in archive\n")) << missing.err;
+}
+
+// `zond` alone and `zond help` print the help; `zond help COMMAND...` that of the command.
+TEST(RunZond, HelpWithoutOptions) {
+  const ZondRunner zond;
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> same_as;
+  } cases[] = {
+      {{}, {"--help"}},
+      {{"help"}, {"--help"}},
+      {{"help", "unpack"}, {"unpack", "--help"}},
+      {{"names"}, {"names", "--help"}},
+      {{"help", "names", "merge"}, {"names", "merge", "--help"}},
+  };
+  // The description and the usage line (the order of "Excludes:" lists varies between runs).
+  const auto head = [](const std::string& help) { return help.substr(0, help.find("\n\n")); };
+  for (const auto& c : cases) {
+    const ZondResult r = zond(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(head(r.out), head(zond(c.same_as).out)) << c.same_as.front();
+    EXPECT_NE(head(r.out).find("Usage: zond"), std::string::npos);
   }
 }
 
