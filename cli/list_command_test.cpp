@@ -193,6 +193,21 @@ TEST(ListCommand, AnUnknownNameEncodingIsAUsageError) {
   EXPECT_FALSE(zond::testing::PathExists(f.folder / "a"));  // nothing unpacked
 }
 
+// An encoding whose line breaks are not the bytes CR and LF would garble every name, the
+// __Unknown ones too. (Windows has no "utf-16" code page name: unknown there.)
+TEST(ListCommand, AnEncodingThatDoesNotReadAsciiAsAsciiIsAUsageError) {
+  const Cp1251Fixture f;
+  for (const char* command : {"list", "unpack"}) {
+    const ZondResult r = f.Run(command, {"--name-encoding", "utf-16"});
+    EXPECT_EQ(r.status, 2) << command;
+#if !defined(_WIN32)
+    EXPECT_EQ(r.err, "zond: --name-encoding: \"utf-16\" does not read ASCII as ASCII: a name base's "
+                     "lines end in the bytes CR and LF, and its __Unknown names are ASCII\n");
+#endif
+  }
+  EXPECT_FALSE(zond::testing::PathExists(f.folder / "a"));
+}
+
 // Entries named on the command line, and more archives: the first argument is the archive,
 // further ones ending in .zond (any case) are archives, every other one selects entries.
 TEST(ListCommand, SelectorsAndSeveralArchives) {

@@ -75,9 +75,6 @@ TEST(RunZond, ExitStatusAndMessages) {
       {{"names", "merge", "a.list", "-o", ""}, 2, "zond: --output: an empty path names no file\n"},
       {{"list", "@ok.zond", "--name-encoding", "no-such-encoding"}, 2,
        "zond: --name-encoding: Unknown name encoding \"no-such-encoding\"\n"},
-      {{"unpack", "@ok.zond", "--name-encoding", "utf-16"}, 2,
-       "zond: --name-encoding: \"utf-16\" does not read ASCII as ASCII: a name base's lines end in "
-       "the bytes CR and LF, and its __Unknown names are ASCII\n"},
       {{"names", "check", "x.list", "a.zond", "--hits", "--unused"}, 2, "zond: --unused excludes --hits\n"},
       {{"names", "merge", "x.list"}, 2, "zond: --output is required\n"},
       {{"names", "harvest", "a.zond"}, 2, "zond: --output is required\n"},
