@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "cli/command.h"
+#include "cli/default_name_base.h"
 
 #include "platform/failure.h"
 
@@ -20,21 +21,38 @@ NameBase ReadNamesFromInput(std::istream& in) {
 
 void AddNamesOption(CLI::App& command, std::string& names_path) {
   command.add_option("--names", names_path,
-                     "Name base: one path per line; - reads standard input (default: "
-                     "Projects/FileNames.list beside the executable)")
+                     "Name base: one path per line; - reads standard input (default: the file "
+                     "ZOND_NAMES names, else zond/FileNames.list in the config folder, else "
+                     "Projects/FileNames.list beside the executable; zond --version says which)")
       ->type_name("FILE");
 }
 
-std::string DefaultNamesPath(const ZondConsole& console) {
-  if (!console.default_names_path.empty()) return console.default_names_path;
-  return DefaultNameBasePath();
+namespace {
+
+NameBase LoadNamed(const std::string& names_path, const ZondConsole& console) {
+  if (names_path == kNamesFromInput) return ReadNamesFromInput(console.in);
+  return LoadNameBaseFile(names_path);
 }
 
+}  // namespace
+
 NameBase LoadNames(const std::string& names_path, const ZondConsole& console) {
-  if (names_path == kNamesFromInput) return ReadNamesFromInput(console.in);
-  if (!names_path.empty()) return LoadNameBaseFile(names_path);
+  if (!names_path.empty()) return LoadNamed(names_path, console);
+  const DefaultNameBase found = FindDefaultNameBase(console);
+  if (found.required) {
+    try {
+      return LoadNamed(found.path, console);
+    } catch (const Failure& failure) {
+      throw Failure(failure.what(), kNamesVariable, failure.reason());
+    }
+  }
+  if (found.path.empty()) {
+    ReportError(console, "warning: no name base (" + NoneFoundText(found) +
+                             "): every entry name is unknown");
+    return NameBase();
+  }
   try {
-    return LoadNameBaseFile(DefaultNamesPath(console));
+    return LoadNameBaseFile(found.path);
   } catch (const Failure& failure) {
     ReportError(console, std::string("warning: ") + failure.what() +
                              " (every entry name is unknown)");

@@ -19,10 +19,8 @@ inline constexpr char kNamesFromInput[] = "-";
 
 void AddNamesOption(CLI::App& command, std::string& names_path);
 
-// Projects/FileNames.list in the executable's folder, unless the console names another.
-std::string DefaultNamesPath(const ZondConsole& console);
-
-// Fails with "Cannot open file "%s". %s" for a --names file that cannot be read.
+// Without --names the default name base (default_name_base.h). Fails with "Cannot open file
+// "%s". %s" for a --names or ZOND_NAMES file that cannot be read.
 NameBase LoadNames(const std::string& names_path, const ZondConsole& console);
 
 // --name-encoding ENC (list and unpack): the encoding the name base's lines are written in,

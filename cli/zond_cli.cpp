@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/default_name_base.h"
 #include "cli/literal_arguments.h"
 #include "cli/similar_words.h"
 #include "cli/usage_text.h"
@@ -39,8 +40,10 @@ constexpr CommandSpec kCommands[] = {
 };
 
 constexpr char kNamesFooter[] =
-    "Without --names the name base is Projects/FileNames.list in the folder of the zond\n"
-    "executable; when it is missing every entry name is unknown (__Unknown/HASH).\n";
+    "Without --names the name base is the file ZOND_NAMES names, else zond/FileNames.list in\n"
+    "the config folder ($XDG_CONFIG_HOME or ~/.config; not on Windows), else\n"
+    "Projects/FileNames.list beside the zond executable (zond --version says which); with none\n"
+    "every entry name is unknown (__Unknown/HASH).\n";
 constexpr char kExitFooter[] =
     "Exit status: 0 success, 1 a failure, 2 a usage error, 130, 143 or 129 after SIGINT,\n"
     "SIGTERM or SIGHUP (temporary files removed).";
@@ -144,8 +147,10 @@ void KeepNamesNoteWhereNamesAre(CLI::App& command) {
 
 int RunCommandLine(std::vector<std::string> args, const ZondConsole& console) {
   CLI::App app(TopDescription(), "zond");
-  app.set_version_flag("-V,--version", VersionText(),
-                       "Print the version and the versions of the libraries used, and exit");
+  app.set_version_flag(
+      "-V,--version", [&console] { return VersionText() + "\n" + DefaultNameBaseLine(console); },
+      "Print the version, the versions of the libraries used and the name base used without "
+      "--names, and exit");
   app.footer(std::string(kNamesFooter) + kExitFooter);
   app.require_subcommand(1);
   // Paths like /tmp/a.zond are arguments, not Windows-style "/option"s (CLI11's default there).

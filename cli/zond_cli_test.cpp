@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <zlib.h>
 
@@ -224,17 +226,86 @@ TEST(RunZond, PathsStartingWithSlashAreArguments) {
       << r.err;
 }
 
-TEST(RunZond, MissingDefaultNameBaseIsAWarning) {
+// Without --names: ZOND_NAMES, then zond/FileNames.list in the config folder ($XDG_CONFIG_HOME,
+// else ~/.config; not on Windows), then the file beside the executable; --version says which.
+TEST(RunZond, DefaultNameBaseLookup) {
   TestFolder folder;
-  zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(0xAB, "a").Bytes());
+  zond::testing::ArchiveBuilder builder;
+  for (const char* name : {"env.txt", "config.txt", "beside.txt", "home.txt"}) builder.AddStored(HashName(name), "a");
+  builder.WriteFile(folder / "ok.zond");
+  zond::testing::WriteFileBytes(folder / "env.list", "env.txt\n");
+  std::filesystem::create_directories(folder / "xdg/zond");
+  zond::testing::WriteFileBytes(folder / "xdg/zond/FileNames.list", "config.txt\n");
+  std::filesystem::create_directories(folder / "home/.config/zond");
+  zond::testing::WriteFileBytes(folder / "home/.config/zond/FileNames.list", "home.txt\n");
+  zond::testing::WriteFileBytes(folder / "beside.list", "beside.txt\n");
+  const std::string beside = folder / "beside.list", missing = folder / "missing.list";
+  const std::string xdg = folder / "xdg", home = folder / "home";
+#if defined(_WIN32)
+  const bool config = false;
+#else
+  const bool config = true;
+#endif
+  const struct {
+    std::map<std::string, std::string> environment;
+    std::string beside;    // the file beside the executable
+    std::string resolved;  // the one name resolved, "" for none
+    std::string source;    // the --version line's end
+  } cases[] = {
+      {{{"ZOND_NAMES", folder / "env.list"}, {"XDG_CONFIG_HOME", xdg}}, beside, "env.txt", "(ZOND_NAMES)"},
+      {{{"XDG_CONFIG_HOME", xdg}, {"HOME", home}}, beside, config ? "config.txt" : "beside.txt",
+       config ? "(the config folder)" : "(beside the executable)"},
+      {{{"HOME", home}}, beside, config ? "home.txt" : "beside.txt",
+       config ? "(the config folder)" : "(beside the executable)"},
+      // A relative XDG_CONFIG_HOME counts for nothing; an empty ZOND_NAMES is one not set.
+      {{{"XDG_CONFIG_HOME", "xdg"}, {"HOME", home}, {"ZOND_NAMES", ""}}, beside,
+       config ? "home.txt" : "beside.txt", config ? "(the config folder)" : "(beside the executable)"},
+      {{{"XDG_CONFIG_HOME", folder / "nothing"}}, beside, "beside.txt", "(beside the executable)"},
+      {{}, beside, "beside.txt", "(beside the executable)"},
+      {{{"XDG_CONFIG_HOME", folder / "nothing"}}, missing, "", ""},
+  };
+  for (const auto& c : cases) {
+    ZondRunner zond;
+    zond.environment = c.environment;
+    zond.default_names_path = c.beside;
+    const ZondResult r = zond({"list", folder / "ok.zond"});
+    EXPECT_EQ(r.status, 0) << c.resolved;
+    size_t named = 0;
+    for (const char* name : {"env.txt", "config.txt", "beside.txt", "home.txt"})
+      named += r.out.find(std::string(name) + "\t") != std::string::npos;
+    EXPECT_EQ(named, c.resolved.empty() ? 0u : 1u) << r.out;
+    if (!c.resolved.empty()) EXPECT_NE(r.out.find(c.resolved + "\t"), std::string::npos) << r.out;
+    const std::string version = zond({"--version"}).out;
+    const std::string last = version.substr(version.rfind("\nname base: ") + 1);
+    if (!c.source.empty()) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(last.ends_with(c.source + "\n")) << last;
+      continue;
+    }
+    const std::string looked = std::string("ZOND_NAMES is not set; looked for ") +
+                               (config ? platform::AbsolutePath(folder / "nothing/zond/FileNames.list") + ", " : "") +
+                               platform::AbsolutePath(missing);
+    EXPECT_EQ(r.err, "zond: warning: no name base (" + looked + "): every entry name is unknown\n");
+    EXPECT_EQ(last, "name base: none (" + looked + ")\n");
+  }
+}
+
+// ZOND_NAMES names the name base as --names does: a file it names must be there; --names
+// still comes first.
+TEST(RunZond, ZondNamesIsLikeNames) {
+  TestFolder folder;
+  zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(HashName("a.txt"), "a").Bytes());
+  zond::testing::WriteFileBytes(folder / "a.list", "a.txt\n");
   ZondRunner zond;
-  zond.default_names_path = folder / "FileNames.list";
-  const ZondResult r = zond({"list", folder / "ok.zond"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "__Unknown/000000AB\t00000024\t1\t1\n");
-  EXPECT_EQ(r.err, "zond: warning: Cannot open file \"" +
-                       platform::AbsolutePath(zond.default_names_path) + "\". " +
-                       platform::SystemErrorText(ENOENT) + " (every entry name is unknown)\n");
+  zond.environment = {{"ZOND_NAMES", folder / "missing.list"}};
+  const ZondResult missing = zond({"list", folder / "ok.zond"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "zond: ZOND_NAMES: Cannot open file \"" +
+                             platform::AbsolutePath(folder / "missing.list") + "\". " +
+                             platform::SystemErrorText(ENOENT) + "\n");
+  const ZondResult given = zond({"list", folder / "ok.zond", "--names", folder / "a.list"});
+  EXPECT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(given.out, "a.txt\t00000024\t1\t1\n");
 }
 
 TEST(RunZond, VersionAndHelp) {

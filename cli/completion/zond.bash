@@ -52,7 +52,7 @@ _zond() {
     'names merge') opts='-o --output --only-hits --crlf -h --help' ;;
     'names harvest') opts='--names -o --output -j --jobs --max-other -h --help' ;;
     '')
-      if [[ $cur == -* ]]; then opts='-h --help -V --version'; else opts='list unpack hash pack verify names'; fi
+      if [[ $cur == -* ]]; then opts='-h --help -V --version'; else opts='list unpack hash pack verify names help'; fi
       COMPREPLY=($(compgen -W "$opts" -- "$cur"))
       return ;;
     *) return ;;
