@@ -138,7 +138,8 @@ CommandRunner SetupPackCommand(CLI::App& command) {
                    "compressing");
   command.add_flag("--skip-unsafe", options->skip_unsafe,
                    "Leave out (and list) the files whose names unpack would not give back "
-                   "exactly ('\\', ':', line breaks, device names, ...) instead of failing");
+                   "exactly on Linux and Windows ('\\', ':', '?', control bytes, device names, a "
+                   "trailing dot, ...) instead of failing");
   command.add_flag("-q,--quiet", options->quiet, "No progress bar");
   return [options](const ZondConsole& console) { return Pack(*options, console); };
 }

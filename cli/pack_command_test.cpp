@@ -191,13 +191,22 @@ TEST(PackCommand, NamesUnpackCouldNotGiveBackAreRefusedOrLeftOut) {
   tree.Write("two\nlines.txt", "line break");
   tree.Write("deep/CON.txt", "device");
   tree.Write("deep/ok2.txt", "fine too");
+  // What the Windows programs cannot write ("Invalid name") or write under another name.
+  tree.Write("what?.txt", "wildcard");
+  tree.Write("tab\tx", "control byte");
+  tree.Write("dot.", "trailing dot");
+  tree.Write("dir /f.txt", "folder with a trailing blank");
   const std::string listed =
       "\"deep/CON.txt\": unpack would refuse it (Unsafe file name \"deep/CON.txt\")\n"
+      "\"dir /f.txt\": a part of it ends in a dot or a blank, which the Windows programs drop\n"
+      "\"dot.\": a part of it ends in a dot or a blank, which the Windows programs drop\n"
       "\"man3/Dpkg::Changelog.3perl.gz\": unpack would refuse it (Unsafe file name "
       "\"man3/Dpkg::Changelog.3perl.gz\")\n"
       "\"system/system-systemd\\\\x2dcryptsetup.slice\": it holds '\\', which unpack reads as "
       "a folder separator\n"
-      "\"two\\nlines.txt\": it holds a line break, which splits it in a name base\n";
+      "\"tab\\x09x\": it holds a control byte, \"\\x09\", which no Windows file name holds\n"
+      "\"two\\nlines.txt\": it holds a line break, which splits it in a name base\n"
+      "\"what?.txt\": it holds '?', which no Windows file name holds\n";
   const auto each_line = [](const std::string& lines, const std::string& prefix) {
     std::string out;
     for (size_t start = 0; start < lines.size();) {
@@ -213,7 +222,7 @@ TEST(PackCommand, NamesUnpackCouldNotGiveBackAreRefusedOrLeftOut) {
       ZondRunner()({"pack", tree.path(), "-o", work / "x.zond", "--names-out", work / "n.list"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, each_line(listed, "zond: ") +
-                             "zond: 4 files cannot be packed so that unpack gives them back "
+                             "zond: 8 files cannot be packed so that unpack gives them back "
                              "exactly; nothing was written (--skip-unsafe packs the others)\n");
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(work.ListFiles(), "") << "nothing written";
@@ -222,7 +231,7 @@ TEST(PackCommand, NamesUnpackCouldNotGiveBackAreRefusedOrLeftOut) {
                                            work / "n.list", "--skip-unsafe"});
   ASSERT_EQ(skipped.status, 0) << skipped.err;
   EXPECT_EQ(skipped.err, each_line(listed, "zond: left out "));
-  EXPECT_TRUE(skipped.out.ends_with("; 4 files left out\n")) << skipped.out;
+  EXPECT_TRUE(skipped.out.ends_with("; 8 files left out\n")) << skipped.out;
   const ZondResult unpack = ZondRunner()(
       {"unpack", work / "x.zond", "--names", work / "n.list", "-o", work / "out", "-q"});
   ASSERT_EQ(unpack.status, 0) << unpack.err;
