@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
@@ -64,6 +65,30 @@ TEST(PackCommand, PackListUnpackRoundTripInBothByteOrders) {
     EXPECT_EQ(zond::testing::ReadFileBytes(work / "s/music/empty.dat"), "");
     EXPECT_EQ(ZondRunner()({"verify", work / "s.zond", "--names", work / "names.list"}).status, 0);
   }
+}
+
+// unpack --guess-ext names unknown entries __Unknown/HEX8.dds; packed again they keep their
+// hashes, so the archive still matches what the game looks up, and no name base lists them.
+TEST(PackCommand, GuessedExtensionsKeepTheUnknownHashes) {
+  TestFolder work;
+  zond::testing::ArchiveBuilder builder;
+  builder.AddStored(0x1234ABCD, std::string("DDS ") + std::string(124, '\0'));
+  builder.AddStored(0x0BADF00D, "plain text\n");
+  builder.AddStored(HashName("known.txt"), "known");
+  builder.WriteFile(work / "game.zond");
+  zond::testing::WriteFileBytes(work / "names.list", "known.txt\n");
+  ASSERT_EQ(ZondRunner()({"unpack", work / "game.zond", "--names", work / "names.list", "--guess-ext",
+                          "-o", work / "out", "-q"}).status, 0);
+  ASSERT_TRUE(zond::testing::PathExists(work / "out/__Unknown/1234ABCD.dds"));
+  ASSERT_TRUE(zond::testing::PathExists(work / "out/__Unknown/0BADF00D.txt"));
+  const ZondResult packed =
+      ZondRunner()({"pack", work / "out", "-o", work / "again.zond", "--names-out", work / "again.list", "-q"});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  const auto hashes = [&](const std::string& archive) {
+    return ZondRunner()({"list", archive, "--hashes", "--names", work / "names.list"}).out;
+  };
+  EXPECT_EQ(hashes(work / "again.zond"), hashes(work / "game.zond"));
+  EXPECT_EQ(zond::testing::ReadFileBytes(work / "again.list"), "known.txt\n");
 }
 
 TEST(PackCommand, NamesOutHoldsEveryNamedEntryInTableOrder) {

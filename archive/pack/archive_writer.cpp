@@ -313,10 +313,19 @@ std::vector<PackInput> TableOrder(std::vector<PackInput> inputs, const std::stri
   return inputs;
 }
 
+// "__Unknown/HEX8", also with the extension that `unpack --guess-ext` gives it
+// ("__Unknown/HEX8.dds"): the hash HEX8, which the entry had before it was unpacked.
+std::optional<uint32_t> UnknownHashOf(const std::string& name) {
+  const size_t end = UnknownName(0).size();
+  if (name.size() > end + 1 && name[end] == '.' && name.find('/', end) == std::string::npos)
+    return ParseUnknownName(name.substr(0, end));
+  return ParseUnknownName(name);
+}
+
 }  // namespace
 
 PackInput MakePackInput(const std::string& name, const std::string& path) {
-  if (std::optional<uint32_t> hash = ParseUnknownName(name)) return {name, *hash, false, path};
+  if (std::optional<uint32_t> hash = UnknownHashOf(name)) return {name, *hash, false, path};
   return {name, HashName(name), true, path};
 }
 

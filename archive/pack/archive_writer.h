@@ -18,11 +18,12 @@ namespace zond {
 struct PackInput {
   std::string name;       // '/'-separated relative path
   uint32_t hash = 0;
-  bool named = true;      // false for "__Unknown/HEX8", whose hash is the digits
+  bool named = true;      // false for "__Unknown/HEX8[.EXT]", whose hash is the digits
   std::string path;       // the file on disk
 };
 
-// The hash an entry name packs under: the digits of "__Unknown/HEX8", else HashName(name).
+// The hash an entry name packs under: the digits of "__Unknown/HEX8", also with an extension
+// after them ("__Unknown/HEX8.dds", as `unpack --guess-ext` names it), else HashName(name).
 PackInput MakePackInput(const std::string& name, const std::string& path);
 
 // Every regular file under `folder`, named by its '/'-separated relative path; `skipped`

@@ -198,6 +198,19 @@ TEST(MakePackInput, UnknownNamesCarryTheirHash) {
   EXPECT_FALSE(MakePackInput("__Unknown/DEADBEEF", "p").named);
   EXPECT_EQ(MakePackInput("__Unknown/DEADBEE", "p").hash, HashName("__Unknown/DEADBEE"));
   EXPECT_EQ(MakePackInput("sub/__Unknown/DEADBEEF", "p").hash, HashName("sub/__Unknown/DEADBEEF"));
+  // With the extension that unpack --guess-ext gives: still the entry's own hash.
+  const struct {
+    const char* name;
+    bool unknown;
+  } guessed[] = {{"__Unknown/DEADBEEF.dds", true}, {"__Unknown/DEADBEEF.luac", true},
+                 {"__Unknown/DEADBEEF.tar.gz", true}, {"__Unknown/DEADBEEF.", false},
+                 {"__Unknown/DEADBEEFdds", false}, {"__Unknown/DEADBEEF.d/x", false},
+                 {"__Unknown/DEADBEEX.dds", false}};
+  for (const auto& g : guessed) {
+    const PackInput input = MakePackInput(g.name, "p");
+    EXPECT_EQ(input.named, !g.unknown) << g.name;
+    EXPECT_EQ(input.hash, g.unknown ? 0xDEADBEEFu : HashName(g.name)) << g.name;
+  }
 }
 
 // Progress by the bytes read, a file that deflate gives up on counted once, whatever the number
