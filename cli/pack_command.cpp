@@ -51,45 +51,50 @@ std::string SkippedText(const platform::SkippedFiles& s) {
   return "left out what is not a regular file: " + text;
 }
 
-// The files to pack: what is no regular file counted in a warning, and each name that
-// cannot be packed on a line of its own; nothing when such names stop the run.
-struct CheckedInputs {
-  std::vector<PackInput> inputs;
+// The files to pack and every problem that stops the pack before anything is written, each
+// reported on a line of its own: the files that cannot be read or looked at, the names that
+// cannot be packed (left out instead with --skip-unsafe), and what the plan finds (two names
+// with one hash, the archive's place, ...). What is no regular file is counted in a warning.
+// The dry run and the pack make the same plan.
+struct CheckedPlan {
+  PackPlan plan;
   size_t left_out = 0;  // names left out with --skip-unsafe
 };
-std::optional<CheckedInputs> CollectChecked(const PackCommandOptions& options,
-                                            const ZondConsole& console) {
+std::optional<CheckedPlan> PlanChecked(const PackCommandOptions& options, const ZondConsole& console) {
   platform::SkippedFiles skipped;
-  CheckedInputs checked{CollectPackInputs(options.folder, &skipped)};
+  std::vector<std::string> unreadable;
+  std::vector<PackInput> inputs = CollectPackInputs(options.folder, &skipped, &unreadable);
   if (skipped.Total() > 0) ReportError(console, "warning: " + SkippedText(skipped));
-  const std::vector<RefusedName> refused = TakeUnpackableNames(checked.inputs);
+  const std::vector<RefusedName> refused = TakeUnpackableNames(inputs);
   for (const RefusedName& r : refused)
     ReportError(console, (options.skip_unsafe ? "left out " : "") + QuotedName(r.name) + ": " + r.problem);
-  if (refused.empty() || options.skip_unsafe) {
-    checked.left_out = refused.size();
-    return checked;
+  CheckedPlan checked{PlanArchive(std::move(inputs), options.archive, {options.big_endian, options.level}),
+                      options.skip_unsafe ? refused.size() : 0};
+  for (const std::string& problem : unreadable) ReportError(console, problem);
+  for (const std::string& problem : checked.plan.problems) ReportError(console, problem);
+  if (!refused.empty() && !options.skip_unsafe) {
+    ReportError(console, Counted(refused.size(), "file", "files") +
+                             " cannot be packed so that unpack gives them back exactly; nothing "
+                             "was written (--skip-unsafe packs the others)");
+    return std::nullopt;
   }
-  ReportError(console, Counted(refused.size(), "file", "files") +
-                           " cannot be packed so that unpack gives them back exactly; nothing "
-                           "was written (--skip-unsafe packs the others)");
-  return std::nullopt;
+  if (!unreadable.empty() || !checked.plan.problems.empty()) return std::nullopt;
+  return checked;
 }
 
 // One line per entry in table order, "HEX8<TAB>SIZE<TAB>NAME", then what would become of the
-// archive's path (new or replace; a folder or read-only file there fails as the pack would).
+// archive's path (new or replace).
 int DryRun(const PackCommandOptions& options, const ZondConsole& console) {
-  std::optional<CheckedInputs> checked = CollectChecked(options, console);
+  const std::optional<CheckedPlan> checked = PlanChecked(options, console);
   if (!checked) return kExitFailure;
-  const std::vector<PlannedEntry> planned = PlanArchive(
-      std::move(checked->inputs), options.archive, {options.big_endian, options.level});
   const PlannedWrite write = PlanWriteAt(ExistingFiles::kReplaced, options.archive);
   uint64_t bytes = 0;
   std::string lines;
-  for (const PlannedEntry& entry : planned) {
+  for (const PlannedEntry& entry : checked->plan.entries) {
     lines += Hex8(entry.input.hash) + '\t' + std::to_string(entry.size) + '\t' + entry.input.name + '\n';
     bytes += entry.size;
   }
-  console.out << lines << "Would pack " << Counted(planned.size(), "entry", "entries") << " ("
+  console.out << lines << "Would pack " << Counted(checked->plan.entries.size(), "entry", "entries") << " ("
               << Counted(bytes, "byte", "bytes") << " before compression) into " << options.archive
               << ": " << PlannedWriteWord(write) << '\n';
   return kExitSuccess;
@@ -97,7 +102,7 @@ int DryRun(const PackCommandOptions& options, const ZondConsole& console) {
 
 int Pack(const PackCommandOptions& options, const ZondConsole& console) {
   if (options.dry_run) return DryRun(options, console);
-  std::optional<CheckedInputs> checked = CollectChecked(options, console);
+  const std::optional<CheckedPlan> checked = PlanChecked(options, console);
   if (!checked) return kExitFailure;
   std::optional<ProgressBar> bar;
   PackProgressReport progress;
@@ -107,8 +112,8 @@ int Pack(const PackCommandOptions& options, const ZondConsole& console) {
       bar->Update(ProgressFigures{p.files_done, p.files_total, p.bytes_done, p.bytes_total});
     };
   }
-  const PackResult result = WriteArchive(std::move(checked->inputs), options.archive,
-                                         {options.big_endian, options.level}, progress);
+  const PackResult result =
+      WritePlannedArchive(checked->plan, options.archive, {options.big_endian, options.level}, progress);
   if (bar) bar->Finish();
   if (!options.names_out.empty()) WriteNames(result.names, options.names_out);
   console.out << "Packed " << Counted(result.count, "entry", "entries") << " ("

@@ -178,6 +178,35 @@ TEST(PackCommand, DryRunPrintsTheTableAndWritesNothing) {
   EXPECT_NE(same.err.find("Two files have the same hash"), std::string::npos) << same.err;
 }
 
+// The dry run checks the archive's place as the pack does: a missing folder, or a file where
+// its folder would be, fails both alike, and neither writes anything.
+TEST(PackCommand, DryRunChecksTheArchivesFolderAsThePackDoes) {
+  TestFolder tree, work;
+  tree.Write("a.txt", "a");
+  work.Write("file", "not a folder");
+  const bool windows = platform::PathSeparator() == '\\';
+  const struct {
+    std::string archive;
+    int reason;
+  } cases[] = {
+      {work / "missing/x.zond", windows ? 3 : ENOENT},
+      {work / "file/x.zond", windows ? 3 : ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    const std::string expected =
+        "zond: Cannot create file \"" + platform::AbsolutePath(c.archive) + "\". " + platform::SystemErrorText(c.reason) + "\n";
+    for (const bool dry : {true, false}) {
+      std::vector<std::string> args = {"pack", tree.path(), "-o", c.archive, "-q"};
+      if (dry) args.push_back("--dry-run");
+      const ZondResult r = ZondRunner()(args);
+      EXPECT_EQ(r.status, 1) << c.archive << (dry ? " dry" : "");
+      EXPECT_EQ(r.err, expected) << (dry ? " dry" : "");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_EQ(work.ListFiles(), "file\n");
+}
+
 TEST(PackCommand, ProgressBarOnlyOnATerminalAndWithoutQuiet) {
   TestFolder tree;
   PutSampleTree(tree);
@@ -265,41 +294,65 @@ TEST(PackCommand, NamesUnpackCouldNotGiveBackAreRefusedOrLeftOut) {
   EXPECT_EQ(unpack.out.rfind("Unpacked 2 entries", 0), 0u) << unpack.out;
 }
 
-// A file deeper than the system's longest path: made step by step from open folders.
-std::string MakeDeepFile(const TestFolder& tree, size_t depth_in_characters) {
-  const std::string step(200, 'd');
-  std::string relative;
-  int folder = open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
-  while (relative.size() < depth_in_characters) {
-    mkdirat(folder, step.c_str(), 0755);
-    const int next = openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY);
-    close(folder);
-    folder = next;
-    relative += step + "/";
-  }
-  const int file = openat(folder, "bottom.txt", O_WRONLY | O_CREAT, 0644);
-  [[maybe_unused]] const ssize_t put = write(file, "deep", 4);
-  close(file);
-  close(folder);
-  return relative + "bottom.txt";
+// A tree that unpack writes packs again, however deep: here deeper than the longest path the
+// system takes at once, written by unpack itself through its open folders.
+TEST(PackCommand, ATreeDeeperThanTheLongestPathPacksAgain) {
+  TestFolder work;
+  std::string deep;
+  while (deep.size() < 4300) deep += std::string(200, 'd') + "/";
+  deep += "bottom.txt";
+  zond::testing::ArchiveBuilder builder;
+  builder.AddStored(HashName(deep), "deep");
+  builder.AddStored(HashName("shallow.txt"), "near");
+  builder.WriteFile(work / "deep.zond");
+  zond::testing::WriteFileBytes(work / "names.list", deep + "\nshallow.txt\n");
+  const ZondResult unpacked = ZondRunner()(
+      {"unpack", work / "deep.zond", "--names", work / "names.list", "-o", work / "out", "-q"});
+  ASSERT_EQ(unpacked.status, 0) << unpacked.err.substr(0, 300);
+  const ZondResult packed = ZondRunner()({"pack", work / "out", "-o", work / "again.zond", "-q"});
+  ASSERT_EQ(packed.status, 0) << packed.err.substr(0, 300);
+  EXPECT_EQ(packed.out.rfind("Packed 2 entries", 0), 0u) << packed.out;
+  const ZondResult listed = ZondRunner()({"list", work / "again.zond", "--names", work / "names.list"});
+  EXPECT_NE(listed.out.find(deep + "\t"), std::string::npos);
+  const ZondResult again =
+      ZondRunner()({"unpack", work / "again.zond", "--names", work / "names.list", "-O", "--", deep});
+  EXPECT_EQ(again.out, "deep") << again.err.substr(0, 300);
 }
 
-// Every regular file is packed or the run fails naming it: never a file dropped in silence.
-TEST(PackCommand, AFileDeeperThanTheLongestPathFailsTheRunNamingIt) {
+// Every problem that stops a pack is listed in one run, not one a run: here every pair of
+// names with one hash, and (where the permissions hold, which they do not for root) every
+// folder that cannot be read.
+TEST(PackCommand, EveryProblemIsListedInOneRun) {
   TestFolder tree, work;
-  tree.Write("shallow.txt", "near");
-  const std::string deep = MakeDeepFile(tree, 4300);
+  tree.Write("a.txt", "a");
+  tree.Write("b.txt", "b");
+  tree.Write("__Unknown/" + Hex8(HashName("a.txt")), "same as a");
+  tree.Write("__Unknown/" + Hex8(HashName("b.txt")) + ".dds", "same as b");
+  tree.Write("locked/x.txt", "x");
+  tree.Write("locked2/y.txt", "y");
+  chmod((tree / "locked").c_str(), 0);
+  chmod((tree / "locked2").c_str(), 0);
+  const bool permissions_hold = access((tree / "locked").c_str(), R_OK) != 0;
   const ZondResult r = ZondRunner()({"pack", tree.path(), "-o", work / "x.zond"});
-  if (r.status == 0) {
-    // Packed: then it is in the archive.
-    EXPECT_EQ(r.out.rfind("Packed 2 entries", 0), 0u) << r.out;
-  } else {
-    EXPECT_EQ(r.status, 1);
-    // The message names the file, or the folder on its way that the system cannot reach.
-    EXPECT_NE(r.err.find(tree / deep.substr(0, 201 * 19)), std::string::npos) << r.err.substr(0, 300);
-    EXPECT_NE(r.err.find(platform::SystemErrorText(ENAMETOOLONG)), std::string::npos) << r.err;
-    EXPECT_EQ(work.ListFiles(), "");
+  chmod((tree / "locked").c_str(), 0755);
+  chmod((tree / "locked2").c_str(), 0755);
+  EXPECT_EQ(r.status, 1);
+  const auto pair = [](const std::string& name, const std::string& extension) {
+    const std::string hash = Hex8(HashName(name));
+    const std::string unknown = "__Unknown/" + hash + extension;
+    // In table order: the two names of a hash by name order within it.
+    return "Two files have the same hash " + hash + ": \"" + std::min(unknown, name) + "\" and \"" +
+           std::max(unknown, name) + "\"";
+  };
+  for (const std::string& line : {pair("a.txt", ""), pair("b.txt", ".dds")})
+    EXPECT_NE(r.err.find("zond: " + line + "\n"), std::string::npos) << line << "\n" << r.err;
+  if (permissions_hold) {
+    for (const char* folder : {"locked", "locked2"})
+      EXPECT_NE(r.err.find("zond: Cannot open file \"" + platform::AbsolutePath(tree / folder) + "\". " +
+                           platform::SystemErrorText(EACCES) + "\n"),
+                std::string::npos) << r.err;
   }
+  EXPECT_EQ(work.ListFiles(), "");
 }
 
 // Symbolic links, FIFOs, sockets and devices are not packed; one warning line counts them.

@@ -54,6 +54,10 @@ enum class ReadOnlyFiles { kKept, kReplaced };
 // Fails with "Cannot create file "%s". %s" when a folder or a kept read-only file has that
 // name, as AtomicOutputFile does.
 void CheckReplaceable(const std::string& path, ReadOnlyFiles read_only);
+// CheckReplaceable, and before it what AtomicOutputFile(path) meets first: fails with "Cannot
+// create file "%s". %s" when the folder of `path` is missing, is no folder or cannot be written
+// to (POSIX), with the reason a file made there would get.
+void CheckCreatable(const std::string& path, ReadOnlyFiles read_only);
 
 // A file opened for reading with positioned reads and 64-bit positions.
 class InputFile {
