@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "archive/verify/byte_coverage.h"
 #include "cli/archive_arguments.h"
 #include "cli/command.h"
 #include "cli/coverage.h"
@@ -129,8 +130,12 @@ class ListRun {
     }
     if (archive.table.short_at) throw archive.ShortTableFailure();
     if (options_.summary) {
+      // What was listed, of how many; entries that share packed data get a note.
+      std::vector<EntryRecord> records;
+      for (const ListedEntry& e : listed) records.push_back(*e.record);
       console_.out << (Several() ? path + ": " : std::string())
-                   << CoverageLine(CountCoverage(archive.table, *names_)) << '\n';
+                   << CoverageLine(CountCoverage(records, archive.table.records.size(), *names_))
+                   << DataOverlapNote(FindDataOverlaps(records)) << '\n';
     }
   }
 
@@ -177,7 +182,8 @@ CommandRunner SetupListCommand(CLI::App& command) {
   command.add_flag("--unknown", options->unknown_only, "Only entries the name base does not name");
   CLI::Option* summary = command.add_flag(
       "--summary", options->summary,
-      "After each archive's entries one line: entries, named, unknown, packed and unpacked bytes");
+      "After each archive's entries one line: of the entries listed (and of how many), named, "
+      "unknown, packed and unpacked bytes, and those that share packed data");
   summary->excludes(json);
   CLI::Option* guess = command.add_flag("--guess-ext", options->guess_ext,
                                         "Unknown entries whose content has a known signature "

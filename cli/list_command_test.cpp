@@ -54,6 +54,40 @@ TEST(ListCommand, OneTabSeparatedLinePerEntryInTableOrder) {
   }
 }
 
+// --summary counts what was listed, and of how many entries; entries that share packed data
+// get a note.
+TEST(ListCommand, SummaryOfWhatWasListed) {
+  const ListFixture f(false);
+  const size_t readme = f.builder.Records()[2].zsize;
+  const auto last_line = [](const std::string& out) { return out.substr(out.rfind('\n', out.size() - 2) + 1); };
+  const struct {
+    std::vector<std::string> args;
+    std::string summary;
+  } cases[] = {
+      {{"--summary"}, "3 entries, 2 named, 1 unknown (66.6% named), " + std::to_string(16 + readme) +
+                          " bytes packed, 33 bytes unpacked\n"},
+      {{"--summary", "*.txt"}, "1 of 3 entries, 1 named, 0 unknown (100.0% named), " + std::to_string(readme) +
+                                   " bytes packed, 17 bytes unpacked\n"},
+      {{"--summary", "--unknown"}, "1 of 3 entries, 0 named, 1 unknown (0.0% named), 8 bytes packed, 8 bytes "
+                                   "unpacked\n"},
+  };
+  for (const auto& c : cases) {
+    const ZondResult r = f.List(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(last_line(r.out), c.summary) << c.args.back();
+  }
+  TestFolder folder;
+  const std::string packed = zond::testing::ZlibCompress(std::string(4096, 'z'));
+  const auto zsize = static_cast<uint32_t>(packed.size());
+  ArchiveBuilder shared;
+  for (uint32_t h = 1; h <= 3; ++h) shared.AddRecord({h, 20 + 16 * 3, 4096, zsize});
+  shared.PlaceData(20 + 16 * 3, packed);
+  shared.WriteFile(folder / "shared.zond");
+  const ZondResult r = ZondRunner()({"list", folder / "shared.zond", "--summary"});
+  EXPECT_EQ(last_line(r.out), "3 entries, 0 named, 3 unknown (0.0% named), " + std::to_string(3 * zsize) +
+                                  " bytes packed, 12288 bytes unpacked; 3 entries share packed data with another\n");
+}
+
 TEST(ListCommand, JsonObject) {
   for (bool big_endian : {false, true}) {
     const ListFixture f(big_endian);

@@ -197,7 +197,7 @@ TEST(UnpackCommand, BadDataKeepsAnExistingFile) {
   zond::testing::WriteFileBytes(out / "good", "before");
   const ZondResult r = archive.Unpack({}, out.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "zond: good: Data error\n");
+  EXPECT_EQ(r.err, "zond: good: Data error (incorrect header check)\n");
   EXPECT_EQ(zond::testing::ReadFileBytes(out / "good"), "before");
 }
 

@@ -98,7 +98,7 @@ TEST(UnpackExistingFiles, AKeptFileSkipsTheEntrysWork) {
   EXPECT_EQ(ReadFileBytes(folder / "out/fine.txt"), "fine");
   const ZondResult replaced = ZondRunner()(base);
   EXPECT_EQ(replaced.status, 1);
-  EXPECT_EQ(replaced.err, "zond: bad.bin: Data error\n");
+  EXPECT_EQ(replaced.err, "zond: bad.bin: Data error (incorrect header check)\n");
   EXPECT_EQ(ReadFileBytes(folder / "out/bad.bin"), "kept");
 }
 
@@ -258,8 +258,9 @@ TEST(UnpackToStandardOutput, RefusedOnATerminalAndFailuresAsUsual) {
     std::string err;
   } cases[] = {
       {true, {}, 1, "", "zond: -O: standard output is a terminal; send it to a file or a pipe\n"},
-      {false, {}, 1, "1", "zond: bad: Data error\n"},
-      {false, {"--keep-going"}, 1, "12", "zond: bad: Data error\nzond: 1 entry failed, 2 written\n"},
+      {false, {}, 1, "1", "zond: bad: Data error (incorrect header check)\n"},
+      {false, {"--keep-going"}, 1, "12",
+       "zond: bad: Data error (incorrect header check)\nzond: 1 entry failed, 2 written\n"},
   };
   for (const auto& c : cases) {
     ZondRunner zond;

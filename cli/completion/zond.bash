@@ -46,7 +46,7 @@ _zond() {
     unpack) opts='-o --output --names -j --jobs --include --exclude --keep-going -q --quiet --overwrite --skip-existing --dry-run -O --to-stdout --guess-ext --name-encoding -h --help' ;;
     hash) opts='-h --help' ;;
     pack) opts='-o --output --big-endian --level --names-out --dry-run --skip-unsafe -q --quiet -h --help' ;;
-    verify) opts='--names -h --help' ;;
+    verify) opts='--names -j --jobs -q --quiet -h --help' ;;
     names) opts='-h --help' ;;
     'names check') opts='--unused --hits -h --help' ;;
     'names merge') opts='-o --output --only-hits --crlf -h --help' ;;
