@@ -24,23 +24,6 @@ using testing::RemoteReader;
 using testing::WaitForProcessWindow;
 using testing::WindowText;
 
-// The window with the keyboard focus in the thread of `window`, once it has one.
-HWND FocusOf(HWND window) {
-  GUITHREADINFO info{sizeof info};
-  for (int tries = 0; tries < 200 && info.hwndFocus == nullptr; ++tries) {
-    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
-    if (info.hwndFocus == nullptr) Sleep(25);
-  }
-  return info.hwndFocus;
-}
-
-// Opens File > Open as the keyboard does: Alt+F opens the File menu, O takes Open.
-void ChooseFileOpen(HANDLE process, HWND main) {
-  PostMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, 'f');
-  ASSERT_NE(WaitForProcessWindow(process, "#32768", ""), nullptr) << "the File menu did not open";
-  PostMessageA(main, WM_CHAR, 'o', 1);
-}
-
 // A folder of its own with copies of the exe and DulmLib.dll, as a user installs them.
 class ExeTest : public ::testing::Test {
  protected:
@@ -92,7 +75,7 @@ TEST_F(ExeTest, UnpacksAnArchiveChosenThroughTheMenuAndTheOpenDialog) {
   const HWND list = FindWindowExA(main, nullptr, WC_LISTVIEWA, nullptr);
   RemoteReader reader(program.process());
   // The focus is in pHashString, the edit box at 8, 8.
-  const HWND focus = FocusOf(main);
+  const HWND focus = testing::WaitForFocus(main);
   RECT at{};
   GetWindowRect(focus, &at);
   MapWindowPoints(HWND_DESKTOP, main, reinterpret_cast<POINT*>(&at), 2);
@@ -102,7 +85,7 @@ TEST_F(ExeTest, UnpacksAnArchiveChosenThroughTheMenuAndTheOpenDialog) {
   EXPECT_EQ(reader.StatusText(bar, 0), "Base Records: 2");
   EXPECT_EQ(reader.StatusText(bar, 2), "v0.0.1 [r2]");
 
-  ChooseFileOpen(program.process(), main);
+  ASSERT_TRUE(testing::ChooseMenuItem(program.process(), main, 'f', 'o')) << "the File menu did not open";
   const HWND dialog = WaitForProcessWindow(program.process(), "#32770", "Open ZOND archive");
   ASSERT_NE(dialog, nullptr);
   testing::ChooseFileInOpenDialog(dialog, temp / "data/world.zond");

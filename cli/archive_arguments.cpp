@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "archive/output/output_path.h"
+
 namespace zond::cli {
 
 bool EndsInArchiveExtension(std::string_view argument) {
@@ -24,6 +26,12 @@ ArchiveArguments SplitArchiveArguments(const std::vector<std::string>& arguments
     }
   }
   return split;
+}
+
+std::string UnpackFolderName(const std::string& archive) {
+  std::string own = OutputRoot(archive);
+  own.pop_back();
+  return FileNameOf(own);
 }
 
 }  // namespace zond::cli

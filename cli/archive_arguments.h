@@ -21,4 +21,8 @@ struct ArchiveArguments {
 bool EndsInArchiveExtension(std::string_view argument);
 ArchiveArguments SplitArchiveArguments(const std::vector<std::string>& arguments);
 
+// The folder of one archive among several (`unpack A B -o DIR` writes DIR/NAME/, `mount A B
+// MNT` shows MNT/NAME/): the last part of the archive's own output folder.
+std::string UnpackFolderName(const std::string& archive);
+
 }  // namespace zond::cli

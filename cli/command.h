@@ -32,6 +32,8 @@ CommandRunner SetupHashCommand(CLI::App& command);
 CommandRunner SetupPackCommand(CLI::App& command);
 CommandRunner SetupVerifyCommand(CLI::App& command);
 CommandRunner SetupNamesCommand(CLI::App& command);
+CommandRunner SetupMountCommand(CLI::App& command);
+CommandRunner SetupDiffCommand(CLI::App& command);
 
 // The helpers every command shares (command.cpp).
 

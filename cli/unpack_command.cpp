@@ -57,9 +57,7 @@ struct UnpackOptions {
 std::string RootOf(const UnpackOptions& options, const std::string& archive, bool several) {
   if (options.output.empty()) return OutputRoot(archive);
   if (!several) return RootWithSeparator(options.output);
-  std::string own = OutputRoot(archive);
-  own.pop_back();
-  return RootWithSeparator(options.output) + FileNameOf(own) + platform::PathSeparator();
+  return RootWithSeparator(options.output) + UnpackFolderName(archive) + platform::PathSeparator();
 }
 
 // Two archives that would unpack into one folder mix their files (or the later overwrites

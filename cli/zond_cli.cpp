@@ -33,6 +33,14 @@ constexpr CommandSpec kCommands[] = {
      "Read every entry of an archive to its stream's end (unpack looks at most 1 MiB past an "
      "entry's size) and report what is wrong",
      SetupVerifyCommand},
+#if !defined(_WIN32)
+    // Linux: zond.exe keeps the commands of the Windows tool's time.
+    {"mount", "",
+     "Show archives as a read-only file system (FUSE): the tree unpack writes, nothing written",
+     SetupMountCommand},
+    {"diff", "", "Compare two archives entry by entry: added, removed, changed",
+     SetupDiffCommand},
+#endif
     {"names", "work on name lists",
      "Name lists: check LIST ARCHIVE... | merge LIST... -o OUT | harvest ARCHIVE... -o FOUND "
      "(zond names COMMAND --help)",

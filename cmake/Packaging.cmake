@@ -164,11 +164,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+# zond mount as a user other than root mounts through fusermount3.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fuse3)
 # The summary line comes from CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the text under it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "zond lists, unpacks, hashes, packs and verifies the game archives of
 Halvorn (.zond files). Archives store only a hash of each path; names come
 from a name base, one path per line. Unpacking runs on all cores, writes
-every file atomically and never writes outside its output folder.")
+every file atomically and never writes outside its output folder. zond mount
+shows an archive as a read-only file system (FUSE); zond diff compares two
+archives.")
 include(CPack)
 
 if(ZOND_TESTS)

@@ -5,6 +5,10 @@
 # ctest test; under Wine each program runs once as a whole (each Wine start costs a second).
 find_package(GTest CONFIG QUIET)
 if(NOT TARGET GTest::gmock)
+  if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest is missing (googletest, libgtest-dev, libgmock-dev): run "
+            "scripts/install-deps all, or configure with -DZOND_TESTS=OFF to build without the tests")
+  endif()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)

@@ -14,4 +14,9 @@ namespace zond::platform {
 // in every thread and taken by one thread of its own).
 void EndOnInterrupt(std::function<std::string(const std::string& signal_name)> line);
 
+// Gives the interrupts back for a command that handles them itself (zond mount unmounts): the
+// thread that took them ends, and they are unblocked in the calling thread (and so in the
+// threads it makes later). Does nothing more when EndOnInterrupt was never called.
+void StopEndingOnInterrupt();
+
 }  // namespace zond::platform

@@ -3,7 +3,9 @@
 #include "platform/interrupts.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -33,21 +35,45 @@ void WriteAllToErrors(const std::string& text) {
   }
 }
 
+// The thread that waits for the interrupts, and whether it was asked to step back.
+struct Waiter {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool started = false;
+  bool handed_back = false;
+  bool done = false;
+  pthread_t thread{};
+  sigset_t signals{};
+};
+
+Waiter& TheWaiter() {
+  static Waiter waiter;
+  return waiter;
+}
+
 }  // namespace
 
 void EndOnInterrupt(std::function<std::string(const std::string& signal_name)> line) {
-  sigset_t set;
-  sigemptyset(&set);
+  Waiter& waiter = TheWaiter();
+  sigemptyset(&waiter.signals);
   for (const Interrupt& i : kInterrupts) {
     // An interrupt ignored when we started (nohup, a background job) stays ignored.
     struct sigaction previous = {};
     sigaction(i.signal, nullptr, &previous);
-    if (previous.sa_handler != SIG_IGN) sigaddset(&set, i.signal);
+    if (previous.sa_handler != SIG_IGN) sigaddset(&waiter.signals, i.signal);
   }
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);  // every thread made from now on inherits it
-  std::thread([set, line = std::move(line)] {
+  pthread_sigmask(SIG_BLOCK, &waiter.signals, nullptr);  // every thread made from now on inherits it
+  std::thread taker([&waiter, line = std::move(line)] {
     int signal = 0;
-    while (sigwait(&set, &signal) != 0) {
+    while (sigwait(&waiter.signals, &signal) != 0) {
+    }
+    {
+      std::lock_guard<std::mutex> lock(waiter.mutex);
+      if (waiter.handed_back) {
+        waiter.done = true;
+        waiter.ended.notify_all();
+        return;
+      }
     }
     RemoveAllTemporaryFiles();
     const char* name = "SIGNAL";
@@ -56,7 +82,28 @@ void EndOnInterrupt(std::function<std::string(const std::string& signal_name)> l
     }
     WriteAllToErrors(line(name));
     _exit(128 + signal);
-  }).detach();
+  });
+  std::lock_guard<std::mutex> lock(waiter.mutex);
+  waiter.thread = taker.native_handle();
+  waiter.started = true;
+  taker.detach();
+}
+
+void StopEndingOnInterrupt() {
+  Waiter& waiter = TheWaiter();
+  std::unique_lock<std::mutex> lock(waiter.mutex);
+  if (waiter.started && !waiter.handed_back) {
+    waiter.handed_back = true;
+    // One of its own signals, sent to it alone, wakes it to see that it is done.
+    for (const Interrupt& i : kInterrupts) {
+      if (sigismember(&waiter.signals, i.signal) == 1) {
+        pthread_kill(waiter.thread, i.signal);
+        waiter.ended.wait(lock, [&waiter] { return waiter.done; });
+        break;
+      }
+    }
+  }
+  pthread_sigmask(SIG_UNBLOCK, &waiter.signals, nullptr);
 }
 
 }  // namespace zond::platform

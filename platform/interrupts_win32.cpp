@@ -43,4 +43,6 @@ void EndOnInterrupt(std::function<std::string(const std::string& signal_name)> l
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
+void StopEndingOnInterrupt() { SetConsoleCtrlHandler(OnConsoleEvent, FALSE); }
+
 }  // namespace zond::platform

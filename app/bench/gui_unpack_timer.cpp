@@ -38,9 +38,7 @@ int main(int argc, char** argv) {
   const HANDLE process = program.process();
   const HWND main = WaitForProcessWindow(process, "TpMain", "Halvorn ZOND Unpacker", 60000);
   if (main == nullptr) return Fail("no main window");
-  PostMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, 'f');
-  if (WaitForProcessWindow(process, "#32768", "", 10000) == nullptr) return Fail("no File menu");
-  PostMessageA(main, WM_CHAR, 'o', 1);
+  if (!zond::testing::ChooseMenuItem(process, main, 'f', 'o')) return Fail("no File menu");
   const HWND dialog = WaitForProcessWindow(process, "#32770", "Open ZOND archive", 30000);
   if (dialog == nullptr) return Fail("no open dialog");
   const auto start = std::chrono::steady_clock::now();

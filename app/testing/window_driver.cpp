@@ -56,6 +56,25 @@ HWND WaitForProcessWindow(HANDLE process, const char* class_name, const std::str
   }
 }
 
+HWND WaitForFocus(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  for (int tries = 0; tries < 200; ++tries) {
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus != nullptr) {
+      return info.hwndFocus;
+    }
+    Sleep(25);
+  }
+  return nullptr;
+}
+
+bool ChooseMenuItem(HANDLE process, HWND window, char menu_key, char item_key) {
+  PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, menu_key);
+  if (WaitForProcessWindow(process, "#32768", "", 10000) == nullptr) return false;
+  PostMessageA(window, WM_CHAR, item_key, 1);
+  return true;
+}
+
 RemoteReader::RemoteReader(HANDLE process) : process_(process) {
   remote_ = static_cast<char*>(VirtualAllocEx(process_, nullptr, sizeof(LVITEMW) + kTextSize * sizeof(wchar_t),
                                               MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));

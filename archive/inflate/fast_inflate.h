@@ -28,6 +28,14 @@ using FastWrite = std::function<void(const unsigned char* data, size_t n)>;
 // True when the stream read through `read` inflated, through `write`, to exactly `size` bytes
 // (size > 0) with its trailer checked. False: declined (also when the inflater's memory
 // cannot be had); `write` may have taken bytes that the caller must drop.
+// The two header bytes as zlib's inflate takes them without a dictionary: deflate, a window
+// of at most 32 KiB, the check bits right, no preset dictionary. The fast inflater is not
+// asked to judge any other header (TryFastInflate, and the fast inflate cursor).
+inline bool PlainZlibHeader(const unsigned char* h) {
+  return (h[0] & 0x0F) == 8 && (h[0] >> 4) <= 7 && ((h[0] << 8) | h[1]) % 31 == 0 &&
+         (h[1] & 0x20) == 0;
+}
+
 #ifdef ZOND_HAVE_FAST_INFLATER
 bool TryFastInflate(uint32_t size, const FastRead& read, const FastWrite& write);
 #else

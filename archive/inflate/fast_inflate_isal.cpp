@@ -28,14 +28,6 @@ Workspace* ThreadWorkspace() {
   return workspace.get();
 }
 
-// The two header bytes as zlib's inflate takes them without a dictionary: deflate, a window
-// of at most 32 KiB, the check bits right, no preset dictionary. The fast inflater is not
-// asked to judge any other header.
-bool PlainZlibHeader(const unsigned char* h) {
-  return (h[0] & 0x0F) == 8 && (h[0] >> 4) <= 7 && ((h[0] << 8) | h[1]) % 31 == 0 &&
-         (h[1] & 0x20) == 0;
-}
-
 }  // namespace
 
 bool TryFastInflate(uint32_t size, const FastRead& read, const FastWrite& write) {

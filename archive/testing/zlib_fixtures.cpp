@@ -84,6 +84,24 @@ std::string GzipCompress(const std::string& data) { return Deflate(data, 31, nul
 
 std::string RawDeflate(const std::string& data) { return Deflate(data, -15, nullptr); }
 
+std::string ZlibInflatablePrefix(const std::string& packed) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) AbortTest("inflateInit");
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = static_cast<uInt>(packed.size());
+  std::string out;
+  std::string piece(1 << 16, '\0');
+  int result = Z_OK;
+  while (result == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(piece.data());
+    z.avail_out = static_cast<uInt>(piece.size());
+    result = inflate(&z, Z_NO_FLUSH);
+    out.append(piece.data(), piece.size() - z.avail_out);
+  }
+  inflateEnd(&z);
+  return out;
+}
+
 std::string CompressibleBytes(size_t n, uint32_t seed) {
   static const char* const kWords[] = {"halvorn ", "zond ", "archive ", "entry ", "music/",
                                        "theme.ogg\n", "texture ", "0123456789 "};

@@ -19,6 +19,8 @@ std::string GzipCompress(const std::string& data);
 std::string ZlibCompressZeros(uint64_t n);
 // Raw deflate data, without the zlib header and trailer.
 std::string RawDeflate(const std::string& data);
+// What zlib alone makes of a stream: its bytes up to its end or up to where it fails.
+std::string ZlibInflatablePrefix(const std::string& packed);
 
 // Reproducible contents: text-like bytes that compress well, and bytes that do not compress.
 std::string CompressibleBytes(size_t n, uint32_t seed = 1);

@@ -33,7 +33,7 @@ check() {  # check "WORDS (the last one is being completed)" "EXPECTED REPLIES"
   fi
 }
 
-check 'zond ' 'list unpack hash pack verify names help'
+check 'zond ' 'list unpack hash pack verify mount diff names help'
 check 'zond -' '-h --help -V --version'
 check 'zond li' 'list'
 check 'zond list ' 'a.zond B.ZOND sub'
@@ -48,6 +48,9 @@ check 'zond pack ' 'sub'
 check 'zond pack sub -o ' 'a.zond B.ZOND sub'
 check 'zond pack sub --names-out n' 'notes.txt'
 check 'zond verify ' 'a.zond B.ZOND sub'
+check 'zond mount ' 'a.zond B.ZOND sub'
+check 'zond mount a.zond ' 'a.zond B.ZOND sub'
+check 'zond diff a.zond ' 'a.zond B.ZOND sub'
 check 'zond hash ' ''
 check 'zond frob ' ''
 check 'zond names ' 'check merge harvest'

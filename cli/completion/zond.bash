@@ -47,12 +47,14 @@ _zond() {
     hash) opts='-h --help' ;;
     pack) opts='-o --output --big-endian --level --names-out --dry-run --skip-unsafe -q --quiet -h --help' ;;
     verify) opts='--names -j --jobs -q --quiet -h --help' ;;
+    mount) opts='--names --guess-ext --name-encoding -f --foreground -o -h --help' ;;
+    diff) opts='--names --name-encoding --json --content -a --all -h --help' ;;
     names) opts='-h --help' ;;
     'names check') opts='--unused --hits -h --help' ;;
     'names merge') opts='-o --output --only-hits --crlf -h --help' ;;
     'names harvest') opts='--names -o --output -j --jobs --max-other -h --help' ;;
     '')
-      if [[ $cur == -* ]]; then opts='-h --help -V --version'; else opts='list unpack hash pack verify names help'; fi
+      if [[ $cur == -* ]]; then opts='-h --help -V --version'; else opts='list unpack hash pack verify mount diff names help'; fi
       COMPREPLY=($(compgen -W "$opts" -- "$cur"))
       return ;;
     *) return ;;
