@@ -103,11 +103,17 @@ void InflateAll(const ByteSource& archive, StreamTable& table, uint64_t entries_
     if (options.progress)
       options.progress({entries_done.load(), entries_total, std::min(read.load(), bytes_total), bytes_total});
   };
+  // The largest streams first, so that no long one starts last and runs on alone.
+  std::vector<size_t> order(streams.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return streams[a].zsize > streams[b].zsize; });
   platform::ParallelFor(
-      streams.size(), workers,
+      order.size(), workers,
       [&](unsigned, size_t k) {
-        Inflate(counted, streams[k]);
-        entries_done += streams[k].entries;
+        Stream& stream = streams[order[k]];
+        Inflate(counted, stream);
+        entries_done += stream.entries;
       },
       report, std::chrono::milliseconds(100));
 }
