@@ -7,6 +7,7 @@
 // Arguments: the rule of archive_arguments.h, as `zond list` has it.
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <thread>
 
 #include "archive/output/direct_output.h"
@@ -134,17 +135,18 @@ class UnpackCommand {
     return choice_.Takes(table.records[index].hash, name);
   }
 
-  // Kept files (--skip-existing) are decided before the run starts, so no worker spends
-  // anything on them; an unsafe name is left to the run, which reports it.
-  bool KeptAt(const DirectOutput& paths, uint32_t index, const RecordTable& table,
-              const std::string& name) const {
-    if (options_.existing() != ExistingFiles::kKept) return false;
+  // The path of the file kept for an entry (--skip-existing), or none. Decided before the run
+  // starts, so no worker spends anything on it; an unsafe name is left to the run, which
+  // reports it.
+  std::optional<std::string> KeptAt(const DirectOutput& paths, uint32_t index, const RecordTable& table,
+                                    const std::string& name) const {
+    if (options_.existing() != ExistingFiles::kKept) return std::nullopt;
     try {
-      const EntryTarget target = TargetOf(index, table.records[index], name);
-      return KeepsWhatIsAt(ExistingFiles::kKept, paths.PathOf(target));
+      const std::string path = paths.PathOf(TargetOf(index, table.records[index], name));
+      if (KeepsWhatIsAt(ExistingFiles::kKept, path)) return path;
     } catch (const Failure&) {
-      return false;
     }
+    return std::nullopt;
   }
 
   void UnpackArchive(const std::string& path, const OpenedArchive& archive, const NameBase& names,
@@ -207,16 +209,19 @@ class UnpackCommand {
     };
     run.workers = options_.jobs;
     run.keep_going = options_.keep_going;
-    uint32_t kept = 0;
+    uint32_t kept = 0;                          // entries skipped
+    std::unordered_set<std::string> kept_files;  // the files kept for them
     uint32_t named = 0;  // of the entries to write: all of them are written on success
     const DirectOutput paths(root);  // asked only for paths here
     run.select = [&](uint32_t index, const std::string& name) {
       if (!Chosen(archive.table, index, name)) return false;
-      if (!KeptAt(paths, index, archive.table, name)) {
+      const std::optional<std::string> kept_at = KeptAt(paths, index, archive.table, name);
+      if (!kept_at) {
         if (naming.Named(archive.table.records[index].hash)) ++named;
         return true;
       }
       ++kept;
+      kept_files.insert(SameFileKey(*kept_at));
       return false;
     };
     std::optional<ProgressBar> bar;
@@ -228,15 +233,18 @@ class UnpackCommand {
         ParallelUnpack(archive.source, archive.table,
                        [&](uint32_t hash) { return name_text_(naming(hash)); }, run);
     if (bar) bar->Finish();
-    if (!Reported(path, archive, result)) {
+    if (!Reported(path, archive, result, kept)) {
       made.RemoveEmpty();  // the folders of entries never written
       return;
     }
     console_.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("
                  << Counted(result.bytes, "byte", "bytes") << ", " << named << " named) into "
                  << root;
-    if (options_.skip_existing)
-      console_.out << "; " << Counted(kept, "existing file", "existing files") << " kept";
+    // Files, and the entries skipped for them when several share one.
+    if (options_.skip_existing) {
+      console_.out << "; " << Counted(kept_files.size(), "existing file", "existing files") << " kept";
+      if (kept > kept_files.size()) console_.out << " (" << Counted(kept, "entry", "entries") << " skipped)";
+    }
     console_.out << '\n';
   }
 
@@ -265,9 +273,10 @@ class UnpackCommand {
 
   // Reports the run's failures; true when there were none. A failure without an entry name
   // is the record table's short end, which stands for every entry it has no record of, so
-  // that the counts add up to the table's.
-  bool Reported(const std::string& path, const OpenedArchive& archive,
-                const UnpackResult& result) {
+  // that the counts add up to the table's, the `kept` entries skipped for files already there
+  // among them.
+  bool Reported(const std::string& path, const OpenedArchive& archive, const UnpackResult& result,
+                uint32_t kept = 0) {
     for (const EntryFailure& f : result.failures)
       Fail(path, f.name.empty() ? Described(std::make_exception_ptr(archive.ShortTableFailure()))
                                 : f.name + ": " + f.message);
@@ -276,7 +285,8 @@ class UnpackCommand {
     const uint64_t unread = table.short_at ? table.count - *table.short_at - 1 : 0;
     if (options_.keep_going)
       Fail(path, Counted(result.failures.size() + unread, "entry", "entries") + " failed, " +
-                     std::to_string(result.written) + (options_.dry_run ? " would be written" : " written"));
+                     std::to_string(result.written) + (options_.dry_run ? " would be written" : " written") +
+                     (kept > 0 ? ", " + std::to_string(kept) + " skipped for files already there" : ""));
     return false;
   }
 

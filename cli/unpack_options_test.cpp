@@ -79,6 +79,38 @@ TEST(UnpackExistingFiles, OverwriteSkipExistingAndReadOnlyFiles) {
   }
 }
 
+// The counts add up: kept files are counted as files (two entries of one path, one file), and
+// with --keep-going the failure line counts the entries skipped for them too.
+TEST(UnpackExistingFiles, CountsOfKeptFilesAddUp) {
+  TestFolder folder;
+  ArchiveBuilder builder;
+  builder.AddStored(HashName("a.txt"), "first a");
+  builder.AddStored(HashName("a.txt"), "second a");
+  builder.AddStored(HashName("b.txt"), "b");
+  builder.AddCompressed(HashName("bad.bin"), "definitely not zlib", 40);
+  builder.AddStored(HashName("c.txt"), "c");
+  builder.WriteFile(folder / "a.zond");
+  WriteFileBytes(folder / "names.list", "a.txt\nb.txt\nbad.bin\nc.txt\n");
+  folder.Write("out/a.txt", "kept");
+  folder.Write("out/c.txt", "kept too");
+  const std::vector<std::string> base = {"unpack", folder / "a.zond", "--names", folder / "names.list",
+                                         "-o", folder / "out", "--skip-existing"};
+  std::vector<std::string> without_bad = base;
+  without_bad.insert(without_bad.end(), {"--exclude", "bad.bin"});
+  const ZondResult kept = ZondRunner()(without_bad);
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(kept.out, "Unpacked 1 entry (1 byte, 1 named) into " + folder / "out/" +
+                          "; 2 existing files kept (3 entries skipped)\n");
+  std::filesystem::remove(folder / "out/b.txt");  // written by the first run
+  std::vector<std::string> keep_going = base;
+  keep_going.push_back("--keep-going");
+  const ZondResult failed = ZondRunner()(keep_going);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "zond: bad.bin: Data error (incorrect header check)\n"
+                        "zond: 1 entry failed, 1 written, 3 skipped for files already there\n");
+  EXPECT_EQ(ReadFileBytes(folder / "out/a.txt"), "kept");
+}
+
 // A kept file's entry is not read at all: its bad data fails nothing.
 TEST(UnpackExistingFiles, AKeptFileSkipsTheEntrysWork) {
   TestFolder folder;
