@@ -27,6 +27,7 @@ struct PackCommandOptions {
   bool dry_run = false;
   bool skip_unsafe = false;
   bool quiet = false;
+  bool verbose = false;
 };
 
 void WriteNames(const std::vector<std::string>& names, const std::string& path) {
@@ -104,9 +105,16 @@ int Pack(const PackCommandOptions& options, const ZondConsole& console) {
   if (options.dry_run) return DryRun(options, console);
   const std::optional<CheckedPlan> checked = PlanChecked(options, console);
   if (!checked) return kExitFailure;
+  // -v lists the files as they are packed, in place of the progress bar.
   std::optional<ProgressBar> bar;
   PackProgressReport progress;
-  if (console.err_is_terminal && !options.quiet) {
+  if (options.verbose) {
+    progress = [&console](const PackProgress& p) {
+      std::string lines;
+      for (const std::string& name : p.packed) lines += name + '\n';
+      console.out << lines;
+    };
+  } else if (console.err_is_terminal && !options.quiet) {
     bar.emplace(console.err, "files", console.err_columns);
     progress = [&bar](const PackProgress& p) {
       bar->Update(ProgressFigures{p.files_done, p.files_total, p.bytes_done, p.bytes_total});
@@ -137,7 +145,7 @@ CommandRunner SetupPackCommand(CLI::App& command) {
       ->check(CLI::Range(0, 9));
   command.add_option("--names-out", options->names_out,
                      "Also write the packed names, one per line (a name base for them)");
-  command.add_flag("--dry-run", options->dry_run,
+  command.add_flag("-n,--dry-run", options->dry_run,
                    "Write nothing; print hash, size and name of each file in table order and "
                    "whether the archive would be new or replaced, with the checks made before "
                    "compressing");
@@ -145,7 +153,10 @@ CommandRunner SetupPackCommand(CLI::App& command) {
                    "Leave out (and list) the files whose names unpack would not give back "
                    "exactly on Linux and Windows ('\\', ':', '?', control bytes, device names, a "
                    "trailing dot, ...) instead of failing");
-  command.add_flag("-q,--quiet", options->quiet, "No progress bar");
+  CLI::Option* quiet = command.add_flag("-q,--quiet", options->quiet, "No progress bar");
+  command.add_flag("-v,--verbose", options->verbose,
+                   "List each file on standard output as it is packed (in place of the progress bar)")
+      ->excludes(quiet);
   return [options](const ZondConsole& console) { return Pack(*options, console); };
 }
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
@@ -205,6 +207,34 @@ TEST(PackCommand, DryRunChecksTheArchivesFolderAsThePackDoes) {
     }
   }
   EXPECT_EQ(work.ListFiles(), "file\n");
+}
+
+// -v lists each file as it is packed (in the order they are done), then the summary; -n is
+// --dry-run.
+TEST(PackCommand, VerboseListsEachFilePackedAndDryRunHasAShortForm) {
+  TestFolder tree, work;
+  PutSampleTree(tree);
+  const ZondResult r = ZondRunner()({"pack", tree.path(), "-o", work / "s.zond", "-v"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::multiset<std::string> listed;
+  std::string line, last;
+  std::istringstream lines(r.out);
+  while (std::getline(lines, line)) {
+    if (!last.empty()) listed.insert(last);
+    last = line;
+  }
+  const std::multiset<std::string> expected = {"readme.txt", "music/theme.ogg", "music/empty.dat",
+                                               "deep/a/b/c.bin", "__Unknown/00C0FFEE"};
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(last.rfind("Packed 5 entries", 0), 0u) << last;
+  const std::vector<std::string> dry = {"pack", tree.path(), "-o", work / "d.zond"};
+  auto with = [&dry](const char* flag) {
+    std::vector<std::string> args = dry;
+    args.push_back(flag);
+    return ZondRunner()(args).out;
+  };
+  EXPECT_EQ(with("-n"), with("--dry-run"));
+  EXPECT_NE(with("-n").find("Would pack 5 entries"), std::string::npos);
 }
 
 TEST(PackCommand, ProgressBarOnlyOnATerminalAndWithoutQuiet) {

@@ -20,6 +20,7 @@
 #include "cli/entry_choice.h"
 #include "cli/entry_naming.h"
 #include "cli/existing_files.h"
+#include "cli/listed_output.h"
 #include "cli/made_folders.h"
 #include "cli/name_base_option.h"
 #include "cli/opened_archive.h"
@@ -40,6 +41,7 @@ struct UnpackOptions {
   std::vector<std::string> excludes;
   bool keep_going = false;
   bool quiet = false;
+  bool verbose = false;
   bool overwrite = false;
   bool skip_existing = false;
   bool dry_run = false;
@@ -204,8 +206,11 @@ class UnpackCommand {
     const platform::ReadOnlyFiles read_only = ReadOnlyFilesFor(options_.existing());
     // No entry may replace the archive being read, whatever its name there.
     const std::optional<platform::FileIdentity> archive_file = platform::IdentityOf(path);
-    run.make_output = [&root, read_only, &archive_file] {
-      return std::make_unique<DirectOutput>(root, read_only, archive_file);
+    ListedFiles listed;
+    run.make_output = [&]() -> std::unique_ptr<EntryOutput> {
+      auto output = std::make_unique<DirectOutput>(root, read_only, archive_file);
+      if (options_.verbose) return std::make_unique<ListedOutput>(std::move(output), listed);
+      return output;
     };
     run.workers = options_.jobs;
     run.keep_going = options_.keep_going;
@@ -224,8 +229,11 @@ class UnpackCommand {
       kept_files.insert(SameFileKey(*kept_at));
       return false;
     };
+    // -v lists the files as they are kept, in place of the progress bar.
     std::optional<ProgressBar> bar;
-    if (console_.err_is_terminal && !options_.quiet) {
+    if (options_.verbose) {
+      run.progress = [&](const UnpackProgress&) { PrintListed(listed); };
+    } else if (console_.err_is_terminal && !options_.quiet) {
       bar.emplace(console_.err, "entries", console_.err_columns);
       run.progress = [&bar](const UnpackProgress& p) { bar->Update(p); };
     }
@@ -233,7 +241,8 @@ class UnpackCommand {
         ParallelUnpack(archive.source, archive.table,
                        [&](uint32_t hash) { return name_text_(naming(hash)); }, run);
     if (bar) bar->Finish();
-    if (!Reported(path, archive, result, kept)) {
+    PrintListed(listed);
+    if (!Reported(path, archive, result, kept, root)) {
       made.RemoveEmpty();  // the folders of entries never written
       return;
     }
@@ -248,11 +257,17 @@ class UnpackCommand {
     console_.out << '\n';
   }
 
+  void PrintListed(ListedFiles& listed) {
+    std::string lines;
+    for (const std::string& file : listed.Take()) lines += file + '\n';
+    console_.out << lines;
+  }
+
   void DryRun(const std::string& path, const OpenedArchive& archive,
               const std::vector<UnpackJob>& jobs, const std::string& root) {
     const DryRunResult dry = DryRunUnpack(archive, jobs, root, options_.existing(),
                                           options_.keep_going, console_.out);
-    if (!Reported(path, archive, dry.run)) return;
+    if (!Reported(path, archive, dry.run, 0, root)) return;
     console_.out << "Would unpack " << Counted(dry.run.written, "entry", "entries") << " ("
                  << Counted(dry.run.bytes, "byte", "bytes") << ") into " << root << ": "
                  << dry.fresh << " new, " << dry.replaced << " replace, " << dry.kept << " skip\n";
@@ -260,8 +275,16 @@ class UnpackCommand {
 
   void ToStandardOutput(const std::string& path, const OpenedArchive& archive,
                         const std::vector<UnpackJob>& jobs) {
+    // A long run to a pipe shows how far it has come, on the terminal behind standard error.
+    std::optional<ProgressBar> bar;
+    std::function<void(const UnpackProgress&)> progress;
+    if (console_.err_is_terminal && !options_.quiet) {
+      bar.emplace(console_.err, "entries", console_.err_columns);
+      progress = [&bar](const UnpackProgress& p) { bar->Update(p); };
+    }
     const std::optional<UnpackResult> result =
-        UnpackToStream(archive, jobs, options_.keep_going, console_.out);
+        UnpackToStream(archive, jobs, options_.keep_going, console_.out, progress);
+    if (bar) bar->Finish();
     // The failed stream is reported once, by the check of standard output at the end.
     if (!result) {
       output_lost_ = true;
@@ -271,15 +294,28 @@ class UnpackCommand {
     Reported(path, archive, *result);
   }
 
+  // " (it is read-only; --overwrite replaces it)" after the refusal to replace a read-only file
+  // in `root`, which only an explicit --overwrite lifts; "" for any other failure.
+  std::string OverwriteHint(const std::string& root, const RecordTable& table, const EntryFailure& f) const {
+    if (root.empty() || f.name.empty() || options_.existing() != ExistingFiles::kReplaced) return {};
+    try {
+      const std::string file = DirectOutput(root).PathOf(TargetOf(f.index, table.records[f.index], f.name));
+      if (platform::KindOfPath(file) == platform::PathKind::kReadOnlyFile)
+        return " (it is read-only; --overwrite replaces it)";
+    } catch (const Failure&) {
+    }
+    return {};
+  }
+
   // Reports the run's failures; true when there were none. A failure without an entry name
   // is the record table's short end, which stands for every entry it has no record of, so
   // that the counts add up to the table's, the `kept` entries skipped for files already there
   // among them.
   bool Reported(const std::string& path, const OpenedArchive& archive, const UnpackResult& result,
-                uint32_t kept = 0) {
+                uint32_t kept = 0, const std::string& root = {}) {
     for (const EntryFailure& f : result.failures)
       Fail(path, f.name.empty() ? Described(std::make_exception_ptr(archive.ShortTableFailure()))
-                                : f.name + ": " + f.message);
+                                : f.name + ": " + f.message + OverwriteHint(root, archive.table, f));
     if (result.failures.empty()) return true;
     const RecordTable& table = archive.table;
     const uint64_t unread = table.short_at ? table.count - *table.short_at - 1 : 0;
@@ -330,7 +366,11 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
       ->allow_extra_args(false);
   command.add_flag("--keep-going", options->keep_going,
                    "Go on after a failing entry and report every failure");
-  command.add_flag("-q,--quiet", options->quiet, "No progress bar");
+  CLI::Option* quiet = command.add_flag("-q,--quiet", options->quiet, "No progress bar");
+  CLI::Option* verbose =
+      command.add_flag("-v,--verbose", options->verbose,
+                       "List each file on standard output as it is written (in place of the progress bar)")
+          ->excludes(quiet);
   command.add_flag("--guess-ext", options->guess_ext,
                    "Unknown entries whose content has a known signature get its extension "
                    "(__Unknown/HEX8.dds); selectors, --include and --exclude see that name");
@@ -342,7 +382,7 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
                                        "Keep every file already there and skip its entry")
                           ->excludes(overwrite);
   CLI::Option* dry_run = command.add_flag(
-      "--dry-run", options->dry_run,
+      "-n,--dry-run", options->dry_run,
       "Write nothing; print new|replace|skip, size and path of each entry, checking names, "
       "data ranges and what is in the way");
   command.add_flag("-O,--to-stdout", options->to_stdout,
@@ -351,7 +391,8 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
       ->excludes(output)
       ->excludes(overwrite)
       ->excludes(skip)
-      ->excludes(dry_run);
+      ->excludes(dry_run)
+      ->excludes(verbose);
   command.footer(
       "The first argument is the archive; each further argument ending in .zond (any case) is\n"
       "another archive, and every other one selects entries in each archive: a resolved name\n"

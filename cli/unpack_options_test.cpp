@@ -74,7 +74,9 @@ TEST(UnpackExistingFiles, OverwriteSkipExistingAndReadOnlyFiles) {
           << label;
       EXPECT_EQ(r.err, "") << label;
     } else {
-      EXPECT_EQ(r.err, "zond: a.txt: " + CannotCreate(out / "a.txt", AccessDenied()) + "\n") << label;
+      EXPECT_EQ(r.err, "zond: a.txt: " + CannotCreate(out / "a.txt", AccessDenied()) +
+                           " (it is read-only; --overwrite replaces it)\n")
+          << label;
     }
   }
 }
@@ -134,6 +136,58 @@ TEST(UnpackExistingFiles, AKeptFileSkipsTheEntrysWork) {
   EXPECT_EQ(ReadFileBytes(folder / "out/bad.bin"), "kept");
 }
 
+// The lines of an output, the last one (the summary) apart.
+std::pair<std::set<std::string>, std::string> ListedAndSummary(const std::string& out) {
+  std::set<std::string> listed;
+  std::string line, last;
+  std::istringstream lines(out);
+  while (std::getline(lines, line)) {
+    if (!last.empty()) listed.insert(last);
+    last = line;
+  }
+  return {listed, last};
+}
+
+// -v lists each file once it is kept, on any number of workers; a file that the run takes back
+// (after a failure without --keep-going) is not listed. -n is --dry-run.
+TEST(UnpackOptions, VerboseListsEachFileKeptAndDryRunHasAShortForm) {
+  TestFolder folder;
+  ArchiveBuilder builder;
+  builder.AddStored(HashName("a.txt"), "a").AddStored(HashName("dir/b.txt"), "b");
+  builder.AddCompressed(HashName("bad.bin"), "definitely not zlib", 40);
+  builder.AddStored(HashName("c.txt"), "c");
+  builder.WriteFile(folder / "a.zond");
+  WriteFileBytes(folder / "names.list", "a.txt\ndir/b.txt\nbad.bin\nc.txt\n");
+  const std::string sep(1, platform::PathSeparator());
+  const std::string out = folder / "out";
+  const auto run = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {"unpack", folder / "a.zond", "--names", folder / "names.list", "-o", out};
+    args.insert(args.end(), more.begin(), more.end());
+    return ZondRunner()(args);
+  };
+  for (const char* jobs : {"1", "8"}) {
+    const ZondResult all = run({"-v", "-j", jobs, "--exclude", "bad.bin"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    const auto [listed, summary] = ListedAndSummary(all.out);
+    const std::set<std::string> expected = {out + sep + "a.txt", out + sep + "dir" + sep + "b.txt",
+                                            out + sep + "c.txt"};
+    EXPECT_EQ(listed, expected) << jobs;
+    EXPECT_EQ(summary.rfind("Unpacked 3 entries", 0), 0u) << summary;
+    fs::remove_all(out);
+  }
+  const ZondResult failed = run({"-v", "-j", "8"});
+  EXPECT_EQ(failed.status, 1);
+  const std::set<std::string> kept = {out + sep + "a.txt", out + sep + "dir" + sep + "b.txt"};
+  const auto [listed, last] = ListedAndSummary(failed.out);  // no summary: its last line is a file
+  std::set<std::string> all = listed;
+  all.insert(last);
+  EXPECT_EQ(all, kept) << failed.out;
+  EXPECT_EQ(run({"-n"}).out, run({"--dry-run"}).out);
+  EXPECT_NE(run({"-n"}).out.find("Would unpack"), std::string::npos);
+  EXPECT_EQ(run({"-v", "-q"}).status, 2);
+  EXPECT_EQ(run({"-v", "-O"}).status, 2);
+}
+
 TEST(UnpackOptions, OptionsThatExcludeEachOther) {
   const NamedArchive archive({"a.txt"});
   const struct {
@@ -164,7 +218,8 @@ std::string At(std::string text, const std::string& folder) {
 TEST(UnpackDryRun, PrintsWhatWouldBeWrittenAndWritesNothing) {
   const NamedArchive archive({"new.txt", "old.txt", "locked.txt", "dup.txt", "dup.txt"});
   const std::string locked_fails =
-      "zond: locked.txt: Cannot create file \"@locked.txt\". " + AccessDenied() + "\n";
+      "zond: locked.txt: Cannot create file \"@locked.txt\". " + AccessDenied() +
+      " (it is read-only; --overwrite replaces it)\n";  // as the run says it
   const struct {
     std::vector<std::string> args;
     int status;
@@ -270,6 +325,22 @@ TEST(UnpackToStandardOutput, TheChosenEntriesBytesInTableOrder) {
     EXPECT_EQ(r.err, "") << c.args.back();
     EXPECT_EQ(archive.folder.ListFiles(), "a.zond\nnames.list\n") << "nothing on disk";
   }
+}
+
+// A long -O run to a pipe shows a progress bar on the terminal behind standard error, unless
+// -q; standard output carries the bytes alone.
+TEST(UnpackToStandardOutput, AProgressBarOnTheTerminalOfStandardError) {
+  const NamedArchive archive({"a.txt", "b.txt", "c.txt"});
+  ZondRunner zond;
+  zond.err_is_terminal = true;
+  const std::vector<std::string> base = {"unpack", archive.path, "--names", archive.folder / "names.list", "-O"};
+  const ZondResult bar = zond(base);
+  EXPECT_EQ(bar.status, 0) << bar.err;
+  EXPECT_EQ(bar.out, "0:a.txt1:b.txt2:c.txt");
+  EXPECT_NE(bar.err.find("\r[########################] 100%  3/3 entries"), std::string::npos) << bar.err;
+  std::vector<std::string> quiet = base;
+  quiet.push_back("-q");
+  EXPECT_EQ(zond(quiet).err, "");
 }
 
 TEST(UnpackToStandardOutput, RefusedOnATerminalAndFailuresAsUsual) {

@@ -211,7 +211,13 @@ class ParallelPacker {
   // On the calling thread, about every 100 ms while the workers run, and once at the end.
   void ReportProgressUntilDone(unsigned running, const PackProgressReport& progress) {
     const auto report = [&] {
-      progress({files_done_.load(), inputs_.size(), std::min(bytes_read_.load(), bytes_total_), bytes_total_});
+      std::vector<std::string> packed;
+      {
+        std::lock_guard<std::mutex> lock(packed_mutex_);
+        packed.swap(packed_);
+      }
+      progress({files_done_.load(), inputs_.size(), std::min(bytes_read_.load(), bytes_total_),
+                bytes_total_, std::move(packed)});
     };
     std::unique_lock<std::mutex> lock(mutex_);
     while (!done_.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished_ >= running; })) {
@@ -241,6 +247,10 @@ class ParallelPacker {
       e.spool_offset = spools_[w]->size();
       e.record.hash = inputs_[i].input.hash;
       packer.Pack(inputs_[i].input, *spools_[w], e.record);
+      {
+        std::lock_guard<std::mutex> lock(packed_mutex_);
+        packed_.push_back(inputs_[i].input.name);
+      }
       ++files_done_;
       return true;
     } catch (...) {
@@ -265,6 +275,8 @@ class ParallelPacker {
   std::atomic<uint64_t> files_done_{0};
   std::atomic<uint64_t> bytes_read_{0};
   uint64_t bytes_total_ = 0;
+  std::mutex packed_mutex_;
+  std::vector<std::string> packed_;  // names packed since the last report
   std::mutex mutex_;
   std::condition_variable done_;
   unsigned finished_ = 0;

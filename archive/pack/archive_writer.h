@@ -40,7 +40,8 @@ struct PackProgress {
   uint64_t files_done = 0;
   uint64_t files_total = 0;
   uint64_t bytes_done = 0;
-  uint64_t bytes_total = 0;  // the files' sizes as the walk found them
+  uint64_t bytes_total = 0;  // the files' sizes as the plan found them
+  std::vector<std::string> packed;  // the names of the files packed since the last report
 };
 
 struct PackOptions {
