@@ -89,7 +89,7 @@ class ListRun {
     const std::exception_ptr caught = std::make_exception_ptr(failure);
     if (!failure.path().empty()) return Fail(DetailedFailureText(caught));
     const std::string text = FailureTextWithReason(caught);
-    Fail(Several() ? path + ": " + text : text);
+    Fail(Several() && !NamesItsFile(text) ? path + ": " + text : text);
   }
 
   void Fail(const std::string& message) {
@@ -203,7 +203,9 @@ CommandRunner SetupListCommand(CLI::App& command) {
       "(also taken literally), a GLOB ('*', '?', '[abc]' within a folder, '**' across) or #HEX8\n"
       "(a hash). An entry whose name ends in .zond is selected as 'x.zon[d]' or by its hash.\n"
       "A selector that matches no entry is an error (exit status 1). Several archives: each line\n"
-      "starts with ARCHIVE<TAB>; -l gives each archive a heading.\n\n" +
+      "starts with ARCHIVE<TAB>; -l gives each archive a heading. In the lines (and -l) a name's\n"
+      "TAB, LF and CR are written as \\t, \\n and \\r, so that each entry stays one line of four\n"
+      "fields; --json gives every name exactly.\n\n" +
       command.get_footer());
   return [options](const ZondConsole& console) {
     const ArchiveArguments targets = SplitArchiveArguments(options->arguments);

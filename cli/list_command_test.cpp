@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "cli/human_size.h"
+#include "cli/list_formats.h"
 #include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
@@ -86,6 +89,34 @@ TEST(ListCommand, SummaryOfWhatWasListed) {
   const ZondResult r = ZondRunner()({"list", folder / "shared.zond", "--summary"});
   EXPECT_EQ(last_line(r.out), "3 entries, 0 named, 3 unknown (0.0% named), " + std::to_string(3 * zsize) +
                                   " bytes packed, 12288 bytes unpacked; 3 entries share packed data with another\n");
+}
+
+// A name that holds TAB or a line break stays one field of one line (as JSON escapes it);
+// a backslash, Windows' separator, stays as it is; JSON gives the names exactly.
+TEST(ListCommand, NamesStayOneFieldOfOneLine) {
+  TestFolder folder;
+  const std::vector<std::string> names = {"tab\there.txt", "Data\\sky.dds"};
+  ArchiveBuilder builder;
+  std::string list;
+  for (const std::string& name : names) {
+    builder.AddStored(HashName(name), "x");
+    list += name + "\n";
+  }
+  builder.WriteFile(folder / "a.zond");
+  zond::testing::WriteFileBytes(folder / "names.list", list);
+  const ZondResult r = ZondRunner()({"list", folder / "a.zond", "--names", folder / "names.list"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("tab\\there.txt\t"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Data\\sky.dds\t"), std::string::npos) << r.out;
+  for (const std::string& line : {std::string("tab\\there.txt"), std::string("Data\\sky.dds")}) {
+    const size_t at = r.out.find(line + "\t");
+    const std::string row = r.out.substr(at, r.out.find('\n', at) - at);
+    EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 3) << row;
+  }
+  // A name base splits its lines at CR and LF, so only TAB meets a list of them; the others alike.
+  EXPECT_EQ(OneFieldName("a\tb\nc\rd\\e"), "a\\tb\\nc\\rd\\e");
+  const ZondResult json = ZondRunner()({"list", folder / "a.zond", "--names", folder / "names.list", "--json"});
+  EXPECT_EQ(nlohmann::json::parse(json.out)["entries"][0]["name"], "tab\there.txt");
 }
 
 TEST(ListCommand, JsonObject) {
@@ -272,11 +303,12 @@ TEST(ListCommand, SelectorsAndSeveralArchives) {
       {{b_path, "readme.txt"}, 0, a_path + "\t" + f.Line(2, "readme.txt") + b_path + "\t" + b_readme, ""},
       {{b_path, "music/theme.ogg"}, 0, a_path + "\t" + f.Line(0, "music/theme.ogg"), ""},  // in one of them
       {{b_path, "x*"}, 1, "", "zond: x*: Not found in any archive\n"},
+      // The message names the file: once (not again as the archive in front).
       {{missing, "readme.txt"}, 1, a_path + "\t" + f.Line(2, "readme.txt"),
-       "zond: " + missing + ": Cannot open file \"" + platform::AbsolutePath(missing) + "\". " +
+       "zond: Cannot open file \"" + platform::AbsolutePath(missing) + "\". " +
            platform::SystemErrorText(ENOENT) + "\n"},
       {{missing, "nothing"}, 1, "",  // no "not found": the missing archive may have held it
-       "zond: " + missing + ": Cannot open file \"" + platform::AbsolutePath(missing) + "\". " +
+       "zond: Cannot open file \"" + platform::AbsolutePath(missing) + "\". " +
            platform::SystemErrorText(ENOENT) + "\n"},
   };
   for (const auto& c : cases) {

@@ -120,9 +120,11 @@ class UnpackCommand {
     return Several() ? FailureTextWithReason(failure) : DetailedFailureText(failure);
   }
 
-  // "zond: [ARCHIVE: ]MESSAGE"; the archive is named when there are several.
+  // "zond: [ARCHIVE: ]MESSAGE"; the archive is named when there are several (and the message
+  // does not name it already).
   void Fail(const std::string& archive, const std::string& message) {
-    ReportError(console_, Several() && !archive.empty() ? archive + ": " + message : message);
+    const bool named = !Several() || archive.empty() || NamesItsFile(message);
+    ReportError(console_, named ? message : archive + ": " + message);
     failed_ = true;
   }
 
@@ -184,6 +186,11 @@ class UnpackCommand {
       return;
     }
     const size_t count = archive.table.records.size();
+    // A file of other bytes can pass the header rule as a table of no entries (a tar file).
+    const uint64_t after_header = archive.source.Size() > kHeaderSize ? archive.source.Size() - kHeaderSize : 0;
+    if (count == 0 && after_header > 0)
+      ReportError(console_, "warning: " + path + " holds no entries, yet " + Counted(after_header, "byte", "bytes") +
+                                " follow its header: it may be no ZOND archive");
     if (Several()) console_.out << path << ": ";
     console_.out << "Nothing unpacked: "
                  << (count == 0 ? "the archive has no entries"

@@ -262,6 +262,24 @@ TEST(UnpackCommand, NothingToUnpackSaysSoAndMakesNoFolder) {
   }
 }
 
+// A file that passes the header rule as a table of no entries but holds more (a tar file) is
+// most likely no archive: a warning says so; an empty archive gets none.
+TEST(UnpackCommand, AFileOfNoEntriesButMoreBytesWarns) {
+  TestFolder folder;
+  zond::testing::WriteFileBytes(folder / "doc.tar", ArchiveBuilder().Bytes() + std::string(10220, 'x'));
+  zond::testing::WriteFileBytes(folder / "empty.zond", ArchiveBuilder().Bytes());
+  ZondRunner zond;
+  zond.default_names_path = folder / "none.list";
+  zond::testing::WriteFileBytes(zond.default_names_path, "");
+  const ZondResult tar = zond({"unpack", folder / "doc.tar", "-o", folder / "out"});
+  EXPECT_EQ(tar.status, 0);
+  EXPECT_EQ(tar.err, "zond: warning: " + folder / "doc.tar" +
+                         " holds no entries, yet 10220 bytes follow its header: it may be no ZOND archive\n");
+  EXPECT_EQ(tar.out, "Nothing unpacked: the archive has no entries\n");
+  const ZondResult empty = zond({"unpack", folder / "empty.zond", "-o", folder / "out"});
+  EXPECT_EQ(empty.err, "");
+}
+
 TEST(UnpackCommand, ProgressBarOnlyOnATerminalAndWithoutQuiet) {
   const NamedArchive archive({"a", "b"});
   struct BarCase {

@@ -483,8 +483,7 @@ TEST(UnpackManyArchives, EachIntoItsOwnFolder) {
       {{two.folder / "missing.zond", second},
        1,
        "Unpacked 2 entries (9 bytes, 2 named) into " + Root(two.folder / "second") + "\n",
-       "zond: " + two.folder / "missing.zond" + ": Cannot open file \"" +
-           platform::AbsolutePath(two.folder / "missing.zond") + "\". " +
+       "zond: Cannot open file \"" + platform::AbsolutePath(two.folder / "missing.zond") + "\". " +
            platform::SystemErrorText(platform::PathSeparator() == '\\' ? 2 : ENOENT) + "\n",
        "second/x.txt\nsecond/y.txt\n"},
       {{first, first},
