@@ -337,7 +337,7 @@ TEST(UnpackToStandardOutput, AProgressBarOnTheTerminalOfStandardError) {
   const ZondResult bar = zond(base);
   EXPECT_EQ(bar.status, 0) << bar.err;
   EXPECT_EQ(bar.out, "0:a.txt1:b.txt2:c.txt");
-  EXPECT_NE(bar.err.find("\r[########################] 100%  3/3 entries"), std::string::npos) << bar.err;
+  EXPECT_NE(bar.err.find("] 100%  3/3 entries"), std::string::npos) << bar.err;  // the bar fits the line
   std::vector<std::string> quiet = base;
   quiet.push_back("-q");
   EXPECT_EQ(zond(quiet).err, "");

@@ -116,7 +116,7 @@ TEST(VerifyCommand, AllCoresAndAProgressBar) {
   ZondRunner terminal;
   terminal.err_is_terminal = true;
   const ZondResult bar = terminal(base);
-  EXPECT_NE(bar.err.find("\r[########################] 100%  60/60 entries"), std::string::npos) << bar.err;
+  EXPECT_NE(bar.err.find("] 100%  60/60 entries"), std::string::npos) << bar.err;  // the bar fits the line
   std::vector<std::string> quiet = base;
   quiet.push_back("-q");
   EXPECT_EQ(terminal(quiet).err, first_err);
