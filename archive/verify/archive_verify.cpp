@@ -103,6 +103,10 @@ void InflateAll(const ByteSource& archive, StreamTable& table, uint64_t entries_
     if (options.progress)
       options.progress({entries_done.load(), entries_total, std::min(read.load(), bytes_total), bytes_total});
   };
+  if (workers == 1 && !options.progress) {  // no thread to start (a fuzz target's many inputs)
+    for (Stream& stream : streams) Inflate(archive, stream);
+    return;
+  }
   // The largest streams first, so that no long one starts last and runs on alone.
   std::vector<size_t> order(streams.size());
   std::iota(order.begin(), order.end(), size_t{0});

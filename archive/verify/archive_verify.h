@@ -43,7 +43,7 @@ struct VerifyProgress {
 };
 
 struct VerifyOptions {
-  unsigned workers = 0;  // streams inflated at once; 0: one per core
+  unsigned workers = 1;  // streams inflated at once; 0: one per core
   // Called on the calling thread about every 100 ms while the streams are read, and once when
   // they are. May be empty.
   std::function<void(const VerifyProgress&)> progress;
