@@ -1,5 +1,8 @@
 #include "app/uMain.h"
 
+#include <utility>
+
+#include "app/hash_tester_text.h"
 #include "app/uAbout.h"
 #include "app/ui/application.h"
 #include "app/ui/error_box.h"
@@ -8,6 +11,7 @@
 #include "namebase/hash_name.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/work_pauses.h"
 
 namespace zond {
 
@@ -36,7 +40,10 @@ const std::vector<ui::ListColumn> kReportColumns{
 }  // namespace
 
 TpMain::TpMain(ui::Application& app, std::string name_base_path)
-    : ui::Form(app), name_base_path_(std::move(name_base_path)) {}
+    : ui::Form(app),
+      name_base_path_(std::move(name_base_path)),
+      code_page_name_("cp" + std::to_string(GetACP())),
+      code_page_(code_page_name_) {}
 
 void TpMain::BuildFromLayout() {
   CreateFromLayout(kMainLayout);
@@ -63,10 +70,14 @@ void TpMain::FormCreate() {
 
 void TpMain::LoadNameBase() {
   ui::DisabledWhile no_second_build(ReloadBase1);
-  auto base = std::make_shared<const NameBase>(
-      LoadNameBaseFile(name_base_path_, [this] { app().ProcessMessages(); }));
-  name_base_ = std::move(base);
+  const auto pause = [this] { app().ProcessMessages(); };
+  // Also while the base it replaces goes: its memory is given back in pieces (a base of
+  // millions of lines takes longer than the window may keep a message waiting).
+  const platform::WorkPauses pausing(pause);
+  std::shared_ptr<const NameBase> replaced =
+      std::exchange(name_base_, std::make_shared<const NameBase>(LoadNameBaseFile(name_base_path_, pause)));
   pBar.SetPanelText(kBaseRecordsPanel, kBaseRecordsText + std::to_string(name_base_->RecordCount()));
+  replaced.reset();
   app().ProcessMessages();
 }
 
@@ -77,8 +88,7 @@ std::string TpMain::ResolveEntryName(uint32_t hash) const {
 }
 
 void TpMain::pHashStringChange(ui::EditBox& sender) {
-  const std::string text = sender.Text();
-  pStrHash.SetText(text.empty() ? std::string() : Hex8(HashName(text)));
+  pStrHash.SetText(HashTesterText(sender.Text(), code_page_, code_page_name_));
 }
 
 void TpMain::Open1Click(ui::MenuItem& /*sender*/) {

@@ -1,5 +1,6 @@
-// The main window TpMain: the name hash tester (pHashString, pStrHash), the entry list
-// pReport, the status bar pBar, the menu and the open dialog OD. It loads the name base
+// The main window TpMain: the name hash tester (pHashString, pStrHash; what it shows:
+// app/hash_tester_text.h), the entry list pReport, the status bar pBar, the menu and the open
+// dialog OD. It loads the name base
 // (a failed load keeps the previous base working) and is the view of the unpack run started by
 // File > Open. pMain is set before FormCreate runs; the application object owns the window.
 #pragma once
@@ -16,6 +17,7 @@
 #include "app/ui/status_bar.h"
 #include "archive/unpack/window_unpack.h"
 #include "namebase/name_base.h"
+#include "platform/text.h"
 
 namespace zond {
 
@@ -66,6 +68,9 @@ class TpMain : public ui::Form, public UnpackView {
 
  private:
   std::string name_base_path_;
+  // The system's code page, for the hash tester's second hash.
+  std::string code_page_name_;
+  platform::TextEncoder code_page_;
   RunDisplay display_{*this, pBar, kEntryPanel, pReport};
   std::shared_ptr<const NameBase> name_base_ = std::make_shared<const NameBase>();
 };

@@ -18,6 +18,7 @@
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "namebase/hash_name.h"
+#include "namebase/testing/utf16_bytes.h"
 #include "platform/files.h"
 #include "platform/testing/test_folder.h"
 #include "platform/wide_text.h"
@@ -448,6 +449,29 @@ TEST_F(UnpackInWindowTest, CodePageNamesANameBaseInTheSystemsCodePageAsTheCodePa
   EXPECT_EQ(pMain->pBar.PanelText(1), "");
   EXPECT_EQ(testing::ReadFileBytes(temp / ("data/cp/" + *shown)), "ogg");
   EXPECT_EQ(temp.ListFiles(), "Projects/FileNames.list\ndata/cp.zond\ndata/cp/" + *shown + "\n");
+}
+
+// A name base saved as "Unicode" or "Unicode big endian" (UTF-16 with its mark): its names
+// are their UTF-8 text, found by the hash of their UTF-8 bytes and shown whole on every system.
+TEST_F(UnpackInWindowTest, CodePageNamesAUtf16NameBaseByItsUtf8Text) {
+  CheckedCodePage();
+  ArchiveBuilder builder;
+  builder.AddStored(HashName(kThemeUtf8), "ogg").AddStored(HashName("plain.txt"), "plain");
+  builder.WriteFile(temp / "data/u16.zond");
+  for (const bool big_endian : {false, true}) {
+    testing::WriteFileBytes(
+        name_base_path,
+        testing::Utf16Bytes(u"\u043C\u0443\u0437\u044B\u043A\u0430/\u0442\u0435\u043C\u0430.ogg\r\nplain.txt\r\n", big_endian));
+    Choose(pMain->ReloadBase1);
+    EXPECT_EQ(pMain->pBar.PanelText(kBaseRecordsPanel), "Base Records: 2") << big_endian;
+    OpenArchive(temp / "data/u16.zond");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "ZOND Archive Successfully Unpacked.");
+    ASSERT_EQ(pMain->pReport.RowCount(), 2);
+    EXPECT_EQ(pMain->pReport.ItemText(0, 0), kThemeUtf8) << big_endian;
+    EXPECT_EQ(pMain->pReport.ItemText(1, 0), "plain.txt") << big_endian;
+    EXPECT_EQ(testing::ReadFileBytes(temp / ("data/u16/" + kThemeUtf8)), "ogg") << big_endian;
+  }
 }
 
 TEST_F(UnpackInWindowTest, CodePageAnErrorBoxShowsANameTheCodePageCannotHold) {

@@ -237,7 +237,6 @@ TEST_F(MainWindowTest, HashTesterShowsTheHashOfTheTextAsItStandsEvenWithoutAName
       {"a/b", "67D1F3EF"},        // '/' stays '/'
       {" a", "1C2ECADC"},         // blanks are not trimmed
       {"a ", "B68E1C86"},
-      {"\xC0\xC1", "BC7DE59C"},   // 8-bit text goes byte for byte
       {"", ""},                   // not the hash of ".\" alone (71D45857)
       {"a", "6746DD02"},          // each change gives a fresh value
   };
@@ -245,6 +244,52 @@ TEST_F(MainWindowTest, HashTesterShowsTheHashOfTheTextAsItStandsEvenWithoutAName
     pMain->pHashString.SetText(c.typed);
     EXPECT_EQ(pMain->pStrHash.Text(), c.shown) << c.typed;
   }
+}
+
+// Text beyond ASCII is read from the box as UTF-16 and hashed by the window's rule for names:
+// the hash of its UTF-8 bytes, and where the code page writes it, gives another hash and bytes
+// that are no UTF-8, that one too. "textures/Ölfass.dds": 4BA745A3 in UTF-8, 0657D446 in
+// Windows-1252 (the figures of the report that found the tester hashing ANSI bytes).
+TEST_F(MainWindowTest, CodePageHashTesterShowsTheUtf8HashAndTheCodePagesWhereItDiffers) {
+  const UINT code_page = GetACP();
+  char expected[16] = {};
+  if (GetEnvironmentVariableA("ZOND_EXPECT_ACP", expected, sizeof expected) > 0) {
+    ASSERT_EQ(code_page, static_cast<UINT>(std::atoi(expected))) << "the locale did not give this code page";
+  }
+  if (code_page != 1252 && code_page != 1251) GTEST_SKIP() << "no expectation for code page " << code_page;
+  MakeForms(std::nullopt);
+  const std::string oelfass = "textures/\xC3\x96lfass.dds";
+  const std::string moscow = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0/\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt";
+  const std::string utf8_looking = "\xC3\x83\xC2\xB6.txt";  // "Ã¶.txt": in Windows-1252 the UTF-8 of "ö"
+  const auto utf8 = [](const std::string& text) { return Hex8(HashName(text)) + " (UTF-8)"; };
+  const auto both = [&](const std::string& text, const std::string& code_page_bytes) {
+    return utf8(text) + " " + Hex8(HashName(code_page_bytes)) + " (cp" + std::to_string(code_page) + ")";
+  };
+  const bool western = code_page == 1252;
+  const struct {
+    std::string typed;
+    std::string shown;
+  } kCases[] = {
+      {"plain/ascii.txt", Hex8(HashName("plain/ascii.txt"))},
+      {oelfass, western ? both(oelfass, "textures/\xD6lfass.dds") : utf8(oelfass)},
+      {moscow, western ? utf8(moscow) : both(moscow, "\xCC\xEE\xF1\xEA\xE2\xE0/\xF4\xE0\xE9\xEB.txt")},
+      {utf8_looking, utf8(utf8_looking)},  // its Windows-1252 bytes would show as "ö.txt"
+  };
+  for (const auto& c : kCases) {
+    pMain->pHashString.SetText(c.typed);
+    EXPECT_EQ(pMain->pStrHash.Text(), c.shown) << c.typed;
+  }
+  EXPECT_EQ(both(oelfass, "textures/\xD6lfass.dds").substr(0, 8), "4BA745A3");
+}
+
+// Characters typed as a keyboard sends them (UTF-16), also ones the code page cannot hold.
+TEST_F(MainWindowTest, CodePageHashTesterTakesTypedCharactersWhole) {
+  MakeForms("");
+  pMain->Show();
+  for (const wchar_t key : {L'\u0416', L'\u00F6'}) SendMessageW(pMain->pHashString.hwnd(), WM_CHAR, key, 1);
+  const std::string typed = "\xD0\x96\xC3\xB6";  // Жö: in no single code page of the two
+  EXPECT_EQ(pMain->pHashString.Text(), typed);
+  EXPECT_EQ(pMain->pStrHash.Text(), Hex8(HashName(typed)) + " (UTF-8)");
 }
 
 TEST_F(MainWindowTest, TypingIntoTheHashStringUpdatesTheHashOnEveryCharacter) {

@@ -45,8 +45,16 @@ struct Output {
 
 using Inflater = std::function<size_t(const Entry&, Output&)>;  // returns the buffer size used
 
+// One output buffer of `size` bytes for all entries, as the unpacker keeps one per thread: a
+// buffer made and zeroed for every entry would count its cost into the floor.
+std::vector<unsigned char>& Buffer(size_t size) {
+  static std::vector<unsigned char> buffer;
+  if (buffer.size() < size) buffer.resize(size);
+  return buffer;
+}
+
 size_t InflateZlib(const Entry& e, Output& out, size_t chunk) {
-  std::vector<unsigned char> buffer(chunk);
+  std::vector<unsigned char>& buffer = Buffer(chunk);
   z_stream z{};
   inflateInit(&z);
   z.next_in = const_cast<unsigned char*>(e.packed.data());
@@ -76,7 +84,7 @@ size_t InflateLibdeflate(const Entry& e, Output& out) {
 
 size_t InflateIsal(const Entry& e, Output& out, size_t chunk) {
   static auto* state = new inflate_state;
-  std::vector<unsigned char> buffer(chunk);
+  std::vector<unsigned char>& buffer = Buffer(chunk);
   isal_inflate_init(state);
   state->crc_flag = ISAL_ZLIB;
   state->next_in = const_cast<unsigned char*>(e.packed.data());

@@ -1,6 +1,7 @@
-// Timing of the name base: split a generated list of 1,000,000 paths (about 50 MB), build the
-// NameBase and its index, and look up 1,000,000 hashes. A plain program, not a test: it prints
-// the figures (best of a few runs) for the README, and asserts nothing about speed.
+// Timing of the name base: split a generated list of 1,000,000 paths (about 50 MB) into lines,
+// build the NameBase and its index from the same bytes, and look up 1,000,000 hashes. A plain
+// program, not a test: it prints the figures (best of a few runs) for the README, and asserts
+// nothing about speed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,14 +67,15 @@ int main() {
   const double split = BestOf(3, [&] { lines = zond::SplitLines(text); });
   std::printf("SplitLines:              %.3f s\n", split);
 
-  // The lines are handed over (moved) as a load does; copying them is not part of the build.
+  // From the file's bytes, as a load does: split into the line table, hashed, indexed (the
+  // copy of the bytes is not part of the build).
   zond::NameBase base;
   int pauses = 0;
   double build = 1e9;
   for (int run = 0; run < 3; ++run) {
-    std::vector<std::string> copy = lines;
+    zond::platform::LargeBytes bytes(text.begin(), text.end());
     const auto start = Clock::now();
-    zond::NameBase built(std::move(copy), [&] { ++pauses; });
+    zond::NameBase built = zond::NameBase::FromFileBytes(std::move(bytes), [&] { ++pauses; });
     build = std::min(build, Seconds(start));
     base = std::move(built);
   }

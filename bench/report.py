@@ -64,6 +64,7 @@ def command_rows(cores):
             ("candidate-j1", "candidate -j 1"), ("candidate-jall", "candidate -j %d" % cores),
             ("bsdtar", "bsdtar -xf (zip)"), ("unzip", "unzip -q (zip)"), ("cp", "cp -r"),
             ("write-1", "write floor, 1 thread"), ("write-%d" % cores, "write floor, %d threads" % cores),
+            ("floor-" + FAST_INFLATER, "compute floor (%s in memory, 1 core), in turn" % FAST_INFLATER),
             ("harvest", "zond names harvest (half the names)")]
 
 
@@ -96,7 +97,8 @@ def time_of(m, key, what):
 
 def ratios(cores):
     """The issue's targets first, then today's, then figures for comparison only."""
-    jall, fast = "zond-jall", "inflate-" + FAST_INFLATER
+    # The compute floor of the targets: timed in turn with zond (floor-isal).
+    jall, fast = "zond-jall", "floor-" + FAST_INFLATER
 
     def over(a, b):
         def value(m, key):
@@ -107,16 +109,20 @@ def ratios(cores):
     both = ["level6", "level9"]
     return [
         Ratio("zond -j 1 / bsdtar", over("zond-j1", "bsdtar"), 0.45, both),
-        Ratio("zond -j 1 / compute floor (%s)" % FAST_INFLATER, over("zond-j1", fast), 1.3, both),
+        Ratio("zond -j 1 / compute floor (%s)" % FAST_INFLATER, over("zond-j1", fast), 1.15, both),
         Ratio("zond -j %d / write floor, %d threads" % (cores, cores),
-              over(jall, "write-%d" % cores), 2.5),
+              over(jall, "write-%d" % cores), 2.0),
         Ratio("zond -j %d / zond -j 1" % cores, over(jall, "zond-j1"), 1.0),
+        Ratio("zond -j 1 / write floor, 1 thread", over("zond-j1", "write-1")),
         Ratio("zond -j %d / bsdtar" % cores, over(jall, "bsdtar"), 1 / 3, ["level6"], many),
         Ratio("zond -j %d / cp -r" % cores, over(jall, "cp"), 2, ["level6"], many),
         Ratio("zond -j 1 / unzip", over("zond-j1", "unzip")),
         Ratio("zond names harvest / zond -j %d" % cores, over("harvest", jall), 2, ["level6"]),
         Ratio("zond -j 1 / zlib in memory", over("zond-j1", "inflate-zlib")),
         Ratio("candidate -j 1 / bsdtar", over("candidate-j1", "bsdtar")),
+        Ratio("candidate -j 1 / compute floor (%s)" % FAST_INFLATER, over("candidate-j1", fast)),
+        Ratio("candidate -j %d / write floor, %d threads" % (cores, cores),
+              over("candidate-jall", "write-%d" % cores)),
         Ratio("candidate -j %d / zond -j %d" % (cores, cores), over("candidate-jall", jall)),
     ]
 

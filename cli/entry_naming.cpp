@@ -14,7 +14,7 @@ EntryNaming::EntryNaming(const NameBase& names, const ByteSource& archive,
 }
 
 std::string EntryNaming::operator()(uint32_t hash) const {
-  if (const std::optional<size_t> line = names_.Find(hash)) return names_.Line(*line);
+  if (const std::optional<size_t> line = names_.Find(hash)) return std::string(names_.Line(*line));
   std::string name = UnknownName(hash);
   const auto ext = extensions_.find(hash);
   if (ext != extensions_.end()) name += ext->second;

@@ -4,7 +4,9 @@
 
 namespace zond::cli {
 
-StandardOutputBuffer::StandardOutputBuffer() { setp(buffer_, buffer_ + kSize); }
+StandardOutputBuffer::StandardOutputBuffer(int descriptor) : writer_(descriptor) {
+  setp(buffer_, buffer_ + kSize);
+}
 
 StandardOutputBuffer::~StandardOutputBuffer() { Drain(); }
 
@@ -12,7 +14,7 @@ bool StandardOutputBuffer::Drain() {
   const size_t n = static_cast<size_t>(pptr() - pbase());
   setp(buffer_, buffer_ + kSize);
   if (!failure_.empty()) return false;
-  if (n > 0) failure_ = platform::WriteToStandardOutput(buffer_, n);
+  if (n > 0) failure_ = writer_.Write(buffer_, n);
   return failure_.empty();
 }
 

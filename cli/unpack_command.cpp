@@ -5,11 +5,13 @@
 // per failure and one summary line per archive on success.
 //
 // Arguments: the rule of archive_arguments.h, as `zond list` has it.
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <unordered_set>
 #include <thread>
 
+#include "archive/inflate/stage_times.h"
 #include "archive/output/direct_output.h"
 #include "archive/output/entry_writer.h"
 #include "archive/output/output_path.h"
@@ -96,6 +98,7 @@ class UnpackCommand {
       const std::string& path = arguments_.archives[i];
       std::unique_ptr<const OpenedArchive> archive;
       try {
+        StageTimer opening(Stage::kOpenArchive);
         archive = std::make_unique<const OpenedArchive>(path);
       } catch (const Failure&) {
         Fail(path, Described(std::current_exception()));
@@ -108,6 +111,7 @@ class UnpackCommand {
     if (!unread_archive_ && !output_lost_) {
       for (const std::string& message : choice_.NothingFound(Several())) Fail({}, message);
     }
+    if (StageTimes::Enabled()) console_.err << StageTimes::Finish();
     return failed_ ? kExitFailure : kExitSuccess;
   }
 
@@ -131,6 +135,7 @@ class UnpackCommand {
   // Loaded once, after the first archive opens: a name base that cannot be read fails the
   // whole command.
   const NameBase& Names() {
+    StageTimer loading(Stage::kNameBase);
     if (!names_) names_.emplace(LoadNames(options_.names, console_));
     return *names_;
   }
@@ -155,7 +160,9 @@ class UnpackCommand {
 
   void UnpackArchive(const std::string& path, const OpenedArchive& archive, const NameBase& names,
                      const std::string& root) {
-    // With --guess-ext the heads of the unknown entries are read first.
+    // With --guess-ext the heads of the unknown entries are read first. Timed until the run
+    // starts.
+    StageTimer naming_time(Stage::kNaming);
     const EntryNaming naming(names, archive.source, archive.table, options_.guess_ext, options_.jobs);
     if (options_.to_stdout || options_.dry_run) {
       std::vector<UnpackJob> jobs;
@@ -163,10 +170,11 @@ class UnpackCommand {
         std::string name = name_text_(naming(archive.table.records[i].hash));
         if (Chosen(archive.table, i, name)) jobs.push_back({i, std::move(name)});
       }
+      naming_time.Stop();
       if (options_.to_stdout) return ToStandardOutput(path, archive, jobs);
       return DryRun(path, archive, jobs, root);
     }
-    WriteFiles(path, archive, naming, root);
+    WriteFiles(path, archive, naming, root, naming_time);
   }
 
   // The resolved names of the entries chosen (kept files among them).
@@ -199,7 +207,7 @@ class UnpackCommand {
   }
 
   void WriteFiles(const std::string& path, const OpenedArchive& archive, const EntryNaming& naming,
-                  const std::string& root) {
+                  const std::string& root, StageTimer& naming_time) {
     const std::vector<std::string> chosen = ChosenNames(archive.table, naming);
     if (chosen.empty()) return NothingToUnpack(path, archive);
     // Made first, so a folder that cannot be made is reported as itself, not as an entry.
@@ -236,6 +244,7 @@ class UnpackCommand {
       kept_files.insert(SameFileKey(*kept_at));
       return false;
     };
+    naming_time.Stop();
     // -v lists the files as they are kept, in place of the progress bar.
     std::optional<ProgressBar> bar;
     if (options_.verbose) {
@@ -249,6 +258,7 @@ class UnpackCommand {
                        [&](uint32_t hash) { return name_text_(naming(hash)); }, run);
     if (bar) bar->Finish();
     PrintListed(listed);
+    StageTimer finishing(Stage::kFinish);
     if (!Reported(path, archive, result, kept, root)) {
       made.RemoveEmpty();  // the folders of entries never written
       return;
@@ -360,8 +370,8 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
       "my.mod.v2.zond gives my/); with several archives each goes to DIR/NAME/");
   AddNamesOption(command, options->names);
   command.add_option("-j,--jobs", options->jobs,
-                     "Workers that inflate (default: all cores); up to half the cores, each has "
-                     "a writer thread for its files")
+                     "Workers that inflate (default: all cores); where cores are spare, each "
+                     "hands its files to writer threads (up to 4)")
       ->check(WholeNumber())
       ->check(CLI::Range(1u, 1024u));
   command.add_option("--include", options->includes,
@@ -407,7 +417,11 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
       "(a hash). A selector or an --include that matches no entry is an error (exit status 1).\n"
       "Several archives: each is unpacked into its own folder, with one summary line each.\n\n" +
       command.get_footer());
-  return [options](const ZondConsole& console) { return UnpackCommand(*options, console).Run(); };
+  return [options](const ZondConsole& console) {
+    // Where the time goes, for the benchmark's breakdown (bench/README.md).
+    if (std::getenv("ZOND_STAGE_TIMES")) StageTimes::Start();
+    return UnpackCommand(*options, console).Run();
+  };
 }
 
 }  // namespace zond::cli

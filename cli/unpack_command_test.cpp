@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -304,6 +305,45 @@ TEST(UnpackCommand, ProgressBarOnlyOnATerminalAndWithoutQuiet) {
       EXPECT_EQ(r.err, "");
     }
   }
+}
+
+// The variable that asks for the program's own counters, set for one test.
+class StageTimesAsked {
+ public:
+  StageTimesAsked() { Set("1"); }
+  ~StageTimesAsked() { Set(nullptr); }
+
+ private:
+  static void Set(const char* value) {
+#ifdef _WIN32
+    _putenv_s("ZOND_STAGE_TIMES", value ? value : "");
+#else
+    value ? setenv("ZOND_STAGE_TIMES", value, 1) : unsetenv("ZOND_STAGE_TIMES");
+#endif
+  }
+};
+
+// ZOND_STAGE_TIMES: one line per stage on standard error after the run, with how often each
+// happened (three files made and named in two folders); nothing without it.
+TEST(UnpackCommand, StageTimesAreCountedWhenAskedFor) {
+  const NamedArchive archive({"a/one.txt", "a/two.txt", "b/three.txt"});
+  TestFolder out, quiet;
+  std::string err;
+  {
+    const StageTimesAsked asked;
+    const ZondResult r = archive.Unpack({"-q"}, out.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    err = r.err;
+  }
+  for (const char* line : {"create", "finish, place", "folders"}) {
+    const size_t at = err.find(std::string("\n") + line + " ");
+    ASSERT_NE(at, std::string::npos) << line << " in:\n" << err;
+    const std::string rest = err.substr(at + 1, err.find('\n', at + 1) - at - 1);
+    EXPECT_EQ(rest.substr(rest.rfind(' ') + 1), "3") << rest;  // the count ends the line
+  }
+  EXPECT_EQ(err.rfind("open archive, table ", 0), 0u) << err;
+  const ZondResult plain = archive.Unpack({"-q"}, quiet.path());
+  EXPECT_EQ(plain.err, "");
 }
 
 }  // namespace

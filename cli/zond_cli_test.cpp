@@ -426,5 +426,39 @@ TEST(HashCommand, ArgumentsOrStandardInput) {
   EXPECT_EQ(zond({"hash"}).out, args.out);
 }
 
+// --name-encoding: the hash of the name as a name base in that encoding holds it, so that a
+// list in Windows-1252 or -1251 can be matched by hand; the name is printed as given.
+TEST(HashCommand, NameEncodingHashesTheNameAsTheEncodingWritesIt) {
+  const std::string oelfass = "textures/\xC3\x96lfass.dds";  // Ölfass in UTF-8
+  const std::string moscow = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0.txt";  // Москва.txt
+  const std::string oelfass_line = Hex8(HashName("textures/\xD6lfass.dds")) + "\t" + oelfass + "\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } kCases[] = {
+      {{"hash", "--name-encoding", "cp1252", oelfass}, 0, oelfass_line, ""},
+      {{"hash", "--name-encoding", "windows-1251", moscow}, 0,
+       Hex8(HashName("\xCC\xEE\xF1\xEA\xE2\xE0.txt")) + "\t" + moscow + "\n", ""},
+      {{"hash", "--name-encoding", "utf-8", oelfass}, 0, Hex8(HashName(oelfass)) + "\t" + oelfass + "\n", ""},
+      {{"hash", "--name-encoding", "cp1252", "plain.txt"}, 0, Hex8(HashName("plain.txt")) + "\tplain.txt\n", ""},
+      {{"hash", "--name-encoding", "cp1252", moscow, oelfass}, 1, oelfass_line,
+       "zond: \"" + moscow + "\" cannot be written in cp1252\n"},
+      {{"hash", "--name-encoding", "cp1252", "caf\xE9"}, 1, "", "zond: \"caf\xE9\" is not UTF-8\n"},
+      {{"hash", "--name-encoding", "no-such", "a"}, 1, "", "zond: Unknown name encoding \"no-such\"\n"},
+  };
+  for (const auto& c : kCases) {
+    ZondRunner zond;
+    const ZondResult r = zond(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args.back();
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+    EXPECT_EQ(r.err, c.err) << c.args.back();
+  }
+  ZondRunner zond;
+  zond.stdin_text = oelfass + "\r\n";
+  EXPECT_EQ(zond({"hash", "--name-encoding", "cp1252"}).out, oelfass_line);
+}
+
 }  // namespace
 }  // namespace zond::cli

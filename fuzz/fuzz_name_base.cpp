@@ -1,7 +1,8 @@
 // Fuzz target: the name base from arbitrary bytes: the line splitter, the NameBase built from
 // its lines, and the same bytes loaded from a file. Checks what every name base must satisfy:
 // lines hold no break and no NUL, every non-empty line resolves to the lowest line of its hash,
-// lines out of range fail with the failure, and the loaded file gives the same lines.
+// lines out of range fail with the failure, and the loaded file gives the same lines (a UTF-16
+// one as its UTF-8 text).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "namebase/hash_name.h"
 #include "namebase/name_base.h"
 #include "namebase/split_lines.h"
+#include "namebase/utf16_text.h"
 #include "platform/failure.h"
 #include "platform/testing/test_folder.h"
 
@@ -28,7 +30,9 @@ void CheckLines(std::string_view bytes, const std::vector<std::string>& lines) {
     }
     total += line.size();
   }
-  if (total > bytes.size()) Abort("the lines hold more bytes than the text");
+  // UTF-16 becomes UTF-8 of at most three bytes a code unit (an odd last byte too).
+  const bool utf16 = zond::Utf16ByteOrderOf(bytes) != zond::Utf16Order::kNone;
+  if (total > (utf16 ? bytes.size() / 2 * 3 + 3 : bytes.size())) Abort("the lines hold more bytes than the text");
   if (lines.size() > bytes.size()) Abort("more lines than bytes");
 }
 

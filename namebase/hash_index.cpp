@@ -1,13 +1,26 @@
 #include "namebase/hash_index.h"
 
+#include <algorithm>
+
+#include "platform/work_pauses.h"
+
 namespace zond {
 
 void HashIndex::Reserve(size_t records) {
   // Line numbers are 32-bit, so 2^32 slots hold any name base.
   int bits = 4;
   while (bits < 32 && (uint64_t{1} << bits) < 2 * uint64_t{records}) ++bits;
-  slots_.assign(static_cast<size_t>(uint64_t{1} << bits), Slot{});
-  mask_ = slots_.size() - 1;
+  const auto size = static_cast<size_t>(uint64_t{1} << bits);
+  slots_.clear();
+  slots_.reserve(size);
+  // A run of slots at a time: a table of a hundred megabytes is never cleared in one go.
+  constexpr size_t kSlotsPerStep = 64;
+  platform::PacedSteps steps;
+  while (slots_.size() < size) {
+    slots_.resize(std::min(size, slots_.size() + kSlotsPerStep));
+    steps.Step();
+  }
+  mask_ = size - 1;
   shift_ = 32 - bits;
 }
 

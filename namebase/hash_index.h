@@ -1,18 +1,22 @@
 // HashIndex: from an entry hash to the lowest name base line that holds it. One flat table
 // with open addressing (linear probing, at most half full), so a lookup touches one or two
-// cache lines and a million lines cost one allocation to build and to free.
+// cache lines and a million lines cost one allocation to build and to free. The table is a
+// large buffer (platform/large_memory.h), cleared and given back in pieces with the thread's
+// pauses between them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
+
+#include "platform/large_memory.h"
 
 namespace zond {
 
 class HashIndex {
  public:
-  // Sizes the table for up to `records` insertions; call once, before Insert.
+  // Sizes the table for up to `records` insertions; call once, before Insert. PacedSteps while
+  // the table is cleared.
   void Reserve(size_t records);
   // Records `line` for `hash` unless the hash already has a line: offered in ascending line
   // order, the lowest line wins. REQUIRES: Reserve was called for at least this many records.
@@ -26,7 +30,7 @@ class HashIndex {
   };
   size_t Home(uint32_t hash) const;
 
-  std::vector<Slot> slots_;
+  platform::LargeVector<Slot> slots_;
   size_t mask_ = 0;
   int shift_ = 32;
 };

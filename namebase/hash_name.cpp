@@ -5,7 +5,7 @@
 
 namespace zond {
 
-uint32_t HashName(const std::string& name) {
+uint32_t HashName(std::string_view name) {
   // One buffer per thread: a build hashes a million lines without a million allocations.
   thread_local std::string text;
   text.assign(".\\");

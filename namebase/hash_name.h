@@ -3,11 +3,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zond {
 
 // kerrahash of ".\" followed by the name, nothing else changed.
-uint32_t HashName(const std::string& name);
+uint32_t HashName(std::string_view name);
 // Exactly eight upper-case hexadecimal digits, zero-padded.
 std::string Hex8(uint32_t value);
 

@@ -2,6 +2,9 @@
 // line that holds it. Every non-empty line is indexed, the last one too; empty lines keep
 // their line numbers but name nothing. A NameBase is immutable once built, so a load builds a
 // complete new one and only then replaces the old (a failed load leaves the old one working).
+// It holds its text in one buffer with a table of where each line lies, both large buffers
+// (platform/large_memory.h): a base of millions of lines is a few allocations, built and given
+// back in pieces with the thread's pauses between them.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "namebase/hash_index.h"
+#include "platform/large_memory.h"
 
 namespace zond {
 
@@ -24,11 +28,15 @@ class NameBase {
  public:
   NameBase() = default;
   // Hashes every non-empty line; `pause` (may be empty) is called at least every 50 ms of work.
-  explicit NameBase(std::vector<std::string> lines, const std::function<void()>& pause = {});
+  explicit NameBase(const std::vector<std::string>& lines, const std::function<void()>& pause = {});
+  // The NameBase of a name base file's bytes, split as SplitLines splits them (a UTF-16 file as
+  // its UTF-8 text). `pause` as above.
+  static NameBase FromFileBytes(platform::LargeBytes file_bytes, const std::function<void()>& pause = {});
 
   size_t LineCount() const { return lines_.size(); }
-  // Fails with "List index out of bounds (%d)" outside 0 .. LineCount() - 1.
-  const std::string& Line(size_t index) const;
+  // Fails with "List index out of bounds (%d)" outside 0 .. LineCount() - 1. Valid while the
+  // NameBase lives.
+  std::string_view Line(size_t index) const;
   // Number of indexed lines ("Base Records: N").
   size_t RecordCount() const { return record_count_; }
   // The lowest line whose hash is `hash`, if any.
@@ -37,7 +45,17 @@ class NameBase {
   std::string ResolveEntryName(uint32_t hash) const;
 
  private:
-  std::vector<std::string> lines_;
+  struct Span {
+    size_t offset;
+    size_t size;
+  };
+  // Where each line of `text` (which lies in text_) begins and ends.
+  void SplitText(std::string_view text);
+  // Hashes every non-empty line into index_.
+  void Index();
+
+  platform::LargeBytes text_;
+  platform::LargeVector<Span> lines_;
   HashIndex index_;
   size_t record_count_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "namebase/hash_name.h"
+#include "namebase/testing/utf16_bytes.h"
 #include "namebase/split_lines.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -124,6 +125,20 @@ TEST(LoadNameBaseFile, SkipsAByteOrderMarkAtTheStart) {
   EXPECT_EQ(base.RecordCount(), 2u);
   EXPECT_EQ(base.Find(HashName("first.txt")), 0u);
   EXPECT_EQ(base.Line(0), "first.txt");
+}
+
+// Saved as "Unicode" or "Unicode big endian": the lines are their UTF-8 text, and a name is
+// found by the hash of its UTF-8 bytes.
+TEST(LoadNameBaseFile, ReadsAUtf16FileAsItsUtf8Lines) {
+  TestFolder dir;
+  const std::string theme = "\xD0\xBC\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0/\xD1\x82\xD0\xB5\xD0\xBC\xD0\xB0.ogg";
+  for (const bool big_endian : {false, true}) {
+    const std::u16string text = u"\u043C\u0443\u0437\u044B\u043A\u0430/\u0442\u0435\u043C\u0430.ogg\r\nsfx\\door.wav\r\n";
+    const NameBase base = LoadNameBaseFile(dir.Write("FileNames.list", testing::Utf16Bytes(text, big_endian)));
+    EXPECT_EQ(base.RecordCount(), 2u) << big_endian;
+    EXPECT_EQ(base.Find(HashName(theme)), 0u) << big_endian;
+    EXPECT_EQ(base.ResolveEntryName(HashName("sfx\\door.wav")), "sfx\\door.wav") << big_endian;
+  }
 }
 
 TEST(LoadNameBaseFile, MissingFileFailsAndTheOldBaseStays) {

@@ -1,10 +1,9 @@
-// The line splitting of the name base file: CR, LF and CR LF breaks, NUL ends the text, a
-// UTF-8 byte-order mark at the very start is no part of the first line.
+// SplitLines over the one splitting loop, after the text is made (UTF-16 turned into UTF-8).
 #include "namebase/split_lines.h"
 
 #include <optional>
 
-#include "platform/work_pauses.h"
+#include "namebase/utf16_text.h"
 
 namespace zond {
 
@@ -15,24 +14,23 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-std::vector<std::string> SplitLines(std::string_view bytes, const std::function<void()>& pause) {
+std::string_view AfterUtf8ByteOrderMark(std::string_view bytes) {
   if (bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
     bytes.remove_prefix(kUtf8ByteOrderMark.size());
-  bytes = bytes.substr(0, bytes.find('\0'));
-  std::vector<std::string> lines;
+  return bytes;
+}
+
+std::vector<std::string> SplitLines(std::string_view bytes, const std::function<void()>& pause) {
   std::optional<platform::WorkPauses> pausing;
   if (pause) pausing.emplace(pause);
-  platform::PacedSteps steps;
-  size_t start = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c != '\r' && c != '\n') continue;
-    steps.Step();
-    lines.emplace_back(bytes.substr(start, i - start));
-    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;  // CR LF is one break
-    start = i + 1;
+  platform::LargeBytes decoded;
+  std::string_view text = AfterUtf8ByteOrderMark(bytes);
+  if (const Utf16Order order = Utf16ByteOrderOf(bytes); order != Utf16Order::kNone) {
+    decoded = Utf16ToUtf8(bytes, order);
+    text = std::string_view(decoded.data(), decoded.size());
   }
-  if (start < bytes.size()) lines.emplace_back(bytes.substr(start));  // no break after it
+  std::vector<std::string> lines;
+  ForEachLine(text, [&](size_t offset, size_t size) { lines.emplace_back(text.substr(offset, size)); });
   return lines;
 }
 

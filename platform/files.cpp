@@ -9,30 +9,45 @@
 
 namespace zond::platform {
 
-std::string ReadWholeFile(const std::string& path, const std::function<void()>& between_pieces) {
+namespace {
+
+// Grown a piece at a time up to the size the file has now, then on to its end.
+template <typename Bytes>
+Bytes ReadAll(const std::string& path, const std::function<void()>& between_pieces) {
   InputFile file(path, InputFile::Sharing::kReadOnly);
   try {
     const uint64_t size = file.Size();  // 0 for a pipe: its bytes come in the loop below
     if (size >= SIZE_MAX / 2) throw std::bad_alloc();  // cannot be held in this process
-    std::string bytes(static_cast<size_t>(size), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const size_t piece = std::min(bytes.size() - got, kWholeFilePiece);
+    Bytes bytes;
+    bytes.reserve(static_cast<size_t>(size));
+    while (bytes.size() < size) {
+      const size_t got = bytes.size();
+      const size_t piece = std::min(static_cast<size_t>(size) - got, kWholeFilePiece);
+      bytes.resize(got + piece);
       const size_t read = file.ReadNext(bytes.data() + got, piece);
-      got += read;
+      bytes.resize(got + read);
       if (read < piece) break;
       if (between_pieces) between_pieces();
     }
-    bytes.resize(got);
     // The file may have grown since Size(), and a pipe has no size: read on to the end.
     char more[65536];
     if (bytes.size() == size) {
-      while (const size_t got = file.ReadNext(more, sizeof more)) bytes.append(more, got);
+      while (const size_t got = file.ReadNext(more, sizeof more)) bytes.insert(bytes.end(), more, more + got);
     }
     return bytes;
   } catch (const std::bad_alloc&) {
     throw Failure(kOutOfMemory);
   }
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path, const std::function<void()>& between_pieces) {
+  return ReadAll<std::string>(path, between_pieces);
+}
+
+LargeBytes ReadLargeFile(const std::string& path, const std::function<void()>& between_pieces) {
+  return ReadAll<LargeBytes>(path, between_pieces);
 }
 
 }  // namespace zond::platform

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/large_memory.h"
+
 namespace zond::platform {
 
 // The path separator of this system: '\\' on Windows, '/' elsewhere.
@@ -59,6 +61,14 @@ void CheckReplaceable(const std::string& path, ReadOnlyFiles read_only);
 // to (POSIX), with the reason a file made there would get.
 void CheckCreatable(const std::string& path, ReadOnlyFiles read_only);
 
+// Makes room for `count` open files (as far as the hard limit allows): the soft limit of open
+// files is raised to the hard one and, on Linux, the process's table of open files is grown
+// at once. Grown later, while several threads run, every open in the process waits for the
+// growth to settle (tens of milliseconds on a virtual machine). Nothing to do on Windows.
+// REQUIRES: called before any thread starts.
+inline constexpr unsigned kReservedOpenFiles = 4096;
+void ReserveOpenFiles(unsigned count = kReservedOpenFiles);
+
 // A file opened for reading with positioned reads and 64-bit positions.
 class InputFile {
  public:
@@ -84,6 +94,7 @@ class InputFile {
   const std::string& path() const { return path_; }
 
  private:
+  friend class AtomicOutputFile;  // copies from it inside the system
   std::string path_;
   intptr_t handle_;
 };
@@ -92,9 +103,12 @@ class InputFile {
 // pipe (a FIFO, /dev/stdin, a shell's <(...)) is read to its end like a file.
 // Fails with "Cannot open file "%s". %s", or "Stream read error".
 // `between_pieces` (may be empty) is called after each piece of kWholeFilePiece bytes, so a
-// caller on a window's thread can let it answer while a large file is read.
+// caller on a window's thread can let it answer while a large file is read; the buffer grows
+// by the piece too (never cleared or copied in one go).
 inline constexpr size_t kWholeFilePiece = size_t{4} << 20;
 std::string ReadWholeFile(const std::string& path, const std::function<void()>& between_pieces = {});
+// The same into a large buffer (platform/large_memory.h): a name base of hundreds of megabytes.
+LargeBytes ReadLargeFile(const std::string& path, const std::function<void()>& between_pieces = {});
 
 // The reason given when an entry's file would replace the archive that is being read.
 inline constexpr const char kIsTheArchiveReason[] = "It is the archive being unpacked";
@@ -158,6 +172,15 @@ class AtomicOutputFile {
 
   // Fails with "Stream write error" when not every byte can be written (the disk is full).
   void Write(const void* data, size_t n);
+  // From now on runs of zeros that fill whole blocks of the file system are not written but
+  // left as holes, which read back as zeros and take no room on disk (on Linux; on Windows
+  // every byte is written). REQUIRES: nothing written yet.
+  void SkipZeroBlocks();
+  // Appends `count` bytes of `from` at `offset` on, copied inside the system where it can
+  // (not in a file that skips zero blocks, nor between file systems that cannot): returns
+  // how many, fewer where the system copied no further, `from` ends or cannot be read; the
+  // caller writes the rest. Fails with "Stream write error" when the disk is full.
+  uint64_t CopyFrom(const InputFile& from, uint64_t offset, uint64_t count);
   // Empties the file and writes from its start again. Fails with "Stream write error".
   void Rewind();
   // Finishes the writing: the file is complete but not yet in place. keep_handle false: the
@@ -190,6 +213,10 @@ class AtomicOutputFile {
   std::optional<FileIdentity> keep_;
   std::string temp_name_;  // empty while the file is unnamed
   intptr_t handle_;
+  uint64_t length_ = 0;       // bytes the file holds, written or skipped
+  uint64_t written_end_ = 0;  // the end of the last bytes written, when zero blocks are skipped
+  size_t zero_block_ = 0;     // the block whose zeros are skipped; 0: every byte is written
+  bool block_zeros_ = true;   // the block at length_ holds only zeros so far
   ReadOnlyFiles read_only_;
   bool open_ = false;
   bool placed_ = false;

@@ -1,6 +1,7 @@
 // The file system on POSIX systems (Linux): open/pread/rename, errno texts by strerror.
 #include "platform/files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -98,6 +99,26 @@ bool CanLinkUnnamedFiles() {
 }
 std::atomic<bool> unnamed_files_refused{false};  // a file system here had no O_TMPFILE
 std::atomic<bool> empty_path_refused{false};     // linkat with AT_EMPTY_PATH needs a privilege
+std::atomic<bool> copy_refused{false};           // the system has no copy_file_range for files
+
+// Writes all n bytes to fd at pos, or at the file's position when pos is negative. Fails with
+// "Stream write error" naming `path`.
+void WriteAll(int fd, const char* bytes, size_t n, int64_t pos, const std::string& path) {
+  while (n > 0) {
+    const ssize_t put = pos < 0 ? write(fd, bytes, n) : pwrite(fd, bytes, n, static_cast<off_t>(pos));
+    if (put < 0 && errno == EINTR) continue;
+    // ENOSPC and every other error; a write of nothing is a full disk too.
+    if (put <= 0) throw Failure(kStreamWriteError, path, SystemErrorText(put < 0 ? errno : ENOSPC));
+    bytes += put;
+    n -= static_cast<size_t>(put);
+    if (pos >= 0) pos += put;
+  }
+}
+
+// True when the n bytes at data are all zero.
+bool AllZero(const char* data, size_t n) {
+  return n == 0 || (data[0] == 0 && std::memcmp(data, data + 1, n - 1) == 0);
+}
 
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -275,6 +296,19 @@ void RaiseOpenFileLimit() {
   (void)raised;
 }
 
+void ReserveOpenFiles(unsigned count) {
+  RaiseOpenFileLimit();
+  struct rlimit limit;
+  if (count < 2 || getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t highest = std::min<rlim_t>(count, limit.rlim_cur) - 1;
+  // A descriptor numbered `highest` grows the table to hold it; closed again at once.
+  const int probe = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (probe < 0) return;
+  const int high = fcntl(probe, F_DUPFD_CLOEXEC, static_cast<int>(highest));
+  if (high >= 0) close(high);
+  close(probe);
+}
+
 std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& path) {
   RaiseOpenFileLimit();
   const std::string named = path.empty() ? std::string(".") : path;
@@ -367,25 +401,82 @@ AtomicOutputFile::~AtomicOutputFile() {
 
 void AtomicOutputFile::Write(const void* data, size_t n) {
   const char* bytes = static_cast<const char*>(data);
-  while (n > 0) {
-    const ssize_t put = write(Descriptor(handle_), bytes, n);
-    if (put < 0 && errno == EINTR) continue;
-    // ENOSPC and every other error; a write of nothing is a full disk too.
-    if (put <= 0) {
-      throw Failure(kStreamWriteError, FinalPath(), SystemErrorText(put < 0 ? errno : ENOSPC));
-    }
-    bytes += put;
-    n -= static_cast<size_t>(put);
+  const int fd = Descriptor(handle_);
+  if (zero_block_ == 0) {
+    WriteAll(fd, bytes, n, -1, FinalPath());
+    length_ += n;
+    return;
   }
+  // Only bytes in blocks that hold more than zeros are written, where they belong: a block of
+  // zeros is never written (also when its zeros come in several writes), so it stays a hole;
+  // the zeros before the first other byte of a block need no write either (the file reads as
+  // zeros wherever nothing was written).
+  const char* run = nullptr;  // the bytes to write next, from run_at on
+  uint64_t run_at = 0;
+  const auto write_run = [&](const char* run_end) {
+    WriteAll(fd, run, static_cast<size_t>(run_end - run), static_cast<int64_t>(run_at), FinalPath());
+    written_end_ = run_at + static_cast<uint64_t>(run_end - run);
+    run = nullptr;
+  };
+  const char* end = bytes + n;
+  while (bytes < end) {
+    const size_t into = static_cast<size_t>(length_ % zero_block_);
+    const size_t step = std::min<size_t>(static_cast<size_t>(end - bytes), zero_block_ - into);
+    if (into == 0) block_zeros_ = true;
+    block_zeros_ = block_zeros_ && AllZero(bytes, step);
+    if (!block_zeros_ && !run) run = bytes, run_at = length_;
+    if (block_zeros_ && run) write_run(bytes);
+    bytes += step, length_ += step;
+  }
+  if (run) write_run(end);
+}
+
+void AtomicOutputFile::SkipZeroBlocks() {
+  struct stat info;
+  zero_block_ = fstat(Descriptor(handle_), &info) == 0 && info.st_blksize > 0
+                    ? static_cast<size_t>(info.st_blksize)
+                    : 4096;
+}
+
+uint64_t AtomicOutputFile::CopyFrom(const InputFile& from, uint64_t offset, uint64_t count) {
+  if (zero_block_ != 0 || copy_refused.load()) return 0;
+  uint64_t done = 0;
+  while (done < count) {
+    loff_t at = static_cast<loff_t>(offset + done);
+    const ssize_t got = copy_file_range(Descriptor(from.handle_), &at, Descriptor(handle_),
+                                        nullptr, static_cast<size_t>(count - done), 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+      throw Failure(kStreamWriteError, FinalPath(), SystemErrorText(errno));
+    if (got < 0) {
+      // Not between these files (or a read that fails, which the caller's own reading then
+      // reports as such): the caller writes the rest itself; where the system has no such
+      // copy at all, from now on.
+      if (errno == ENOSYS || errno == EOPNOTSUPP) copy_refused = true;
+      break;
+    }
+    if (got == 0) break;  // the end of `from`
+    done += static_cast<uint64_t>(got);
+  }
+  length_ += done;
+  return done;
 }
 
 void AtomicOutputFile::Rewind() {
   if (ftruncate(Descriptor(handle_), 0) != 0 || lseek(Descriptor(handle_), 0, SEEK_SET) != 0) {
     throw Failure(kStreamWriteError, FinalPath(), SystemErrorText(errno));
   }
+  length_ = written_end_ = 0;
+  block_zeros_ = true;
 }
 
 void AtomicOutputFile::Finish(bool keep_handle) {
+  // A file that ends in skipped zeros is given its length.
+  if (open_ && zero_block_ != 0 && written_end_ < length_) {
+    if (ftruncate(Descriptor(handle_), static_cast<off_t>(length_)) != 0)
+      throw Failure(kStreamWriteError, FinalPath(), SystemErrorText(errno));
+    written_end_ = length_;
+  }
   if (temp_name_.empty() && keep_handle) return;  // unnamed: Place links it into place
   if (temp_name_.empty()) {
     for (;;) {

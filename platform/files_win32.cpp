@@ -115,6 +115,9 @@ std::string SystemErrorText(int code) {
   return CleanSystemText(WideToUtf8(std::wstring_view(buffer, n)));
 }
 
+// Handles are not numbered from a table that must grow: nothing to reserve.
+void ReserveOpenFiles(unsigned) {}
+
 bool FolderExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -325,6 +328,12 @@ void AtomicOutputFile::Write(const void* data, size_t n) {
     n -= put;
   }
 }
+
+// Every byte is written here: a sparse file would need the file system's sparse attribute.
+void AtomicOutputFile::SkipZeroBlocks() {}
+
+// Not copied inside the system: the caller writes every byte.
+uint64_t AtomicOutputFile::CopyFrom(const InputFile&, uint64_t, uint64_t) { return 0; }
 
 void AtomicOutputFile::Rewind() {
   const HANDLE handle = Handle(handle_);

@@ -1,7 +1,9 @@
 // A queue from one producer thread to one consumer thread whose items carry pieces: byte
-// buffers of one size from a pool of at most `pieces`, so memory stays bounded and a producer
-// that runs ahead of its consumer waits for a piece to come back. Items without a piece (an
-// entry's start or end) never wait. The consumer gives every piece back once it has used it.
+// buffers of at most one size, together never more than `pieces` of that size, so memory stays
+// bounded and a producer that runs ahead of its consumer waits for pieces to come back. A
+// piece may be smaller (a small file's bytes need no more), so that many small ones can wait.
+// Items without a piece (an entry's start or end) never wait. The consumer gives every piece
+// back once it has used it.
 // Used by the writer thread of the parallel unpacker (archive/output/file_writer_thread.h)
 // and the piped sink of the names harvest (archive/names/piped_sink.h).
 #pragma once
@@ -11,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -27,29 +30,40 @@ class PieceQueue {
 
   size_t piece_size() const { return piece_size_; }
 
-  // A free piece: a new one while fewer than `pieces` exist (std::bad_alloc when it cannot be
-  // had), else the next one given back, waiting for it.
-  Piece TakePiece() {
+  // A free piece of `size` bytes (at most piece_size()), waiting while the pieces out would
+  // hold more than `pieces` pieces of piece_size() (one piece is always had): one given back
+  // when it is of that size, else a new one (std::bad_alloc when it cannot be had).
+  Piece TakePiece(size_t size) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !free_.empty() || made_ < pieces_; });
-    if (free_.empty()) {
-      Piece piece(new char[piece_size_]);
-      ++made_;
+    changed_.wait(lock, [this, size] { return out_ == 0 || out_ + size <= Budget(); });
+    out_ += size;
+    if (size == piece_size_ && !free_.empty()) {
+      Piece piece = std::move(free_.back());
+      free_.pop_back();
       return piece;
     }
-    Piece piece = std::move(free_.back());
-    free_.pop_back();
-    return piece;
+    // Pieces kept for reuse give way, so that all of them together stay within the budget.
+    while (!free_.empty() && out_ + free_.size() * piece_size_ > Budget()) free_.pop_back();
+    lock.unlock();
+    try {
+      return Piece(new char[size]);
+    } catch (const std::bad_alloc&) {
+      GiveBack(nullptr, size);
+      throw;
+    }
   }
+  Piece TakePiece() { return TakePiece(piece_size_); }
 
-  // Either side: a piece used, or filled and not handed on.
-  void GiveBack(Piece piece) {
+  // Either side: a piece of `size` bytes used, or filled and not handed on.
+  void GiveBack(Piece piece, size_t size) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      free_.push_back(std::move(piece));
+      out_ -= size;
+      if (piece && size == piece_size_) free_.push_back(std::move(piece));
     }
     changed_.notify_all();
   }
+  void GiveBack(Piece piece) { GiveBack(std::move(piece), piece_size_); }
 
   void Push(Item item) {
     {
@@ -94,8 +108,10 @@ class PieceQueue {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Item> items_;
-  std::vector<Piece> free_;
-  size_t made_ = 0;
+  size_t Budget() const { return pieces_ * piece_size_; }
+
+  std::vector<Piece> free_;  // of piece_size_, for reuse
+  size_t out_ = 0;           // bytes of the pieces taken and not given back
   bool closed_ = false;
   bool busy_ = false;  // the consumer holds an item
 };

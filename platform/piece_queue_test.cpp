@@ -89,6 +89,30 @@ TEST(PieceQueue, IdleMeansEveryItemDoneWith) {
   releaser.join();
 }
 
+// Smaller pieces share the budget of `pieces` full ones: twelve quarter pieces come at once
+// where three full ones would, the next waits until one is given back, and full pieces kept
+// for reuse give way so that everything out and kept stays within the budget.
+TEST(PieceQueue, SmallPiecesShareTheBudgetOfFullOnes) {
+  PieceQueue<Filled> queue(16, 3);
+  queue.GiveBack(queue.TakePiece());  // a full piece kept for reuse
+  std::vector<std::unique_ptr<char[]>> quarters;
+  for (int k = 0; k < 12; ++k) quarters.push_back(queue.TakePiece(4));
+  std::atomic<bool> taken{false};
+  std::thread producer([&] {
+    std::unique_ptr<char[]> next = queue.TakePiece(4);
+    taken = true;
+    queue.GiveBack(std::move(next), 4);
+  });
+  std::this_thread::yield();
+  EXPECT_FALSE(taken.load());
+  queue.GiveBack(std::move(quarters.back()), 4);
+  quarters.pop_back();
+  producer.join();
+  EXPECT_TRUE(taken.load());
+  for (auto& piece : quarters) queue.GiveBack(std::move(piece), 4);
+  for (int k = 0; k < 3; ++k) quarters.push_back(queue.TakePiece());  // the full budget again
+}
+
 // Items without a piece never wait, and Close lets the consumer take what is left.
 TEST(PieceQueue, CloseEndsThePopsOnceTheQueueIsEmpty) {
   PieceQueue<int> queue(1, 0);

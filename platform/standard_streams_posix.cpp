@@ -1,5 +1,6 @@
 // The standard streams on POSIX systems: isatty, the width by TIOCGWINSZ read again after a
-// SIGWINCH, write(2) on descriptor 1; bytes are bytes, so there is no mode to set.
+// SIGWINCH, write(2) on descriptors 1 and 2; bytes are bytes, so there is no mode to set and
+// nothing to convert.
 #include "platform/standard_streams.h"
 
 #include <signal.h>
@@ -56,13 +57,25 @@ int TerminalWidth::Read() const {
   return kUnknownColumns;
 }
 
+bool HasConsoleOfItsOwn() { return false; }
+
+void WaitForKeyPress() {}
+
 void ReadStandardInputAsBytes() {}
+
+bool InputIsTyped() { return false; }
+
+std::string ReadTypedText() { return {}; }
 
 void WriteStandardOutputAsBytes() {}
 
-std::string WriteToStandardOutput(const char* data, size_t n) {
+StandardStreamWriter::StandardStreamWriter(int descriptor) : descriptor_(descriptor) {}
+
+StandardStreamWriter::~StandardStreamWriter() = default;
+
+std::string StandardStreamWriter::Write(const char* data, size_t n) {
   while (n > 0) {
-    const ssize_t put = write(1, data, n);
+    const ssize_t put = write(descriptor_, data, n);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return SystemErrorText(put == 0 ? EIO : errno);
     data += put;

@@ -49,8 +49,9 @@ TEST(StandardOutput, AWriteTheSystemRefusesGivesItsReason) {
   const int saved = dup(1);
   ASSERT_GE(saved, 0);
   dup2(full, 1);
-  const std::string refused = WriteToStandardOutput("bytes", 5);
-  const std::string nothing = WriteToStandardOutput("", 0);
+  StandardStreamWriter writer(1);
+  const std::string refused = writer.Write("bytes", 5);
+  const std::string nothing = writer.Write("", 0);
   dup2(saved, 1);
   close(saved);
   close(full);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,25 @@ class TextDecoder {
   TextDecoder& operator=(const TextDecoder&) = delete;
   // Safe to call from several threads at once.
   std::string ToUtf8(std::string_view text) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Encodes UTF-8 text in a named encoding (the names TextDecoder takes): the bytes that a name
+// base written in that encoding holds for the text, whose hash `zond hash --name-encoding` and
+// the window's hash tester show. Made once per command.
+class TextEncoder {
+ public:
+  // Fails with "Unknown name encoding "%s"" when the system has no such encoding.
+  explicit TextEncoder(const std::string& encoding);
+  ~TextEncoder();
+  TextEncoder(const TextEncoder&) = delete;
+  TextEncoder& operator=(const TextEncoder&) = delete;
+  // Nothing when the text is not UTF-8 or holds a character the encoding cannot write (no
+  // best-fit stand-in is taken for it).
+  std::optional<std::string> FromUtf8(std::string_view text) const;
 
  private:
   struct State;

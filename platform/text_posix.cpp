@@ -56,4 +56,37 @@ std::string TextDecoder::ToUtf8(std::string_view text) const {
   return WithoutNul(std::move(out));
 }
 
+struct TextEncoder::State {
+  iconv_t cd;
+  std::mutex mutex;
+};
+
+TextEncoder::TextEncoder(const std::string& encoding) : state_(new State) {
+  state_->cd = iconv_open(encoding.c_str(), "UTF-8");
+  if (state_->cd == reinterpret_cast<iconv_t>(-1)) throw Failure(UnknownEncodingMessage(encoding));
+}
+
+TextEncoder::~TextEncoder() { iconv_close(state_->cd); }
+
+std::optional<std::string> TextEncoder::FromUtf8(std::string_view text) const {
+  if (!IsUtf8(text)) return std::nullopt;
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  iconv(state_->cd, nullptr, nullptr, nullptr, nullptr);
+  std::string out;
+  char buffer[256];
+  char* in = const_cast<char*>(text.data());
+  size_t in_left = text.size();
+  for (bool closing = false;;) {
+    char* put = buffer;
+    size_t room = sizeof buffer;
+    // Once the text is in, the call with no input writes a stateful encoding's closing shift.
+    const size_t result = closing ? iconv(state_->cd, nullptr, nullptr, &put, &room)
+                                  : iconv(state_->cd, &in, &in_left, &put, &room);
+    out.append(buffer, static_cast<size_t>(put - buffer));
+    if (result == static_cast<size_t>(-1) && errno != E2BIG) return std::nullopt;  // cannot write it
+    if (result != static_cast<size_t>(-1) && closing) return out;
+    if (in_left == 0) closing = true;
+  }
+}
+
 }  // namespace zond::platform

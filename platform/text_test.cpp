@@ -63,6 +63,32 @@ TEST(TextDecoder, DecodesNamedEncodingsToUtf8) {
   }
 }
 
+TEST(TextEncoder, WritesUtf8TextInANamedEncodingOrSaysItCannot) {
+  const struct {
+    const char* encoding;
+    std::string utf8;
+    std::optional<std::string> bytes;
+  } kCases[] = {
+      {"cp1251", kMusicUtf8 + "/theme.ogg", kMusic1251 + "/theme.ogg"},
+      {"windows-1251", kMusicUtf8, kMusic1251},
+      {"koi8-r", kMusicUtf8, kMusicKoi8},
+      {"cp1252", kCafeUtf8, kCafe1252},
+      {"cp1252", "textures/\xC3\x96lfass.dds", "textures/\xD6lfass.dds"},
+      {"utf-8", kCafeUtf8, kCafeUtf8},
+      {"cp1252", "plain.txt", "plain.txt"},
+      {"cp1251", "", ""},
+      {"cp1252", kMusicUtf8, std::nullopt},                  // Cyrillic is not in Windows-1252
+      {"cp1251", kCafeUtf8, std::nullopt},                   // nor é in Windows-1251
+      {"cp1252", "\xE2\x88\x9E", std::nullopt},              // no best fit ('8' for the infinity sign)
+      {"cp1252", kCafe1252, std::nullopt},                   // not UTF-8 to begin with
+  };
+  for (const auto& c : kCases) {
+    const TextEncoder encoder(c.encoding);
+    EXPECT_EQ(encoder.FromUtf8(c.utf8), c.bytes) << c.encoding << " " << c.utf8;
+  }
+  EXPECT_THROW(TextEncoder("no-such-encoding"), Failure);
+}
+
 TEST(WithoutNul, ReplacesEveryNulByte) {
   EXPECT_EQ(WithoutNul(std::string("a\0b\0\0", 5)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(WithoutNul("plain"), "plain");

@@ -72,4 +72,32 @@ std::string TextDecoder::ToUtf8(std::string_view text) const {
   return WithoutNul(WideToUtf8(CodePageToWide(text, state_->code_page)));
 }
 
+struct TextEncoder::State {
+  UINT code_page;
+};
+
+TextEncoder::TextEncoder(const std::string& encoding) : state_(new State{CodePageOf(encoding)}) {
+  if (state_->code_page == 0 || !IsValidCodePage(state_->code_page)) {
+    throw Failure(UnknownEncodingMessage(encoding));
+  }
+}
+
+TextEncoder::~TextEncoder() = default;
+
+std::optional<std::string> TextEncoder::FromUtf8(std::string_view text) const {
+  if (!IsUtf8(text)) return std::nullopt;
+  const std::wstring wide = CodePageToWide(text, CP_UTF8);
+  if (wide.empty()) return std::string();
+  const UINT code_page = state_->code_page;
+  const int n = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  if (n <= 0) return std::nullopt;
+  std::string bytes(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), n, nullptr, nullptr);
+  // Back again, whatever stand-in (a '?', a best fit) the code page took for a character it
+  // has not: only a text that comes back whole fits.
+  if (CodePageToWide(bytes, code_page) != wide) return std::nullopt;
+  return bytes;
+}
+
 }  // namespace zond::platform

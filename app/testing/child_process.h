@@ -10,12 +10,25 @@
 
 namespace zond::testing {
 
+// How a program is started: its working folder (empty: this process's); `inherit_handles`
+// hands it this process's inheritable handles; `suspended` holds it until Resume(); `in`,
+// `out`, `err` (inheritable: InheritableHandle) are its standard handles, those left out this
+// process's own.
+struct StartOptions {
+  std::string folder;
+  bool inherit_handles = false;
+  bool suspended = false;
+  HANDLE in = nullptr;
+  HANDLE out = nullptr;
+  HANDLE err = nullptr;
+};
+
 class ChildProcess {
  public:
-  // `folder` (empty: this process's) is the program's working folder; `inherit_handles` hands
-  // it this process's inheritable handles and console.
+  explicit ChildProcess(const std::string& command_line, const StartOptions& options);
   explicit ChildProcess(const std::string& command_line, const std::string& folder = {},
-                        bool inherit_handles = false);
+                        bool inherit_handles = false)
+      : ChildProcess(command_line, StartOptions{.folder = folder, .inherit_handles = inherit_handles}) {}
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -24,6 +37,7 @@ class ChildProcess {
   bool ok() const { return info_.hProcess != nullptr; }
   DWORD error() const { return error_; }
   HANDLE process() const { return info_.hProcess; }
+  void Resume() const { ResumeThread(info_.hThread); }
   // Waits for the program to end on its own: its exit code, or -1 when it did not end within
   // `limit_ms`.
   long ExitCode(DWORD limit_ms = INFINITE) const;
@@ -31,6 +45,20 @@ class ChildProcess {
  private:
   PROCESS_INFORMATION info_{};
   DWORD error_ = 0;
+};
+
+// A file, a device (NUL) or the console's CONOUT$ or CONIN$, opened for a child's standard
+// handle (for writing, or reading when `for_reading`); closed when the object goes.
+class InheritableHandle {
+ public:
+  explicit InheritableHandle(const std::string& path, bool for_reading = false);
+  ~InheritableHandle();
+  InheritableHandle(const InheritableHandle&) = delete;
+  InheritableHandle& operator=(const InheritableHandle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
 };
 
 // The path quoted for a command line ("C:\a b\x.exe").

@@ -19,6 +19,7 @@ struct WindowSearch {
   DWORD pid;
   const char* class_name;
   const std::string* caption;
+  bool hidden_too;
   HWND found = nullptr;
 };
 
@@ -28,7 +29,7 @@ BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM p) {
   GetWindowThreadProcessId(hwnd, &pid);
   char name[64] = {};
   GetClassNameA(hwnd, name, sizeof name);
-  if (pid == search->pid && IsWindowVisible(hwnd) && std::strcmp(name, search->class_name) == 0 &&
+  if (pid == search->pid && (search->hidden_too || IsWindowVisible(hwnd)) && std::strcmp(name, search->class_name) == 0 &&
       *search->caption == WindowText(hwnd)) {
     search->found = hwnd;
     return FALSE;
@@ -47,8 +48,8 @@ void ChooseFileInOpenDialog(HWND dialog, const std::string& path) {
 }
 
 HWND WaitForProcessWindow(HANDLE process, const char* class_name, const std::string& caption,
-                          DWORD limit_ms) {
-  WindowSearch search{GetProcessId(process), class_name, &caption};
+                          DWORD limit_ms, bool hidden_too) {
+  WindowSearch search{GetProcessId(process), class_name, &caption, hidden_too};
   for (DWORD waited = 0;; waited += 50) {
     EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
     if (search.found != nullptr) return search.found;

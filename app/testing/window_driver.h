@@ -15,9 +15,10 @@ namespace zond::testing {
 void ChooseFileInOpenDialog(HWND dialog, const std::string& path);
 
 // The first visible top-level window of the process with this class and caption, waited for
-// while the process runs (nullptr when it ends or `limit_ms` pass without one; 0: look once).
+// while the process runs (nullptr when it ends or `limit_ms` pass without one; 0: look once);
+// with `hidden_too` also one not shown yet.
 HWND WaitForProcessWindow(HANDLE process, const char* class_name, const std::string& caption,
-                          DWORD limit_ms = 30000);
+                          DWORD limit_ms = 30000, bool hidden_too = false);
 
 // The window with the keyboard focus in the thread of `window`, waited for up to 5 s
 // (nullptr when none gets it).

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/ui/form.h"
+#include "platform/wide_text.h"
 
 namespace zond::ui {
 
@@ -25,14 +26,17 @@ Control* Control::FromHandle(HWND hwnd) {
 
 void Control::CreateChild(Form& parent, const char* window_class, DWORD style, DWORD ex_style,
                           const ControlLayout& layout, const std::string& text,
-                          bool use_form_font) {
+                          bool use_form_font, bool unicode) {
   parent_ = &parent;
   tab_order_ = layout.tab_order;
   if (tab_order_ != kNoTabStop) style |= WS_TABSTOP;
   const Bounds& b = layout.bounds;
-  hwnd_ = CreateWindowExA(ex_style, window_class, text.c_str(), WS_CHILD | WS_VISIBLE | style,
-                          b.left, b.top, b.width, b.height, parent.hwnd(), nullptr,
-                          GetModuleHandleA(nullptr), nullptr);
+  style |= WS_CHILD | WS_VISIBLE;
+  hwnd_ = unicode ? CreateWindowExW(ex_style, platform::Utf8ToWide(window_class).c_str(),
+                                    platform::Utf8ToWide(text).c_str(), style, b.left, b.top, b.width,
+                                    b.height, parent.hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr)
+                  : CreateWindowExA(ex_style, window_class, text.c_str(), style, b.left, b.top, b.width,
+                                    b.height, parent.hwnd(), nullptr, GetModuleHandleA(nullptr), nullptr);
   if (hwnd_ == nullptr) return;
   SetPropA(hwnd_, kControlProperty, this);
   if (use_form_font) SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(parent.font()), FALSE);
@@ -51,13 +55,13 @@ void Control::SetBounds(const Bounds& b) {
 }
 
 std::string Control::Text() const {
-  const int length = GetWindowTextLengthA(hwnd_);
-  std::vector<char> buffer(static_cast<size_t>(length) + 1);
-  const int got = GetWindowTextA(hwnd_, buffer.data(), length + 1);
-  return std::string(buffer.data(), got > 0 ? static_cast<size_t>(got) : 0);
+  const int length = GetWindowTextLengthW(hwnd_);
+  std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
+  const int got = GetWindowTextW(hwnd_, buffer.data(), length + 1);
+  return platform::WideToUtf8(std::wstring_view(buffer.data(), got > 0 ? static_cast<size_t>(got) : 0));
 }
 
-void Control::SetText(const std::string& text) { SetWindowTextA(hwnd_, text.c_str()); }
+void Control::SetText(const std::string& text) { SetWindowTextW(hwnd_, platform::Utf8ToWide(text).c_str()); }
 
 void Control::SetFocus() { ::SetFocus(hwnd_); }
 

@@ -38,6 +38,8 @@ class Control {
   int tab_order() const { return tab_order_; }
   Bounds GetBounds() const;
   void SetBounds(const Bounds& bounds);
+  // The window's text as UTF-8 (read as UTF-16), and set from UTF-8 (text that is not UTF-8 is
+  // taken in the system's code page).
   std::string Text() const;
   void SetText(const std::string& text);
   void SetFocus();
@@ -58,8 +60,10 @@ class Control {
 
  protected:
   // Makes the child window and binds this object to it; `use_form_font` gives it the form's.
+  // A `unicode` window takes typed characters as UTF-16, whatever the system's code page.
   void CreateChild(Form& parent, const char* window_class, DWORD style, DWORD ex_style,
-                   const ControlLayout& layout, const std::string& text, bool use_form_font);
+                   const ControlLayout& layout, const std::string& text, bool use_form_font,
+                   bool unicode = false);
   Form* parent() const { return parent_; }
 
  private:

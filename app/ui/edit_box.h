@@ -1,5 +1,6 @@
 // A single-line edit box in the form's font, optionally read-only (its text can be selected
-// and copied, not typed). `on_change` runs on every change of the text, typed or set.
+// and copied, not typed). `on_change` runs on every change of the text, typed or set. Its
+// window is a Unicode one: any character can be typed or pasted, whatever the code page.
 #pragma once
 
 #include <functional>

@@ -17,6 +17,9 @@ class ByteSource {
   virtual uint64_t Size() const = 0;
   // Up to n bytes at pos; fewer only at the end of the source.
   virtual size_t ReadAt(uint64_t pos, void* buffer, size_t n) const = 0;
+  // The file the bytes are read from, when they are (an output may copy them inside the
+  // system); none for memory.
+  virtual const platform::InputFile* File() const { return nullptr; }
 };
 
 class MemorySource : public ByteSource {
@@ -38,6 +41,7 @@ class FileSource : public ByteSource {
   size_t ReadAt(uint64_t pos, void* buffer, size_t n) const override {
     return file_.ReadAt(pos, buffer, n);
   }
+  const platform::InputFile* File() const override { return &file_; }
 
  private:
   platform::InputFile file_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "archive/inflate/stage_times.h"
 #include "platform/work_pauses.h"
 
 namespace zond {
@@ -64,6 +65,7 @@ class DecompressionStream {
   }
 
   void Refill() {
+    StageTimer timer(Stage::kRead);
     const size_t got = source_.Read(block_.get(), kInputBlockSize);
     z_.next_in = block_.get();
     z_.avail_in = static_cast<uInt>(got);
@@ -172,14 +174,20 @@ namespace {
 bool TakenFromFastInflater(ReadStream& packed, uint32_t size, Sink& output) {
   const uint64_t start = packed.Position();
   bool appended = false;
+  StageTimer inflating(Stage::kInflate);
   const bool taken = TryFastInflate(
       size,
       [&packed](unsigned char* buffer, size_t n) -> size_t {
+        StageTimer timer(Stage::kRead);
         try {
           return packed.Read(buffer, n);
         } catch (const Failure&) {
           return 0;
         }
+      },
+      [&output](size_t want, unsigned char* scratch, size_t* room) {
+        return reinterpret_cast<unsigned char*>(output.AppendBuffer(
+            std::min(want, kFastLeastRoom), want, reinterpret_cast<char*>(scratch), room));
       },
       [&output, &appended](const unsigned char* data, size_t n) {
         appended = true;
@@ -202,6 +210,7 @@ Inflater InflateEntry(ReadStream& packed, int32_t /*packed_size*/, uint32_t size
     return Inflater::kFast;
   }
   // Data that inflates short is bad data.
+  StageTimer inflating(Stage::kInflate);
   const uint64_t produced = InflateStream(packed, size, output, kTrailerSearchLimit).produced;
   if (produced < size) throw InflatesShort(produced, size);
   return Inflater::kZlib;

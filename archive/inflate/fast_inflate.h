@@ -22,10 +22,15 @@ inline constexpr bool kHaveFastInflater = false;
 
 // Up to n packed bytes into buffer; 0 at the end of the input (or when it cannot be read).
 using FastRead = std::function<size_t(unsigned char* buffer, size_t n)>;
-// Takes inflated bytes in order; its failures (a full disk) pass through TryFastInflate.
+// Room for up to `want` inflated bytes (at least min(want, kFastLeastRoom)), its size in
+// *room: the inflater's own `scratch` or the taker's buffer, filled in place.
+inline constexpr size_t kFastLeastRoom = size_t{32} << 10;
+using FastRoom = std::function<unsigned char*(size_t want, unsigned char* scratch, size_t* room)>;
+// Takes inflated bytes in order, made in the last room given; its failures (a full disk) pass
+// through TryFastInflate.
 using FastWrite = std::function<void(const unsigned char* data, size_t n)>;
 
-// True when the stream read through `read` inflated, through `write`, to exactly `size` bytes
+// True when the stream read through `read` inflated, through `room` and `write`, to exactly `size` bytes
 // (size > 0) with its trailer checked. False: declined (also when the inflater's memory
 // cannot be had); `write` may have taken bytes that the caller must drop.
 // The two header bytes as zlib's inflate takes them without a dictionary: deflate, a window
@@ -37,9 +42,22 @@ inline bool PlainZlibHeader(const unsigned char* h) {
 }
 
 #ifdef ZOND_HAVE_FAST_INFLATER
-bool TryFastInflate(uint32_t size, const FastRead& read, const FastWrite& write);
+bool TryFastInflate(uint32_t size, const FastRead& read, const FastRoom& room,
+                    const FastWrite& write);
 #else
-inline bool TryFastInflate(uint32_t, const FastRead&, const FastWrite&) { return false; }
+inline bool TryFastInflate(uint32_t, const FastRead&, const FastRoom&, const FastWrite&) {
+  return false;
+}
 #endif
+// The same, always inflating into the inflater's own room.
+inline bool TryFastInflate(uint32_t size, const FastRead& read, const FastWrite& write) {
+  return TryFastInflate(
+      size, read,
+      [](size_t want, unsigned char* scratch, size_t* room) {
+        *room = want;
+        return scratch;
+      },
+      write);
+}
 
 }  // namespace zond

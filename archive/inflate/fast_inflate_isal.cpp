@@ -13,7 +13,7 @@
 namespace zond {
 namespace {
 
-constexpr size_t kInputBlock = size_t{1} << 16;
+constexpr size_t kInputBlock = size_t{1} << 18;
 constexpr size_t kOutputPiece = size_t{1} << 18;
 
 struct Workspace {
@@ -30,7 +30,8 @@ Workspace* ThreadWorkspace() {
 
 }  // namespace
 
-bool TryFastInflate(uint32_t size, const FastRead& read, const FastWrite& write) {
+bool TryFastInflate(uint32_t size, const FastRead& read, const FastRoom& room,
+                    const FastWrite& write) {
   Workspace* w = ThreadWorkspace();
   if (w == nullptr || size == 0) return false;  // zlib decides, and reports its own failure
   inflate_state& s = w->state;
@@ -51,18 +52,20 @@ bool TryFastInflate(uint32_t size, const FastRead& read, const FastWrite& write)
       s.avail_in = static_cast<uint32_t>(got);
       input_ended = got == 0;
     }
-    const size_t room = static_cast<size_t>(std::min<uint64_t>(kOutputPiece, limit - produced));
-    s.next_out = w->output;
-    s.avail_out = static_cast<uint32_t>(room);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kOutputPiece, limit - produced));
+    size_t space = 0;
+    unsigned char* out = room(want, w->output, &space);
+    s.next_out = out;
+    s.avail_out = static_cast<uint32_t>(space);
     const uint32_t input_before = s.avail_in;
     const int result = isal_inflate(&s);
     if (result != ISAL_DECOMP_OK && result != ISAL_END_INPUT && result != ISAL_OUT_OVERFLOW) {
       return false;  // damaged data, a bad trailer, a dictionary: zlib says which
     }
-    const size_t made = room - s.avail_out;
+    const size_t made = space - s.avail_out;
     produced += made;
     if (produced > size) return false;
-    if (made > 0) write(w->output, made);
+    if (made > 0) write(out, made);
     const bool stuck = made == 0 && s.avail_in == input_before;
     if (stuck && (input_ended || s.avail_in > 0)) return false;  // cut short, or no progress
   }

@@ -31,6 +31,14 @@ class Sink {
   // kCopyPieceSize (256 KiB) and appended; a sink may do it otherwise (hand it to another
   // thread). Fails with "Stream read error" when the source ends first.
   virtual void AppendRange(const ByteSource& source, uint64_t offset, uint64_t count);
+  // Room for the next bytes, to be filled in place and then given to Append (which then
+  // copies nothing): between `least` and `want` bytes, its size in *room. By default the
+  // caller's `scratch`, which has room for `want`.
+  virtual char* AppendBuffer(size_t least, size_t want, char* scratch, size_t* room) {
+    (void)least;
+    *room = want;
+    return scratch;
+  }
 };
 
 // Collects the bytes in memory. Fails with "Out of memory while expanding memory stream"

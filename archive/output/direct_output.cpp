@@ -20,13 +20,22 @@ std::atomic<int> cached_handles{0};
 
 }  // namespace
 
-// One entry's file: platform::AtomicOutputFile, with its failures.
+// One entry's file: platform::AtomicOutputFile, with its failures. A large entry's whole blocks
+// of zeros become holes; a stored range of a small one is copied inside the system where it
+// can be.
 class DirectOutput::FileSink : public Sink {
  public:
   FileSink(std::shared_ptr<const platform::OutputFolder> folder, const std::string& name,
-           platform::ReadOnlyFiles read_only, const std::optional<platform::FileIdentity>& keep)
-      : file_(std::move(folder), name, read_only, keep) {}
+           platform::ReadOnlyFiles read_only, const std::optional<platform::FileIdentity>& keep,
+           uint64_t size)
+      : file_(std::move(folder), name, read_only, keep) {
+    if (size >= kSparseFrom) file_.SkipZeroBlocks();
+  }
   void Append(const char* data, size_t n) override { file_.Write(data, n); }
+  void AppendRange(const ByteSource& source, uint64_t offset, uint64_t count) override {
+    const uint64_t copied = source.File() ? file_.CopyFrom(*source.File(), offset, count) : 0;
+    if (copied < count) Sink::AppendRange(source, offset + copied, count - copied);
+  }
   void Restart() override { file_.Rewind(); }
   platform::AtomicOutputFile& file() { return file_; }
 
@@ -148,7 +157,7 @@ Sink& DirectOutput::Open(const EntryTarget& entry) {
     throw Failure(CannotCreateFileMessage(platform::AbsolutePath(PathOf(entry)), failure.what()));
   }
   file_ = std::make_unique<FileSink>(std::move(folder), entry.output_name.file_part,
-                                      read_only_, keep_);
+                                      read_only_, keep_, entry.size);
   return *file_;
 }
 

@@ -8,7 +8,10 @@
 // output was made to replace it.
 //
 // The folders in use are kept open in a small cache, so the entries of one folder cost no
-// folder look-ups after the first.
+// folder look-ups after the first. A large entry's whole blocks of zeros are left as holes
+// (kSparseFrom; on Linux): always in a new file, so they read back as zeros also where an
+// older file had other bytes. A stored range of a smaller one is copied inside the system
+// from the archive file where the system can.
 #pragma once
 
 #include <memory>
@@ -23,6 +26,11 @@ namespace zond {
 
 class DirectOutput : public EntryOutput {
  public:
+  // Entries of at least this many bytes are written sparse: their whole blocks of zeros are
+  // left as holes (on Linux), which read back as zeros and take no room on disk.
+  static constexpr uint64_t kSparseFrom = uint64_t{1} << 20;
+
+
   // root: the output folder; a separator is added when missing. Empty: the current folder.
   // read_only: whether a read-only file in the way is replaced. keep: the file that no entry
   // may replace (the archive being read).

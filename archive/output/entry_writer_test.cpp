@@ -6,6 +6,10 @@
 #include <functional>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "archive/output/direct_output.h"
 #include "archive/output/testing/recording_output.h"
 #include "archive/testing/zlib_fixtures.h"
@@ -63,6 +67,50 @@ TEST(WriteEntry, WritesStoredAndCompressedEntries) {
     WriteEntry(archive.source, c.record, path);
     EXPECT_TRUE(ReadFileBytes(path) == c.expected);
     EXPECT_EQ(folder.ListFiles(), "out.bin\n");  // no temporary file is left
+  }
+}
+
+#ifndef _WIN32
+// The bytes the file system holds for a file (what a hole saves).
+uint64_t AllocatedBytes(const std::string& path) {
+  struct stat info;
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return static_cast<uint64_t>(info.st_blocks) * 512;
+}
+#endif
+
+// A large entry's blocks of zeros are left as holes on Linux, stored or compressed, also in a
+// file that replaces an older one full of other bytes; the bytes read back are the entry's,
+// and a small entry's too.
+TEST(WriteEntry, LargeEntriesLeaveTheirBlocksOfZerosAsHoles) {
+  const std::string head = CompressibleBytes(100000), tail = CompressibleBytes(70001, 3);
+  const std::string large = head + std::string(3 << 20, '\0') + tail;
+  const std::string packed = ZlibCompress(large);
+  const std::string small(DirectOutput::kSparseFrom - 1, '\0');
+  const struct {
+    const char* what;
+    std::string data;
+    EntryRecord record;
+    std::string expected;
+    bool holes;
+  } cases[] = {
+      {"stored", large, {1, 100, uint32_t(large.size()), uint32_t(large.size())}, large, true},
+      {"compressed", packed, {1, 100, uint32_t(large.size()), uint32_t(packed.size())}, large, true},
+      {"small, stored", small, {1, 100, uint32_t(small.size()), uint32_t(small.size())}, small, false},
+  };
+  TestFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Archive archive(c.data);
+    const std::string path = folder / "out.bin";
+    WriteFileBytes(path, std::string(c.expected.size(), 'o'));
+    WriteEntry(archive.source, c.record, path);
+    EXPECT_TRUE(ReadFileBytes(path) == c.expected);
+#ifndef _WIN32
+    if (c.holes) {
+      EXPECT_LT(AllocatedBytes(path), c.expected.size() - (2 << 20));
+    }
+#endif
   }
 }
 

@@ -7,26 +7,58 @@
 #include "platform/failure.h"
 
 namespace zond {
+namespace {
 
-// The producer's side of one entry's file: fills pieces and hands them to the writer.
+// What making, naming and closing one file costs the writer, counted as this many bytes in
+// its backlog.
+constexpr uint64_t kFileCost = uint64_t{64} << 10;
+
+}  // namespace
+
+// The producer's side of one entry's file: fills pieces and hands them to the writer, or,
+// without a writer thread, hands the producer's own bytes to the writer at once.
 class FileWriterThread::QueuedSink : public Sink {
  public:
   explicit QueuedSink(FileWriterThread& writer) : writer_(writer) {}
   ~QueuedSink() override { Discard(); }
 
+  // A new entry of `size` bytes.
+  void Start(uint64_t size) {
+    Discard();
+    size_ = size, appended_ = 0;
+  }
+
+  char* AppendBuffer(size_t least, size_t want, char* scratch, size_t* room) override {
+    if (!writer_.thread_ || least > kPieceSize) return Sink::AppendBuffer(least, want, scratch, room);
+    if (piece_ && capacity_ - used_ < least) HandOver();
+    if (!piece_) Take(want);
+    *room = std::min(want, capacity_ - used_);
+    return piece_.get() + used_;
+  }
+
   void Append(const char* data, size_t n) override {
+    StageTimer timer(Stage::kHandOver);
+    appended_ += n;
+    if (!writer_.thread_) return PassOn(data, n);
+    if (piece_ && data == piece_.get() + used_ && n <= capacity_ - used_) {
+      if (writer_.failed_entry_.load() == writer_.tag_) throw Failure(kStreamWriteError);
+      used_ += n;  // filled in place
+      if (used_ == capacity_) HandOver();
+      return;
+    }
     while (n > 0) {
       if (writer_.failed_entry_.load() == writer_.tag_) throw Failure(kStreamWriteError);
-      if (!piece_) piece_ = writer_.queue_.TakePiece();  // bad_alloc: the entry's failure
-      const size_t part = std::min(n, kPieceSize - used_);
+      if (!piece_) Take(n);
+      const size_t part = std::min(n, capacity_ - used_);
       std::memcpy(piece_.get() + used_, data, part);
       used_ += part, data += part, n -= part;
-      if (used_ == kPieceSize) HandOver();
+      if (used_ == capacity_) HandOver();
     }
   }
 
   void AppendRange(const ByteSource& source, uint64_t offset, uint64_t count) override {
     if (used_ > 0) HandOver();
+    appended_ += count;
     do {
       const uint64_t part = std::min(count, kCopyPart);
       Item item = writer_.NewItem(Kind::kCopy);
@@ -39,6 +71,7 @@ class FileWriterThread::QueuedSink : public Sink {
   // What is filled and not handed over goes; the writer empties the file in its turn.
   void Restart() override {
     Discard();
+    appended_ = 0;
     writer_.Push(writer_.NewItem(Kind::kRestart));
   }
 
@@ -49,21 +82,46 @@ class FileWriterThread::QueuedSink : public Sink {
 
   // Forgets what is filled and not handed over.
   void Discard() {
-    if (piece_) writer_.queue_.GiveBack(std::move(piece_));
+    if (piece_) writer_.queue_.GiveBack(std::move(piece_), capacity_);
     used_ = 0;
   }
 
  private:
+  // A piece for the next bytes: as large as what the entry still has to come (and one byte,
+  // which shows an inflater's stream running longer), at least `length`, at most kPieceSize.
+  void Take(size_t length) {
+    const uint64_t rest = size_ > appended_ ? size_ - appended_ : 0;
+    capacity_ = static_cast<size_t>(
+        std::clamp<uint64_t>(rest + 1, std::min(length, kPieceSize), kPieceSize));
+    StageTimer waiting(Stage::kPieceWait);
+    piece_ = writer_.queue_.TakePiece(capacity_);  // bad_alloc: the entry's failure
+  }
+
+  // Without a thread: straight to the writer, in parts of at most kPieceSize.
+  void PassOn(const char* data, size_t n) {
+    while (n > 0) {
+      if (writer_.failed_entry_.load() == writer_.tag_) throw Failure(kStreamWriteError);
+      Item item = writer_.NewItem(Kind::kData);
+      item.data = data, item.size = std::min(n, kPieceSize);
+      writer_.Push(std::move(item));
+      data += item.size, n -= item.size;
+    }
+  }
+
   void HandOver() {
     Item item = writer_.NewItem(Kind::kData);
-    item.piece = std::move(piece_), item.size = used_;
+    item.data = piece_.get(), item.size = used_, item.capacity = capacity_;
+    item.piece = std::move(piece_);
     writer_.Push(std::move(item));
     used_ = 0;
   }
 
   FileWriterThread& writer_;
   std::unique_ptr<char[]> piece_;
+  size_t capacity_ = 0;
   size_t used_ = 0;
+  uint64_t size_ = 0;      // of the entry
+  uint64_t appended_ = 0;  // of the entry so far
 };
 
 FileWriterThread::FileWriterThread(EntryOutput& output, Done done, Skip skip, bool threaded,
@@ -88,7 +146,8 @@ void FileWriterThread::Begin(uint32_t tag, uint32_t group) {
 }
 
 FileWriterThread::Item FileWriterThread::NewItem(Kind kind) const {
-  Item item{kind, tag_, group_, nullptr, {}, nullptr};
+  Item item;
+  item.kind = kind, item.tag = tag_, item.group = group_;
   return item;
 }
 
@@ -104,6 +163,7 @@ Sink& FileWriterThread::Open(const EntryTarget& entry) {
   if (!entry_target_) entry_target_ = std::make_shared<const EntryTarget>(entry);
   Item item = NewItem(Kind::kCreate);
   item.entry = entry_target_;
+  queued_->Start(entry.size);
   Push(std::move(item));
   return *queued_;
 }
@@ -121,15 +181,34 @@ void FileWriterThread::Drop(const std::string& message) {
 }
 
 void FileWriterThread::Push(Item item) {
-  if (thread_) return queue_.Push(std::move(item));
-  Process(item);
-  if (item.piece) queue_.GiveBack(std::move(item.piece));
+  if (!thread_) return Process(item);
+  backlog_.fetch_add(item.kind == Kind::kCreate ? kFileCost : item.size, std::memory_order_relaxed);
+  queue_.Push(std::move(item));
 }
 
 void FileWriterThread::Loop() {
-  while (std::optional<Item> item = queue_.Pop()) {
+  for (;;) {
+    StageTimer idle(Stage::kWriterIdle);
+    std::optional<Item> item = queue_.Pop();
+    idle.Stop();
+    if (!item) return;
     Process(*item);
-    if (item->piece) queue_.GiveBack(std::move(item->piece));
+    Processed(*item);
+  }
+}
+
+void FileWriterThread::Processed(Item& item) {
+  backlog_.fetch_sub(item.kind == Kind::kCreate ? kFileCost : item.size, std::memory_order_relaxed);
+  if (item.piece) queue_.GiveBack(std::move(item.piece), item.capacity);
+}
+
+Stage FileWriterThread::StageOf(Kind kind) {
+  switch (kind) {
+    case Kind::kFolders: return Stage::kFolders;
+    case Kind::kCreate: return Stage::kCreate;
+    case Kind::kData: case Kind::kRestart: return Stage::kWrite;
+    case Kind::kCopy: return Stage::kCopy;
+    default: return Stage::kPlace;
   }
 }
 
@@ -141,12 +220,13 @@ void FileWriterThread::Process(Item& item) {
     entry_over_ = skip_ && skip_(item.tag);
   }
   if (entry_over_) return;
+  StageTimer timer(StageOf(item.kind));
   try {
     switch (item.kind) {
       case Kind::kFolders: output_.MakeFolders(*item.entry); break;
       case Kind::kCreate: sink_ = &output_.Open(*item.entry); break;
       case Kind::kData:
-        sink_->Append(item.piece.get(), static_cast<size_t>(item.size));
+        sink_->Append(item.data, static_cast<size_t>(item.size));
         Written(item.size);
         break;
       case Kind::kCopy:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -125,6 +126,38 @@ TEST(FileWriterThread, ARestartedFileHoldsOnlyWhatCameAfter) {
       }
       EXPECT_TRUE(ReadFileBytes(folder / "sub/file.bin") == c.after);
     }
+  }
+}
+
+// An inflater may fill the room the sink offers in place and then append from it: on a
+// thread the room is in a piece of the queue, without one it is the caller's own scratch;
+// the file holds the bytes either way.
+TEST(FileWriterThread, BytesFilledInPlaceArriveAsAppended) {
+  const std::string data = CompressibleBytes(2 * FileWriterThread::kPieceSize + 300);
+  for (const bool threaded : {true, false}) {
+    SCOPED_TRACE(threaded ? "on its own thread" : "on the producer's thread");
+    testing::RecordingOutput output;
+    std::vector<char> scratch(FileWriterThread::kPieceSize);
+    {
+      FileWriterThread writer(output, [](uint32_t, const std::string*) {}, nullptr, threaded);
+      writer.Begin(0, 0);
+      EntryTarget target = TargetOf(0, {}, "filled.bin");
+      target.size = data.size();
+      Sink& sink = writer.Open(target);
+      for (size_t at = 0; at < data.size();) {
+        size_t room = 0;
+        char* buffer = sink.AppendBuffer(1000, 70000, scratch.data(), &room);
+        EXPECT_EQ(buffer == scratch.data(), !threaded);
+        EXPECT_GE(room, 1000u);
+        EXPECT_LE(room, 70000u);
+        const size_t n = std::min(room, data.size() - at);
+        std::memcpy(buffer, data.data() + at, n);
+        sink.Append(buffer, n);
+        at += n;
+      }
+      writer.Commit();
+    }
+    EXPECT_TRUE(output.files.at("filled.bin") == data);
   }
 }
 

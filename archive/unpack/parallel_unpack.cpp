@@ -8,6 +8,7 @@
 #include <climits>
 #include <thread>
 
+#include "archive/inflate/stage_times.h"
 #include "archive/output/entry_writer.h"
 #include "archive/output/file_writer_thread.h"
 #include "archive/unpack/collision_groups.h"
@@ -34,6 +35,12 @@ std::vector<std::vector<uint32_t>> JobGroups(const std::vector<Job>& jobs) {
 // last and leave the other workers idle at the end; the rest follow in table order.
 constexpr uint64_t kLargeGroup = uint64_t{4} << 20;
 
+// The most writer threads of one worker, and the work waiting for a writer (in bytes, a file
+// counting as FileWriterThread's share) up to which it is taken to keep up.
+constexpr unsigned kMostWriterThreads = 4;
+constexpr size_t kGroupsPerWriter = 16;
+constexpr uint64_t kKeepingUp = uint64_t{1} << 20;
+
 // One worker's output when names are given in table order: every entry goes on to the real
 // output, but a complete one is held back (CommitLater) and handed to the run.
 class OrderedOutput : public EntryOutput {
@@ -57,8 +64,9 @@ class OrderedOutput : public EntryOutput {
 
 // The shared state of one parallel run: workers take whole groups, the large ones first;
 // without keep_going none starts an entry after the lowest failure seen so far, so every entry
-// before the reported failure is done, as in a run on one worker. With several workers and
-// without keep_going the files get their names in table order (OrderedOutput, Completed):
+// before the reported failure is done, as in a run on one worker. With several workers or
+// writers and without keep_going the files get their names in table order (OrderedOutput,
+// Completed):
 // an entry is named only once every entry before it is, none after the first failure, so the
 // tree is the one a run on one worker leaves, whatever was under way when the failure came.
 class Run {
@@ -66,12 +74,16 @@ class Run {
   Run(const ByteSource& archive, const RecordTable& table, const ParallelUnpackOptions& options,
       std::vector<Job> jobs)
       : archive_(archive), table_(table), options_(options), jobs_(std::move(jobs)),
-        groups_(JobGroups(jobs_)), order_(TakingOrder()),
-        in_order_(Workers() > 1 && !options_.keep_going), held_(in_order_ ? jobs_.size() : 0) {
+        groups_(JobGroups(jobs_)), group_bytes_(GroupBytes()), order_(TakingOrder()),
+        cores_(std::max(1u, options_.cores ? options_.cores : std::thread::hardware_concurrency())),
+        in_order_((Workers() > 1 || WriterThreads() > 1 || LargeGroupsGetAWriter()) &&
+                  !options_.keep_going),
+        held_(in_order_ ? jobs_.size() : 0) {
     for (const Job& job : jobs_) bytes_total_ += table_.records[job.index].size;
   }
 
   UnpackResult Execute() {
+    start_ = std::chrono::steady_clock::now();
     // Workers that the system gives no thread leave their groups to the others (or this
     // thread does all the work).
     platform::WorkerThreads threads(Workers(), [this](unsigned) { Work(); });
@@ -82,34 +94,29 @@ class Run {
     }
     ReportProgressUntilDone();
     threads.Join();
+    AddRunTimes();
     held_.clear();  // the entries after a failure: their temporary files go
     return Result();
   }
 
  private:
-  // One worker with its writer: the worker inflates the entries of the groups it takes, the
-  // writer makes, writes (or copies) and renames their files in the same order, on a thread
-  // of its own when there are cores for it, and reports each outcome, so only it counts an
-  // entry done.
+  // One worker with its writers: the worker inflates the entries of the groups it takes, and
+  // each group goes to the writer with the least work waiting, which makes, writes (or copies)
+  // and renames its files in order, on a thread of its own when there are cores for it, and
+  // reports each outcome, so only it counts an entry done.
   void Work() {
+    if (StageTimes::Enabled())
+      StageTimes::Add(Stage::kThreadStart, std::chrono::steady_clock::now() - start_);
     {
-      std::unique_ptr<EntryOutput> output = options_.make_output();
-      if (in_order_) {
-        output = std::make_unique<OrderedOutput>(
-            std::move(output), [this](uint32_t index, std::unique_ptr<HeldEntry> held) {
-              Completed(index, std::move(held));
-            });
-      }
-      FileWriterThread writer(
-          *output, [this](uint32_t j, const std::string* failure) { Outcome(j, failure); },
-          [this](uint32_t j) { return Stopped(jobs_[j].index); }, WritersHaveCores(),
-          &bytes_written_);
+      Writers writers(*this);
+      for (unsigned k = 0; k < std::max(1u, WriterThreads()); ++k) writers.Add(WriterThreads() > 0);
       while (true) {
         const size_t k = next_group_++;
         if (k >= order_.size()) break;
         const uint32_t g = order_[k];
         const std::vector<uint32_t>& group = groups_[g];
         if (Stopped(jobs_[group.front()].index)) continue;
+        FileWriterThread& writer = writers.For(g);
         for (uint32_t j : group) {
           if (Stopped(jobs_[j].index)) break;
           writer.Begin(j, g);
@@ -119,26 +126,87 @@ class Run {
       }
     }
     std::lock_guard<std::mutex> lock(mutex_);
+    ends_.push_back(std::chrono::steady_clock::now());
     if (++finished_ == running_) done_.notify_all();
   }
+
+  void AddRunTimes() {
+    if (!StageTimes::Enabled() || ends_.empty()) return;
+    const auto last = *std::max_element(ends_.begin(), ends_.end());
+    StageTimes::Add(Stage::kRun, last - start_);
+    for (const auto& end : ends_) StageTimes::Add(Stage::kTailIdle, last - end);
+  }
+
+  // The output of one writer; with names given in table order, complete entries are held.
+  std::unique_ptr<EntryOutput> MakeOutput() {
+    std::unique_ptr<EntryOutput> output = options_.make_output();
+    if (!in_order_) return output;
+    return std::make_unique<OrderedOutput>(
+        std::move(output), [this](uint32_t index, std::unique_ptr<HeldEntry> held) {
+          Completed(index, std::move(held));
+        });
+  }
+
+  // The writers of one worker, with the outputs they write to. The next group goes to the
+  // current writer while it keeps up (a writer woken for every file costs more than it
+  // saves), else to the one with the least work waiting. Where the worker writes its own
+  // files, a large group gets a writer thread of its own all the same, made when the first
+  // comes: the large groups end a run, and their writing then overlaps their inflation.
+  class Writers {
+   public:
+    explicit Writers(Run& run) : run_(run) {}
+    void Add(bool threaded) {
+      outputs_.push_back(run_.MakeOutput());
+      writers_.push_back(std::make_unique<FileWriterThread>(
+          *outputs_.back(),
+          [this](uint32_t j, const std::string* failure) { run_.Outcome(j, failure); },
+          [this](uint32_t j) { return run_.Stopped(run_.jobs_[j].index); }, threaded,
+          &run_.bytes_written_));
+    }
+    FileWriterThread& For(uint32_t group) {
+      if (!writers_[0]->threaded() && run_.LargeGroupsGetAWriter() && run_.IsLarge(group)) {
+        if (writers_.size() == 1) Add(true);
+        return *writers_[1];
+      }
+      if (writers_[current_]->Backlog() > kKeepingUp) {
+        current_ = static_cast<size_t>(
+            std::min_element(writers_.begin(), writers_.end(),
+                             [](const auto& a, const auto& b) { return a->Backlog() < b->Backlog(); }) -
+            writers_.begin());
+      }
+      return *writers_[current_];
+    }
+
+   private:
+    Run& run_;
+    std::vector<std::unique_ptr<EntryOutput>> outputs_;  // outlive their writers
+    std::vector<std::unique_ptr<FileWriterThread>> writers_;
+    size_t current_ = 0;
+  };
 
   // With several workers the large groups first by falling size, then the others in table
   // order (groups are numbered by their first job), so names given in table order follow the
   // work closely; one worker keeps table order, so its run stops exactly at the first failing
   // entry.
   std::vector<uint32_t> TakingOrder() const {
-    std::vector<uint64_t> bytes(groups_.size());
-    for (size_t g = 0; g < groups_.size(); ++g) {
-      for (uint32_t j : groups_[g]) bytes[g] += table_.records[jobs_[j].index].size;
-    }
     std::vector<uint32_t> order(groups_.size());
     std::iota(order.begin(), order.end(), 0u);
     if (Workers() == 1) return order;
-    const auto large = [&bytes](uint32_t g) { return bytes[g] >= kLargeGroup ? bytes[g] : 0; };
+    const auto large = [this](uint32_t g) { return IsLarge(g) ? group_bytes_[g] : 0; };
     std::stable_sort(order.begin(), order.end(),
                      [&large](uint32_t a, uint32_t b) { return large(a) > large(b); });
     return order;
   }
+
+  std::vector<uint64_t> GroupBytes() const {
+    std::vector<uint64_t> bytes(groups_.size());
+    for (size_t g = 0; g < groups_.size(); ++g) {
+      for (uint32_t j : groups_[g]) bytes[g] += table_.records[jobs_[j].index].size;
+    }
+    return bytes;
+  }
+
+  bool IsLarge(uint32_t g) const { return group_bytes_[g] >= kLargeGroup; }
 
   // An entry complete and held back (on its worker's writer thread). The entries whose
   // predecessors are all named are named in table order by one thread at a time, outside the
@@ -195,11 +263,21 @@ class Run {
         std::clamp<size_t>(options_.workers, 1, std::max<size_t>(groups_.size(), 1)));
   }
 
-  // A writer thread per worker pays only while the cores are not all busy inflating: with
-  // more than half of them taken by workers, each worker writes its own files.
-  bool WritersHaveCores() const {
-    return 2 * Workers() <= std::max(1u, std::thread::hardware_concurrency());
+  // Writer threads pay only while the cores are not all busy inflating: with more than half
+  // of them taken by workers, each worker writes its own files (0). Else each worker gets
+  // as many as the spare cores allow, up to kMostWriterThreads, and one for every
+  // kGroupsPerWriter groups it may take: one thread writes slower than one inflates on many
+  // trees (stored data, small files), but a thread costs more than a few files.
+  unsigned WriterThreads() const {
+    if (2 * Workers() > Cores()) return 0;
+    const size_t by_work = groups_.size() / (size_t{Workers()} * kGroupsPerWriter);
+    return std::clamp(std::min<unsigned>((Cores() - Workers()) / Workers(),
+                                         static_cast<unsigned>(std::min<size_t>(by_work, 64))),
+                      1u, kMostWriterThreads);
   }
+  bool LargeGroupsGetAWriter() const { return WriterThreads() == 0 && Cores() > 1; }
+  // Asked once: the system reads it from a file each time.
+  unsigned Cores() const { return cores_; }
 
   bool Stopped(uint32_t index) const { return !options_.keep_going && index > lowest_failure_; }
 
@@ -257,7 +335,9 @@ class Run {
   const ParallelUnpackOptions& options_;
   std::vector<Job> jobs_;
   std::vector<std::vector<uint32_t>> groups_;
+  std::vector<uint64_t> group_bytes_;  // of each group's entries
   std::vector<uint32_t> order_;  // of groups_, as workers take them
+  const unsigned cores_;
   const bool in_order_;          // names given in table order
   uint64_t bytes_total_ = 0;
   std::mutex order_mutex_;       // guards held_ and the counts of the named entries
@@ -277,6 +357,8 @@ class Run {
   unsigned running_ = UINT_MAX;  // workers that run, known once they are started
   unsigned finished_ = 0;
   std::vector<EntryFailure> failures_;
+  std::chrono::steady_clock::time_point start_;
+  std::vector<std::chrono::steady_clock::time_point> ends_;  // of each worker
 };
 
 }  // namespace

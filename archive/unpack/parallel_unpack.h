@@ -4,7 +4,8 @@
 // case-folded, and a file against a folder of the same name) go to one worker in table order,
 // and without keep_going the files kept are exactly the entries before the first failing one
 // in table order (each complete entry is held back, EntryOutput::CommitLater, until every
-// entry before it is kept).
+// entry before it is kept). Each worker writes through writer threads where cores are spare
+// (FileWriterThread), or itself.
 #pragma once
 
 #include <atomic>
@@ -23,13 +24,16 @@
 
 namespace zond {
 
-// The entry output of one worker, used on that worker's writer thread only (a DirectOutput
-// of the output folder, for instance).
+// The entry output of one writer of a worker, used on that writer's thread only (a
+// DirectOutput of the output folder, for instance); called once per writer.
 using MakeEntryOutput = std::function<std::unique_ptr<EntryOutput>()>;
 
 struct ParallelUnpackOptions {
-  MakeEntryOutput make_output;  // REQUIRES: set; called once per worker
+  MakeEntryOutput make_output;  // REQUIRES: set; called once per writer
   unsigned workers = 1;
+  // The cores the run may keep busy, which decide the writer threads each worker gets (see
+  // parallel_unpack.cpp); 0: the machine's.
+  unsigned cores = 0;
   bool keep_going = false;
   // Which entries to write, by table index and resolved name; empty selects all. Called on
   // the calling thread, once per entry in table order, before any entry is written.

@@ -49,16 +49,29 @@ struct NamedArchive {
 };
 
 UnpackResult Unpack(const std::string& bytes, const Names& names, const std::string& root,
-                    unsigned workers, bool keep_going = false) {
+                    unsigned workers, bool keep_going = false, unsigned cores = 0) {
   MemorySource source(bytes);
   const RecordTable table = ReadRecordTable(source);
   EXPECT_TRUE(table.accepted);
   ParallelUnpackOptions options;
   options.make_output = [root] { return std::make_unique<DirectOutput>(root); };
   options.workers = workers;
+  options.cores = cores;
   options.keep_going = keep_going;
   return ParallelUnpack(source, table, names, options);
 }
+
+// Runs of every shape: one worker with one writer, with several writer threads (cores to
+// spare), workers on every core (each writes its own files, a large group gets a writer
+// thread), and the machine's own cores.
+struct Shape {
+  unsigned workers;
+  unsigned cores;  // 0: the machine's
+  std::string what() const {
+    return std::to_string(workers) + " workers on " + (cores ? std::to_string(cores) : "all") + " cores";
+  }
+};
+const Shape kShapes[] = {{1, 1}, {1, 16}, {2, 16}, {3, 7}, {8, 8}, {16, 16}, {1, 0}, {8, 0}};
 
 // Every file below root with its content, so two trees compare whole.
 std::map<std::string, std::string> Tree(const std::string& root) {
@@ -81,17 +94,21 @@ TEST(ParallelUnpack, TreeDoesNotDependOnWorkers) {
                              "clash/inner.txt", "clash", "x/y", "x"});
   const NamedArchive archive(names);
   const std::string bytes = archive.builder.Bytes();
-  TestFolder one, eight;
-  const UnpackResult r1 = Unpack(bytes, archive.resolve, one.path(), 1, true);
-  const UnpackResult r8 = Unpack(bytes, archive.resolve, eight.path(), 8, true);
-  EXPECT_EQ(Tree(one.path()), Tree(eight.path()));
-  EXPECT_EQ(r1.written, r8.written);
-  ASSERT_EQ(r1.failures.size(), r8.failures.size());
-  for (size_t i = 0; i < r1.failures.size(); ++i) {
-    EXPECT_EQ(r1.failures[i].index, r8.failures[i].index);
-    EXPECT_EQ(r1.failures[i].message.substr(0, 20), r8.failures[i].message.substr(0, 20));
-  }
+  TestFolder one;
+  const UnpackResult r1 = Unpack(bytes, archive.resolve, one.path(), 1, true, 1);
   EXPECT_EQ(testing::ReadFileBytes(one / "dup/same.txt"), "219:dup/same.txt");
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.what());
+    TestFolder other;
+    const UnpackResult r = Unpack(bytes, archive.resolve, other.path(), shape.workers, true, shape.cores);
+    EXPECT_EQ(Tree(one.path()), Tree(other.path()));
+    EXPECT_EQ(r1.written, r.written);
+    ASSERT_EQ(r1.failures.size(), r.failures.size());
+    for (size_t i = 0; i < r1.failures.size(); ++i) {
+      EXPECT_EQ(r1.failures[i].index, r.failures[i].index);
+      EXPECT_EQ(r1.failures[i].message.substr(0, 20), r.failures[i].message.substr(0, 20));
+    }
+  }
 }
 
 TEST(ParallelUnpack, WithoutKeepGoingReportsTheLowestFailureAndWritesAllBeforeIt) {
@@ -138,12 +155,12 @@ TEST(ParallelUnpack, WithoutKeepGoingTheFilesAreTheSameForEveryWorkerCount) {
     if (i < kFailing) expected[name] = content;
   }
   const std::string bytes = builder.Bytes();
-  for (const unsigned workers : {1u, 2u, 3u, 8u, 16u}) {
-    SCOPED_TRACE(workers);
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.what());
     TestFolder root;
     testing::WriteFileBytes(root / "f300", "old");
     testing::WriteFileBytes(root / "f100", "old, replaced");
-    const UnpackResult r = Unpack(bytes, resolve, root.path(), workers);
+    const UnpackResult r = Unpack(bytes, resolve, root.path(), shape.workers, false, shape.cores);
     ASSERT_EQ(r.failures.size(), 1u);
     EXPECT_EQ(r.failures[0].index, kFailing);
     EXPECT_EQ(r.failures[0].message, "Data error (incorrect header check)");
@@ -207,12 +224,12 @@ TEST(ParallelUnpack, WithoutKeepGoingTheTreeAfterAFailureIsTheSameForEveryWorker
     std::map<std::string, std::string> expected{{"d0/f399", "old"}};
     for (uint32_t i = 0; i < c.failing; ++i)
       expected[names[i]] = std::to_string(i) + ":" + names[i];
-    for (const unsigned workers : {1u, 2u, 4u, 8u, 15u}) {
-      SCOPED_TRACE(std::string(c.what) + ", workers " + std::to_string(workers));
+    for (const Shape& shape : kShapes) {
+      SCOPED_TRACE(std::string(c.what) + ", " + shape.what());
       TestFolder root;
       root.Write("d0/f399", "old");
-      const UnpackResult r =
-          Unpack(archive.builder.Bytes(), archive.resolve, root.path(), workers);
+      const UnpackResult r = Unpack(archive.builder.Bytes(), archive.resolve, root.path(),
+                                    shape.workers, false, shape.cores);
       ASSERT_EQ(r.failures.size(), 1u);
       EXPECT_EQ(r.failures[0].index, c.failing);
       EXPECT_EQ(r.written, c.failing);
