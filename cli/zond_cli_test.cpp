@@ -446,7 +446,8 @@ TEST(HashCommand, NameEncodingHashesTheNameAsTheEncodingWritesIt) {
       {{"hash", "--name-encoding", "cp1252", moscow, oelfass}, 1, oelfass_line,
        "zond: \"" + moscow + "\" cannot be written in cp1252\n"},
       {{"hash", "--name-encoding", "cp1252", "caf\xE9"}, 1, "", "zond: \"caf\xE9\" is not UTF-8\n"},
-      {{"hash", "--name-encoding", "no-such", "a"}, 1, "", "zond: Unknown name encoding \"no-such\"\n"},
+      // A usage error, as for list and unpack.
+      {{"hash", "--name-encoding", "no-such", "a"}, 2, "", "zond: --name-encoding: Unknown name encoding \"no-such\"\n"},
   };
   for (const auto& c : kCases) {
     ZondRunner zond;
