@@ -52,6 +52,25 @@ TEST(ForEachRegularFile, AFolderThatIsMissingFails) {
   EXPECT_THROW(Walked(tree / "missing"), Failure);
 }
 
+// Longer than the 260 characters of Windows' plain paths (walked there behind \\?\), made and
+// read through the platform's own functions.
+TEST(ForEachRegularFile, WalksPathsLongerThanWindowsPlainPaths) {
+  TestFolder tree;
+  std::string relative;
+  for (int i = 0; i < 8; ++i) {
+    relative += std::string(60, static_cast<char>('a' + i)) + "/";
+    ASSERT_TRUE(MakeFolder(tree / relative));
+  }
+  relative += "bottom.txt";
+  AtomicOutputFile file(tree / relative);
+  file.Write("deep", 4);
+  file.Commit();
+  WalkResult result;
+  const std::map<std::string, std::string> expected = {{relative, "deep"}};
+  EXPECT_EQ(Walked(tree.path(), &result), expected);
+  EXPECT_TRUE(result.unreadable.empty());
+}
+
 #if !defined(_WIN32)
 // Deeper than the system takes in one path (PATH_MAX): made a folder at a time, walked, and
 // every file read through the path the walk gives.
