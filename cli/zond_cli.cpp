@@ -48,10 +48,10 @@ constexpr CommandSpec kCommands[] = {
 };
 
 constexpr char kNamesFooter[] =
-    "Without --names the name base is the file ZOND_NAMES names, else zond/FileNames.list in\n"
-    "the config folder ($XDG_CONFIG_HOME or ~/.config; not on Windows), else\n"
-    "Projects/FileNames.list beside the zond executable (zond --version says which); with none\n"
-    "every entry name is unknown (__Unknown/HASH).\n";
+    "Without --names the name base is the first there of: the file ZOND_NAMES names;\n"
+    "  zond/FileNames.list in the config folder ($XDG_CONFIG_HOME or ~/.config; not on Windows);\n"
+    "  Projects/FileNames.list beside the zond executable. zond --version says which; with none\n"
+    "  every entry name is unknown (__Unknown/HASH).\n";
 constexpr char kExitFooter[] =
     "Exit status: 0 success, 1 a failure, 2 a usage error, 130, 143 or 129 after SIGINT,\n"
     "SIGTERM or SIGHUP (temporary files removed).";
@@ -91,10 +91,11 @@ void ReportUnknownCommand(const std::string& word, const ZondConsole& console) {
   console.err << "Did you mean " << SpokenList(similar, "or") << "?\n";
 }
 
-// The help of the command the parse reached (`zond names` alone: that of names).
-std::string HelpOf(const CLI::App& app) {
+// The help of the command the parse reached (`zond names` alone: that of names); at the top
+// every command's options, or only the commands (`mode` Normal: the usage of `zond` alone).
+std::string HelpOf(const CLI::App& app, CLI::AppFormatMode mode = CLI::AppFormatMode::All) {
   const bool top = app.get_subcommands().empty();
-  std::string help = top ? app.help("", CLI::AppFormatMode::All) : app.help();
+  std::string help = top ? app.help("", mode) : app.help();
   // A subcommand's footer comes without its line break.
   if (help.empty() || help.back() != '\n') help += '\n';
   return help;
@@ -102,11 +103,15 @@ std::string HelpOf(const CLI::App& app) {
 
 int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole& console) {
   const std::string name = e.get_name();
-  // A command that needs a command after it (zond, zond names) prints its help when it has none.
-  const bool no_command = name == "RequiredError" && std::string(e.what()) == "A subcommand is required";
-  if (name == "CallForHelp" || no_command) {
+  if (name == "CallForHelp") {
     console.out << HelpOf(app);
     return kExitSuccess;
+  }
+  // A command that needs a command after it (zond, zond names) given none: its usage, the
+  // commands with a line each, as a usage error.
+  if (name == "RequiredError" && std::string(e.what()) == "A subcommand is required") {
+    console.out << HelpOf(app, CLI::AppFormatMode::Normal);
+    return kExitUsage;
   }
   if (name == "CallForVersion") {
     console.out << e.what() << '\n';
@@ -169,6 +174,8 @@ int RunCommandLine(std::vector<std::string> args, const ZondConsole& console) {
     runners[command] = spec.setup(*command);
     KeepNamesNoteWhereNamesAre(*command);
   }
+  // The top's own line, after the commands took the footer they share.
+  app.footer("Each command's options: zond help COMMAND, or zond COMMAND --help.\n" + app.get_footer());
   RefuseEmptyPaths(app);
   const LiteralArguments literal(app);
   args = WithHelpWord(std::move(args));

@@ -52,12 +52,12 @@ TEST(RunZond, ExitStatusAndMessages) {
   const std::string missing = platform::AbsolutePath(folder / "missing.zond");
   const std::string no_names = platform::AbsolutePath(folder / "none.list");
   const StatusCase cases[] = {
-      {{}, 0, ""},  // the help
+      {{}, 2, ""},  // the usage on standard output
       {{"frobnicate", "x"}, 2, "zond: Unknown command \"frobnicate\"\n"},
       {{"lsit", "x"}, 2, "zond: Unknown command \"lsit\"\nDid you mean \"list\"?\n"},
       {{"hacs"}, 2, "zond: Unknown command \"hacs\"\nDid you mean \"hash\" or \"pack\"?\n"},
       {{"list"}, 2, "zond: missing ARCHIVE (see zond list --help)\n"},
-      {{"names"}, 0, ""},  // the help of names
+      {{"names"}, 2, ""},  // the usage of names on standard output
       {{"names", "check", "x.list"}, 2, "zond: missing ARCHIVE (see zond names check --help)\n"},
       {{"names", "merge"}, 2, "zond: missing LIST (see zond names merge --help)\n"},
       {{"pack"}, 2, "zond: missing DIR (see zond pack --help)\n"},
@@ -147,27 +147,34 @@ TEST(RunZond, WordsArriveAsTyped) {
   EXPECT_TRUE(missing.err.ends_with("zond: -l: Not found in archive\n")) << missing.err;
 }
 
-// `zond` alone and `zond help` print the help; `zond help COMMAND...` that of the command.
+// `zond help` prints the help and `zond help COMMAND...` that of the command; `zond` alone and
+// `zond names` alone print their usage, with each command on a line, as a usage error.
 TEST(RunZond, HelpWithoutOptions) {
   const ZondRunner zond;
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> same_as;
+    int status;
   } cases[] = {
-      {{}, {"--help"}},
-      {{"help"}, {"--help"}},
-      {{"help", "unpack"}, {"unpack", "--help"}},
-      {{"names"}, {"names", "--help"}},
-      {{"help", "names", "merge"}, {"names", "merge", "--help"}},
+      {{}, {"--help"}, 2},
+      {{"help"}, {"--help"}, 0},
+      {{"help", "unpack"}, {"unpack", "--help"}, 0},
+      {{"names"}, {"names", "--help"}, 2},
+      {{"help", "names", "merge"}, {"names", "merge", "--help"}, 0},
   };
   // The description and the usage line (the order of "Excludes:" lists varies between runs).
   const auto head = [](const std::string& help) { return help.substr(0, help.find("\n\n")); };
   for (const auto& c : cases) {
     const ZondResult r = zond(c.args);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(head(r.out), head(zond(c.same_as).out)) << c.same_as.front();
     EXPECT_NE(head(r.out).find("Usage: zond"), std::string::npos);
   }
+  // The usage names every command but leaves their options to --help.
+  const std::string usage = zond({}).out;
+  for (const char* command : {"list", "unpack", "hash", "pack", "verify", "names"})
+    EXPECT_NE(usage.find(std::string("\n  ") + command + " "), std::string::npos) << command << "\n" << usage;
+  EXPECT_EQ(usage.find("--keep-going"), std::string::npos) << usage;
 }
 
 #if !defined(_WIN32)
