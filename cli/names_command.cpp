@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "archive/names/name_harvest.h"
 #include "cli/command.h"
 #include "cli/name_base_option.h"
+#include "cli/names_commands.h"
 #include "cli/opened_archive.h"
 #include "namebase/hash_name.h"
 #include "namebase/name_list.h"
@@ -30,10 +30,6 @@ struct NamesOptions {
   std::string output;
   std::vector<std::string> only_hits;
   bool crlf = false;
-  // harvest
-  std::string names;
-  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-  size_t max_other = HarvestOptions{}.max_other;
 };
 
 // A list file's bytes; "-" is standard input.
@@ -44,22 +40,13 @@ std::string ReadList(const std::string& path, const ZondConsole& console) {
   return bytes;
 }
 
-std::vector<std::unique_ptr<OpenedArchive>> OpenAll(const std::vector<std::string>& paths) {
-  std::vector<std::unique_ptr<OpenedArchive>> archives;
-  for (const std::string& path : paths) {
-    archives.push_back(std::make_unique<OpenedArchive>(path));
-    if (archives.back()->table.short_at) throw Failure(path + ": " + kStreamReadError);
-  }
-  return archives;
-}
-
 // The entry hashes of each archive, each closed once its table is read: the same archive may
 // be named twice, and an archive is opened without sharing.
 std::vector<std::vector<uint32_t>> EntryHashes(const std::vector<std::string>& paths) {
   std::vector<std::vector<uint32_t>> all;
   for (const std::string& path : paths) {
     const OpenedArchive archive(path);
-    if (archive.table.short_at) throw Failure(path + ": " + kStreamReadError);
+    if (archive.table.short_at) throw archive.ShortTableFailure();
     std::vector<uint32_t>& hashes = all.emplace_back();
     for (const EntryRecord& r : archive.table.records) hashes.push_back(r.hash);
   }
@@ -133,51 +120,6 @@ int Merge(const NamesOptions& o, const ZondConsole& console) {
   return kExitSuccess;
 }
 
-// "0.00", "3.52", "150": hundredths for small estimates, whole numbers for large ones.
-std::string Estimate(double e) {
-  char text[32];
-  std::snprintf(text, sizeof text, e < 10 ? "%.2f" : "%.0f", e);
-  return text;
-}
-
-int Harvest(const NamesOptions& o, const ZondConsole& console) {
-  const auto archives = OpenAll(o.archives);
-  const NameBase names = LoadNames(o.names, console);
-  std::vector<HarvestArchive> inputs;
-  for (const auto& a : archives) inputs.push_back({a->source, a->table});
-  HarvestOptions options;
-  options.workers = o.jobs;
-  options.max_other = o.max_other;
-  const HarvestResult r = HarvestNames(inputs, names, options);
-  for (const HarvestFailure& f : r.unreadable) {
-    ReportError(console, "warning: " + o.archives[f.archive] + ": " +
-                             names.ResolveEntryName(archives[f.archive]->table.records[f.index].hash) +
-                             ": " + f.message + " (read as far as it goes)");
-  }
-  std::vector<std::string> found;
-  for (const HarvestedName& n : r.found) found.push_back(n.name);
-  WriteNameList(o.output, found, false);
-  std::string text = "harvest: " + Counted(r.candidates, "candidate", "candidates") +
-                     " tried against " + Counted(r.unknown_hashes, "unknown hash", "unknown hashes") +
-                     " in " + Counted(r.rounds, "round", "rounds") + "\n";
-  if (r.refused_content > 0)
-    text += "harvest: " + Counted(r.refused_content, "name", "names") +
-            " refused: the entry's content disagrees with the extension\n";
-  if (r.refused_cap > 0)
-    text += "harvest: " + Counted(r.refused_cap, "name", "names") + " refused over --max-other " +
-            std::to_string(o.max_other) + "\n";
-  if (r.refused_unsafe > 0)
-    text += "harvest: " + Counted(r.refused_unsafe, "name", "names") +
-            " refused: unpacking would refuse them (Unsafe file name)\n";
-  if (r.derived_capped) text += "harvest: not every file name was tried in every known folder\n";
-  text += "harvest: " + std::to_string(r.named_entries) + " of " + std::to_string(r.unknown_entries) +
-          " unknown entries named (" + std::to_string(r.verbatim) + " verbatim, " +
-          std::to_string(r.other) + " other), about " + Estimate(r.expected_chance_hits) +
-          " chance hits expected\n";
-  console.out << text;
-  return kExitSuccess;
-}
-
 void SetupCheck(CLI::App& check, NamesOptions& o) {
   check.add_option("list", o.list, "The name list ('-': standard input)")->required();
   check.add_option("archives", o.archives, "The archives")->required();
@@ -196,18 +138,6 @@ void SetupMerge(CLI::App& merge, NamesOptions& o) {
   merge.add_flag("--crlf", o.crlf, "End lines with CR LF instead of LF");
 }
 
-void SetupHarvest(CLI::App& harvest, NamesOptions& o) {
-  harvest.add_option("archives", o.archives, "The archives")->required();
-  AddNamesOption(harvest, o.names);
-  harvest.add_option("-o,--output", o.output, "The new names, one a line, in the order found")
-      ->required();
-  harvest.add_option("-j,--jobs", o.jobs, "Threads that read entries (default: all cores)")
-      ->check(CLI::Range(1u, 1024u));
-  harvest.add_option("--max-other", o.max_other,
-                     "Variants and names built from parts accepted at most (default 1000); "
-                     "verbatim finds are not capped");
-}
-
 }  // namespace
 
 CommandRunner SetupNamesCommand(CLI::App& command) {
@@ -218,14 +148,18 @@ CommandRunner SetupNamesCommand(CLI::App& command) {
   CLI::App* merge = command.add_subcommand(
       "merge", "One list from many: first-seen order, no repeats or empty lines, LF line breaks");
   CLI::App* harvest = command.add_subcommand(
-      "harvest", "Find names for unknown entries in the archives' own data");
+      "harvest", "Find names for unknown entries in the archives' own data and other files");
+  CLI::App* guess = command.add_subcommand(
+      "guess", "Try every name that patterns stand for against the unknown entries");
   SetupCheck(*check, *options);
   SetupMerge(*merge, *options);
-  SetupHarvest(*harvest, *options);
-  return [options, check, merge](const ZondConsole& console) {
+  auto run_harvest = SetupHarvestCommand(*harvest);
+  auto run_guess = SetupGuessCommand(*guess);
+  return [options, check, merge, harvest, run_harvest, run_guess](const ZondConsole& console) {
     if (check->parsed()) return Check(*options, console);
     if (merge->parsed()) return Merge(*options, console);
-    return Harvest(*options, console);
+    if (harvest->parsed()) return run_harvest(console);
+    return run_guess(console);
   };
 }
 

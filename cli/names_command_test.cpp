@@ -117,12 +117,124 @@ TEST(NamesHarvest, WritesTheNamesFoundAndTheFigures) {
   const ZondResult r = n.Run({"names", "harvest", "@a.zond", "--names", "@half.list", "-o", "@found.list"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(n.folder / "found.list"), "tex/wall.dds\n");
-  const std::string last = r.out.substr(r.out.rfind("harvest: ", r.out.size() - 2));
-  EXPECT_EQ(last.rfind("harvest: 1 of 2 unknown entries named (1 verbatim, 0 other), about ", 0), 0u) << r.out;
   EXPECT_EQ(r.out.rfind("harvest: ", 0), 0u);
   EXPECT_NE(r.out.find(" candidates tried against 2 unknown hashes in "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nharvest: 1 of 2 unknown entries named (1 verbatim)\n"), std::string::npos) << r.out;
+  const std::string last = r.out.substr(r.out.rfind("harvest: ", r.out.size() - 2));
+  EXPECT_EQ(last, "harvest: about 0.00 of the names found are expected to be wrong\n") << r.out;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(n.Run({"names", "harvest", "@none.zond", "-o", "@found.list"}).status, 1);
+
+  const ZondResult json = n.Run({"names", "harvest", "@a.zond", "--names", "@half.list", "-o", "@found.list", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json j = nlohmann::json::parse(json.out);
+  EXPECT_EQ(j["named_entries"], 1);
+  EXPECT_EQ(j["unknown_hashes"], 2);
+  EXPECT_EQ(j["methods"][0]["method"], "verbatim");
+  EXPECT_EQ(j["methods"][0]["named"], 1);
+}
+
+// On a terminal a progress line is drawn on standard error (at once, then every 200 ms) and
+// blanked at the end; -q and a standard error that is no terminal get none.
+TEST(NamesHarvest, DrawsAProgressLineOnATerminal) {
+  const Names n;
+  for (bool quiet : {false, true}) {
+    ZondRunner runner;
+    runner.err_is_terminal = true;
+    runner.default_names_path = n.folder / "missing.list";
+    std::vector<std::string> args = {"names", "harvest", n.folder / "a.zond", "--names", n.folder / "half.list",
+                                     "-o", n.folder / "found.list"};
+    if (quiet) args.push_back("-q");
+    const ZondResult r = runner(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (quiet) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err.rfind("\rharvest: round 1, reading, 0 named", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.back(), '\r') << "the line is blanked at the end";
+    }
+  }
+}
+
+// The names found are new names only (for names merge): an output that is one of the inputs
+// would lose what it held, so it is refused before anything is read or written.
+TEST(NamesHarvest, RefusesAnOutputThatIsOneOfItsInputs) {
+  const Names n;
+  std::filesystem::create_hard_link(n.folder / "half.list", n.folder / "linked.list");
+  const std::vector<std::vector<std::string>> cases = {
+      {"names", "harvest", "@a.zond", "--names", "@half.list", "-o", "@half.list"},
+      {"names", "harvest", "@a.zond", "--names", "@half.list", "-o", "@linked.list"},
+      {"names", "harvest", "@a.zond", "--names", "@half.list", "-o", "@a.zond"},
+      {"names", "harvest", "@a.zond", "--from", "@half.list", "-o", "@found.list", "--doubtful", "@half.list"},
+      {"names", "guess", "@a.zond", "--pattern", "{a-z:1}.txt", "--names", "@half.list", "-o", "@half.list"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    const ZondResult r = n.Run(args);
+    EXPECT_EQ(r.status, 1) << args[6];
+    EXPECT_NE(r.err.find(": it would be replaced; write to another file"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFileBytes(n.folder / "half.list"), "a.txt\r\nb.txt\r\n");
+  }
+  EXPECT_EQ(ReadFileBytes(n.folder / "a.zond").substr(0, 4), std::string(4, '\0'));
+}
+
+// Like list and unpack, the names commands say where a cut record table ends.
+TEST(NamesCommands, SayWhereACutRecordTableEnds) {
+  const Names n;
+  ArchiveBuilder builder;
+  builder.AddRecord({0x11, 0, 0, 0}).SetCount(2);
+  WriteFileBytes(n.folder / "short.zond", builder.Bytes());
+  const std::string expected =
+      "zond: " + n.folder / "short.zond" + ": Stream read error (the file of 36 bytes ends inside record 2 of 2)\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"names", "check", "@half.list", "@short.zond"},
+        std::vector<std::string>{"names", "harvest", "@short.zond", "-o", "@found.list"},
+        std::vector<std::string>{"names", "merge", "@half.list", "--only-hits", "@short.zond", "-o", "@found.list"},
+        std::vector<std::string>{"names", "guess", "@short.zond", "--pattern", "{a-z:1}", "-o", "@found.list"}}) {
+    const ZondResult r = n.Run(args);
+    EXPECT_EQ(r.status, 1) << args[1];
+    EXPECT_EQ(r.err, expected) << args[1];
+  }
+}
+
+TEST(NamesHarvest, ReadsOtherFilesForStringsAndKeepsTheDoubtful) {
+  const Names n;
+  WriteFileBytes(n.folder / "game.exe", "MZ\0\0notes.md\0"s);
+  const ZondResult r = n.Run({"names", "harvest", "@a.zond", "--names", "@half.list", "--from", "@game.exe",
+                              "-o", "@found.list", "--doubtful", "@doubtful.list"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const NameBase found(NameBaseLines(ReadFileBytes(n.folder / "found.list")));
+  EXPECT_EQ(found.LineCount(), 2u);
+  EXPECT_TRUE(found.Find(HashName("notes.md")));
+  EXPECT_TRUE(found.Find(HashName("tex/wall.dds")));
+  EXPECT_EQ(ReadFileBytes(n.folder / "doubtful.list"), "");
+}
+
+TEST(NamesGuess, SaysWhatEachPatternCostsThenFindsItsNames) {
+  const Names n;
+  WriteFileBytes(n.folder / "words.list", "wall\nfloor\n");
+  const ZondResult r = n.Run({"names", "guess", "@a.zond", "--names", "@half.list", "--pattern", "tex/{word}.dds",
+                              "--pattern", "{a-z:5}.md", "--words", "@words.list", "-o", "@found.list",
+                              "--doubtful", "@doubtful.list"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(n.folder / "found.list"), "tex/wall.dds\n");
+  // {word}: wall and floor given, a, b and txt from the known names a.txt and b.txt.
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+            "guess: tex/{word}.dds: 5 candidates against 2 unknown hashes: about 0.00 chance hits "
+            "expected (0.00 per unknown hash)\n");
+  EXPECT_NE(r.out.find("guess: {a-z:5}.md: 11,881,376 candidates against 2 unknown hashes: about 0.01 chance hits"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("guess: tex/{word}.dds: 1 hit, 1 named, about 0.00 of them wrong\n"), std::string::npos) << r.out;
+  // 0.0055 chance hits against one hit: too many for the name to be taken, and more than a
+  // share of 0.002 of it even among the text entries that .md could be.
+  EXPECT_NE(r.out.find("guess: {a-z:5}.md: 1 hit, 0 named, about 0.00 of them wrong\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("guess: 1 doubtful name written to " + n.folder / "doubtful.list" + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("guess: 1 unknown entry named, about 0.00 of the names expected to be wrong\n"),
+            std::string::npos) << r.out;
+  EXPECT_EQ(ReadFileBytes(n.folder / "doubtful.list"), "notes.md\t" + Hex8(HashName("notes.md")) + "\t0.005533\t{a-z:5}.md\n");
+
+  const ZondResult bad = n.Run({"names", "guess", "@a.zond", "--pattern", "tex/{word", "-o", "@found.list"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "zond: Pattern \"tex/{word\": '{' without '}' (write \"{{\" for the character) (at character 5)\n");
 }
 
 TEST(ListCoverage, SummaryLineAndSortedHashesOfSeveralArchives) {

@@ -1,7 +1,7 @@
 // Fuzz target: the name harvest on an archive of arbitrary bytes, the name base every other
-// line of the fixed one, on two workers; and the path scanner on the raw bytes, whole and in
+// line of the fixed one, on one worker or two; and the path scanner on the raw bytes, whole and in
 // pieces. Checks: every name found hashes to an unknown entry, once; the counts add up; the
-// cap holds; the scanner finds the same strings whatever the pieces, each one path-like.
+// names by method add up; the scanner finds the same strings whatever the pieces, each one path-like.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -46,8 +46,12 @@ std::vector<std::string> Scan(const std::string& bytes, size_t piece) {
   return found;
 }
 
-void CheckScanner(const std::string& bytes) {
-  if (bytes.empty()) return;
+// On the first kScannerBytes only: the scanner's state never reaches further back than a run.
+constexpr size_t kScannerBytes = 1024;
+
+void CheckScanner(const std::string& all) {
+  if (all.empty()) return;
+  const std::string bytes = all.substr(0, kScannerBytes);
   const size_t piece = 1 + static_cast<unsigned char>(bytes[0]) % 64;
   // The same strings; UTF-16LE runs may be reported later in pieces, so the order may differ.
   std::vector<std::string> pieces = Scan(bytes, piece), whole = Scan(bytes, bytes.size());
@@ -71,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!zond::fuzzing::WithinWorkBudget(table, size)) return 0;
 
   zond::HarvestOptions options;
-  options.workers = 2;
-  options.max_other = 3;
+  // Two workers for one input in 32: threads cost more than the work of a small archive.
+  options.workers = size % 32 == 0 ? 2 : 1;
   const zond::HarvestResult r = zond::HarvestNames({{archive, table}}, names, options);
   std::set<uint32_t> unknown, named;
   for (const zond::EntryRecord& rec : table.records) {
@@ -82,9 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (zond::HashName(n.name) != n.hash) Abort("a name does not hash to its hash");
     if (!unknown.count(n.hash)) Abort("a name for an entry that is not unknown");
     if (!named.insert(n.hash).second) Abort("two names for one hash");
+    if (zond::RefusedName(n.name)) Abort("a name that unpacking would refuse");
   }
-  if (r.verbatim + r.other != r.found.size()) Abort("verbatim + other != found");
-  if (r.other > options.max_other) Abort("more other names than the cap");
+  size_t by_method = 0;
+  for (const zond::MethodFigures& m : r.methods) by_method += m.named;
+  if (by_method != r.found.size()) Abort("the names by method do not add up to the names found");
+  for (const zond::DoubtfulName& d : r.doubtful) {
+    if (zond::HashName(d.name) != d.hash) Abort("a doubtful name does not hash to its hash");
+    if (!unknown.count(d.hash) || named.count(d.hash)) Abort("a doubtful name for a hash that is named");
+  }
+  if (r.expected_wrong < 0) Abort("a negative count of wrong names");
   if (r.unknown_hashes != unknown.size()) Abort("unknown hashes miscounted");
   if (r.named_entries > r.unknown_entries) Abort("more entries named than unknown");
   return 0;

@@ -161,6 +161,14 @@ void WriteNameBaseSeeds(const fs::path& dir) {
   WriteFile(dir / "fuzz-names", names);
 }
 
+// Patterns of names guess: every slot kind, escapes, and a few refused.
+void WritePatternSeeds(const fs::path& dir) {
+  const char* const seeds[] = {"images/{word}/{word}-{0-20}.png", "sounds/{a-z_:1-6}.wav", "f{000-012}.{ext}",
+                               "{{x}}{ab\\-\\:\\}:1-2}", "{9-1}", "a{word", "}{", "{a-z:0}"};
+  int n = 0;
+  for (const char* seed : seeds) WriteFile(dir / ("pattern-" + std::to_string(n++)), seed);
+}
+
 // Archives whose entries name each other: verbatim, quoted, in UTF-16LE, in another case.
 void WriteHarvestSeeds(const fs::path& dir) {
   std::string wide;
@@ -202,7 +210,7 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   for (const char* target :
-       {"unpack_run", "verify_archive", "parallel_unpack", "inflate_entry", "name_base", "name_harvest"}) {
+       {"unpack_run", "verify_archive", "parallel_unpack", "inflate_entry", "name_base", "name_harvest", "name_pattern"}) {
     fs::remove_all(root / target);
     fs::create_directories(root / target);
   }
@@ -213,5 +221,6 @@ int main(int argc, char** argv) {
   WriteInflateSeeds(root / "inflate_entry");
   WriteNameBaseSeeds(root / "name_base");
   WriteHarvestSeeds(root / "name_harvest");
+  WritePatternSeeds(root / "name_pattern");
   return 0;
 }

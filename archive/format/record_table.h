@@ -4,6 +4,7 @@
 // and the command line's commands (cli/opened_archive.h).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,10 +31,12 @@ RecordTable ReadRecordTable(const ByteSource& archive);
 Failure ShortTableFailure(const RecordTable& table, uint64_t file_size, const std::string& path = {});
 
 // Serves reads from one large read of the source at a time, so reading 65535 records costs a
-// few reads instead of one per record. REQUIRES: used on one thread only; source outlives it.
+// few reads instead of one per record; a source smaller than the window gets a window of its
+// size (a small archive costs no megabyte). REQUIRES: used on one thread only; source outlives it.
 class WindowedSource : public ByteSource {
  public:
-  explicit WindowedSource(const ByteSource& source) : source_(source), window_(kWindow) {}
+  explicit WindowedSource(const ByteSource& source)
+      : source_(source), window_(static_cast<size_t>(std::clamp<uint64_t>(source.Size(), 64, kWindow))) {}
   uint64_t Size() const override { return source_.Size(); }
   size_t ReadAt(uint64_t pos, void* buffer, size_t n) const override;
 

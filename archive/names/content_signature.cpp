@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "archive/names/name_candidates.h"
+
 namespace zond {
 namespace {
 
@@ -94,14 +96,6 @@ bool IsText(std::string_view head, uint64_t entry_size) {
   return IsUtf8(head, entry_size > head.size()) || IsEightBitText(head);
 }
 
-std::string LowerAscii(std::string_view s) {
-  std::string lower(s);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 bool IsTextExtension(std::string_view lower_extension) {
   return std::find(kTextExtensions.begin(), kTextExtensions.end(), lower_extension) !=
          kTextExtensions.end();
@@ -128,6 +122,15 @@ bool IsCheckableExtension(std::string_view extension) {
   if (ext == ".jpeg" || IsTextExtension(ext)) return true;
   return std::any_of(kSignatures.begin(), kSignatures.end(),
                      [&ext](const Signature& s) { return s.extension == ext; });
+}
+
+std::vector<std::string_view> CheckableExtensions() {
+  std::vector<std::string_view> all(kTextExtensions.begin(), kTextExtensions.end());
+  all.push_back(".jpeg");
+  for (const Signature& s : kSignatures) {
+    if (std::find(all.begin(), all.end(), s.extension) == all.end()) all.push_back(s.extension);
+  }
+  return all;
 }
 
 bool ExtensionFitsGuess(std::string_view found, std::string_view extension) {

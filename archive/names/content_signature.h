@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace zond {
 
@@ -28,5 +29,7 @@ bool ContentAgreesWithExtension(std::string_view head, uint64_t entry_size,
 bool ExtensionFitsGuess(std::string_view guessed, std::string_view extension);
 // True when some content can agree with the extension (it is in the table).
 bool IsCheckableExtension(std::string_view extension);
+// Every extension of the table (lower case, with its '.'), once each.
+std::vector<std::string_view> CheckableExtensions();
 
 }  // namespace zond

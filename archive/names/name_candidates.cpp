@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "archive/output/output_path.h"
+#include "platform/failure.h"
+
 namespace zond {
 namespace {
 
@@ -15,7 +18,9 @@ std::string Replaced(std::string_view name, char from, char to) {
   return s;
 }
 
-std::string Lower(std::string_view name) {
+}  // namespace
+
+std::string LowerAscii(std::string_view name) {
   std::string s(name);
   for (char& c : s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -23,7 +28,15 @@ std::string Lower(std::string_view name) {
   return s;
 }
 
-}  // namespace
+bool RefusedName(const std::string& name) {
+  if (name.find_first_of("\r\n") != std::string::npos) return true;
+  try {
+    CheckSafeName(name);
+    return false;
+  } catch (const Failure&) {
+    return true;
+  }
+}
 
 std::string_view NameExtension(std::string_view name) {
   const std::string_view file = FileNameOf(name);
@@ -58,7 +71,7 @@ std::vector<std::string> NameVariants(std::string_view name) {
   };
   const std::string collapsed = Collapsed(name);
   for (const std::string& base : {std::string(name), collapsed}) {
-    const std::string lower = Lower(base);
+    const std::string lower = LowerAscii(base);
     for (const std::string& c : {base, Replaced(base, '\\', '/'), Replaced(base, '/', '\\'), lower,
                                  Replaced(lower, '\\', '/'), Replaced(lower, '/', '\\')})
       add(c);

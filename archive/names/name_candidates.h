@@ -11,6 +11,13 @@
 
 namespace zond {
 
+// The name with A-Z made a-z, every other byte as it is.
+std::string LowerAscii(std::string_view name);
+
+// True for a name no harvest may take: one that unpacking would refuse ("Unsafe file name"),
+// or that a name list cannot hold as one line (a CR or LF in it).
+bool RefusedName(const std::string& name);
+
 // From the last '.' of the last component on ("" when there is none).
 std::string_view NameExtension(std::string_view name);
 // Up to the last separator, without it ("" for a name in no folder).

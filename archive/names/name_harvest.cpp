@@ -1,455 +1,388 @@
 #include "archive/names/name_harvest.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <mutex>
-#include <optional>
+#include <map>
 #include <set>
-#include <string_view>
-#include <unordered_set>
 
-#include "archive/inflate/entry_content.h"
-#include "archive/names/content_signature.h"
+#include "archive/names/harvest_families.h"
+#include "archive/names/harvest_scan.h"
+#include "archive/names/harvest_state.h"
 #include "archive/names/name_candidates.h"
-#include "archive/names/path_scanner.h"
-#include "archive/names/piped_sink.h"
 #include "archive/output/output_path.h"
-#include "namebase/hash_index.h"
-#include "namebase/hash_name.h"
-#include "platform/failure.h"
 #include "platform/parallel_for.h"
+#include "platform/failure.h"
 
 namespace zond {
 namespace {
 
-constexpr size_t kMaxFileNames = size_t{1} << 20;  // kept for the folder x file name tries
-constexpr size_t kBatch = size_t{1} << 18;          // hashes a worker collects before merging
-// The relative strings kept per unknown entry, and in all, to be placed in the entry's folder
-// once it has a name; an entry that holds more is read again instead.
-constexpr size_t kRelativesPerEntry = 64;
-constexpr size_t kRelatives = size_t{1} << 20;
-// Compressed entries from this size on are scanned on a thread of their own while they are
-// inflated: the largest entries take longest, and the run waits for the last of them.
-constexpr uint32_t kPipedEntrySize = uint32_t{4} << 20;
+// The most candidates that roots may try in one harvest (a root before each kept string): a
+// few seconds on all cores, however many roots and strings the data holds.
+constexpr uint64_t kRootCandidates = 3'000'000'000;
 
-void ReadInto(const ByteSource& source, const EntryRecord& record, Sink& sink) {
-  if (IsStored(record) || record.size < kPipedEntrySize) {
-    ReadEntryContent(source, record, sink);
-    return;
+using harvest::CandidateHit;
+using harvest::Entry;
+using harvest::Family;
+using harvest::FamilyJob;
+using harvest::FamilyTries;
+using harvest::RoundView;
+using harvest::Unknown;
+
+// How a family's hits are taken.
+enum class Taking { kNone, kAll, kAgreeing };
+
+struct Judged {
+  size_t family = 0;
+  std::vector<const CandidateHit*> hits;  // the first hit of each hash still unknown
+  std::vector<bool> agrees;               // the content of the hit's entries agrees
+  double expected = 0, expected_agreeing = 0;
+  uint32_t agreeing = 0;
+  Taking take = Taking::kNone;
+  double wrong = 0;  // expected wrong names among those it takes
+  double Share() const {
+    const double h = take == Taking::kAgreeing ? agreeing : static_cast<double>(hits.size());
+    return (take == Taking::kAgreeing ? expected_agreeing : expected) / std::max(1.0, h);
   }
-  PipedSink piped(sink);
-  ReadEntryContent(source, record, piped);
-  piped.Finish();
-}
+};
 
-// The distinct hashes tried, counted exactly, in shards by their top bits: a worker's batch is
-// sorted and each shard's run of it appended to that shard, which is sorted again only when it
-// has doubled since; so merges seldom wait for each other, and the last count is parallel.
-class DistinctHashes {
+class Harvester {
  public:
-  void Merge(std::vector<uint32_t>& batch) {
-    std::sort(batch.begin(), batch.end());
-    batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
-    for (auto from = batch.begin(); from != batch.end();) {
-      const uint32_t s = *from >> kShiftToShard;
-      const auto to = std::upper_bound(from, batch.end(), ((s + 1) << kShiftToShard) - 1);
-      Shard& shard = shards_[s];
-      std::lock_guard<std::mutex> lock(shard.mutex);
-      shard.hashes.insert(shard.hashes.end(), from, to);
-      if (shard.hashes.size() > 2 * shard.compacted + kBatch / kShards) Compact(shard);
-      from = to;
-    }
-    batch.clear();
-  }
-  uint64_t Count(unsigned workers) {
-    platform::ParallelFor(kShards, workers, [this](unsigned, size_t s) { Compact(shards_[s]); });
-    uint64_t n = 0;
-    for (const Shard& shard : shards_) n += shard.hashes.size();
-    return n;
-  }
-
- private:
-  static constexpr size_t kShards = 64;
-  static constexpr int kShiftToShard = 26;  // 32 - log2(kShards)
-  struct Shard {
-    std::mutex mutex;
-    std::vector<uint32_t> hashes;
-    size_t compacted = 0;
-  };
-  static void Compact(Shard& shard) {
-    std::sort(shard.hashes.begin(), shard.hashes.end());
-    shard.hashes.erase(std::unique(shard.hashes.begin(), shard.hashes.end()), shard.hashes.end());
-    shard.compacted = shard.hashes.size();
-  }
-
-  std::array<Shard, kShards> shards_;
-};
-
-struct Hit {
-  uint64_t order;  // the entry's place in the archives, or the derivation's
-  uint64_t seq;    // within it
-  uint32_t slot;
-  std::string name;
-  bool verbatim;
-};
-
-// An unknown hash: what its entries' contents are, and whether it has a name now.
-struct Unknown {
-  uint32_t hash = 0;
-  std::vector<uint32_t> entries;
-  std::vector<std::string_view> guesses;  // GuessExtension of each entry's content
-  bool named = false;
-};
-
-// A path found in an unknown entry that means something only in the entry's own folder.
-struct Relative {
-  std::string name;
-  unsigned up = 0;
-};
-
-struct Entry {
-  uint32_t archive;
-  uint32_t index;
-  const EntryRecord* record;
-  std::optional<uint32_t> slot;  // when unknown
-  std::string name;              // known or found; empty while unknown
-  std::vector<Relative> relatives;
-  bool relatives_overflow = false;
-};
-
-// One worker's tries: the hashes it tried (merged into the distinct count in batches), its
-// hits, and the file names it saw.
-class Tester {
- public:
-  Tester(const HashIndex& unknown, DistinctHashes& distinct, size_t file_name_room)
-      : file_name_room(file_name_room), unknown_(unknown), distinct_(distinct) {}
-  void Try(std::string name, bool verbatim, uint64_t order, uint64_t& seq) {
-    const uint32_t hash = HashName(name);
-    batch_.push_back(hash);
-    if (batch_.size() >= kBatch) distinct_.Merge(batch_);
-    if (const std::optional<uint32_t> slot = unknown_.Find(hash))
-      hits.push_back({order, seq++, *slot, std::move(name), verbatim});
-  }
-  void Flush() { distinct_.Merge(batch_); }
-
-  std::vector<Hit> hits;
-  std::unordered_set<std::string> file_names;
-  const size_t file_name_room;  // this worker's share of kMaxFileNames
-
- private:
-  const HashIndex& unknown_;
-  DistinctHashes& distinct_;
-  std::vector<uint32_t> batch_;
-};
-
-// Feeds an entry's bytes to the scanner and keeps the head of an unknown entry.
-class ScanSink : public Sink {
- public:
-  ScanSink(PathScanner& scanner, bool keep_head, std::function<void()> forget)
-      : scanner_(scanner), keep_head_(keep_head), forget_(std::move(forget)) {}
-  // The inflater starts the entry again: what this entry gave so far is forgotten (the
-  // hashes already tried stay counted as candidates).
-  void Restart() override {
-    head_.clear();
-    scanner_.Reset();
-    forget_();
-  }
-  void Append(const char* data, size_t n) override {
-    if (keep_head_ && head_.size() < kSignatureHeadSize)
-      head_.append(data, std::min(n, kSignatureHeadSize - head_.size()));
-    scanner_.Feed(data, n);
-  }
-  const std::string& head() const { return head_; }
-
- private:
-  PathScanner& scanner_;
-  bool keep_head_;
-  std::function<void()> forget_;
-  std::string head_;
-};
-
-class Harvest {
- public:
-  Harvest(const std::vector<HarvestArchive>& archives, const NameBase& names,
-          const HarvestOptions& options)
-      : archives_(archives), options_(options) {
+  Harvester(const std::vector<HarvestArchive>& archives, const NameBase& names, const HarvestOptions& options)
+      : archives_(archives), options_(options), strings_(options.string_budget * 3 / 4),
+        tokens_(options.string_budget / 4) {
     Index(names);
   }
 
   HarvestResult Run() {
-    std::vector<uint32_t> to_scan(entries_.size());
-    for (uint32_t e = 0; e < entries_.size(); ++e) to_scan[e] = e;
-    std::vector<uint32_t> to_place;
-    bool full = true;
-    while (!to_scan.empty() || !to_place.empty() || HasUntriedFolders()) {
+    Sought();
+    harvest::ScanOutcome scan =
+        harvest::ScanAll(entries_, {archives_, options_.sources, sought_, slot_of_place_, strings_, tokens_,
+                                   Workers(), options_.progress});
+    result_.unreadable = std::move(scan.unreadable);
+    StringStore::Kept kept = strings_.Sorted();
+    strings_sorted_ = std::move(kept.strings);
+    string_marks_ = std::move(kept.marks);
+    result_.rounds = 1;
+    Learn();
+    double mean = 0;
+    for (double a : string_agreeing_) mean += a;
+    mean /= std::max<size_t>(1, string_agreeing_.size());
+    std::vector<Family> families;
+    for (Family* f : {&scan.verbatim, &scan.variant, &scan.suffix}) {
+      f->agreeable = mean * static_cast<double>(f->candidates);
+      families.push_back(std::move(*f));
+    }
+    Judge(families);
+    // Every name known counts as new for the first round of families.
+    std::vector<uint32_t> named;
+    for (uint32_t e = 0; e < entries_.size(); ++e) {
+      if (!entries_[e].name.empty()) named.push_back(e);
+    }
+    bool first = true;
+    while (!named.empty() || first) {
       ++result_.rounds;
-      std::vector<Hit> hits = Scan(to_scan, full);
-      AppendHits(hits, Place(to_place));
-      AppendHits(hits, Derive());
-      to_scan.clear();
-      to_place.clear();
-      // A newly named entry's relative strings are placed in its folder: kept from the first
-      // reading, or read again when there were too many to keep.
-      for (uint32_t e : Accept(hits)) (entries_[e].relatives_overflow ? to_scan : to_place).push_back(e);
-      full = false;
+      if (options_.progress) options_.progress->round = result_.rounds;
+      Learn();
+      Sought();
+      named = Round(named, first);
+      first = false;
     }
     return Finish();
   }
 
  private:
+  unsigned Workers() const { return std::max(1u, options_.workers); }
+
   void Index(const NameBase& names) {
     for (uint32_t a = 0; a < archives_.size(); ++a) {
       const std::vector<EntryRecord>& records = archives_[a].table.records;
       for (uint32_t i = 0; i < records.size(); ++i) {
-        Entry entry{a, i, &records[i], std::nullopt, {}, {}, false};
-        if (const std::optional<size_t> line = names.Find(records[i].hash)) {
-          entry.name = names.Line(*line);
-          NoteFolder(entry.name);
-        }
+        Entry entry;
+        entry.archive = a;
+        entry.index = i;
+        entry.record = &records[i];
+        if (const std::optional<size_t> line = names.Find(records[i].hash)) entry.name = names.Line(*line);
         entries_.push_back(std::move(entry));
       }
     }
-    unknown_index_.Reserve(entries_.size());
+    std::map<uint32_t, uint32_t> slots;
     for (uint32_t e = 0; e < entries_.size(); ++e) {
       Entry& entry = entries_[e];
       if (!entry.name.empty()) continue;
-      const uint32_t hash = entry.record->hash;
-      std::optional<uint32_t> slot = unknown_index_.Find(hash);
-      if (!slot) {
-        slot = static_cast<uint32_t>(unknown_.size());
-        unknown_index_.Insert(hash, *slot);
-        unknown_.push_back({hash, {}, {}, false});
-      }
-      entry.slot = slot;
-      unknown_[*slot].entries.push_back(e);
+      const auto [it, added] = slots.emplace(entry.record->hash, static_cast<uint32_t>(unknown_.size()));
+      if (added) unknown_.push_back({entry.record->hash, {}, false});
+      entry.slot = it->second;
+      unknown_[it->second].entries.push_back(e);
       ++result_.unknown_entries;
     }
     result_.unknown_hashes = static_cast<uint32_t>(unknown_.size());
   }
 
-  void NoteFolder(std::string_view name) {
-    const std::string_view folder = FolderOf(name);
-    if (!folder.empty() && known_folders_.insert(std::string(folder)).second)
-      folders_.emplace_back(folder);
+  // The hashes still unknown, and those with a name.
+  void Sought() {
+    std::vector<uint32_t> hashes;
+    slot_of_place_.clear();
+    for (uint32_t s = 0; s < unknown_.size(); ++s) {
+      if (unknown_[s].named) continue;
+      hashes.push_back(unknown_[s].hash);
+      slot_of_place_.push_back(s);
+    }
+    sought_ = SoughtHashes(hashes);
+    std::vector<uint32_t> named;
+    for (const Entry& e : entries_) {
+      if (!e.name.empty()) named.push_back(e.record->hash);
+    }
+    known_ = SoughtHashes(named);
   }
-  bool HasUntriedFolders() const { return folders_tried_ < folders_.size() && !file_names_.empty(); }
 
-  // Reads the entries (all in the first round, largest first for an even load), tries every
-  // string they hold; later rounds only place the relative strings of newly named entries.
-  std::vector<Hit> Scan(const std::vector<uint32_t>& chosen, bool full) {
-    std::vector<uint32_t> order = chosen;
-    std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
-      return entries_[a].record->size > entries_[b].record->size;
-    });
-    const unsigned workers = std::max(1u, options_.workers);
-    std::vector<Tester> testers(workers, Tester(unknown_index_, distinct_, kMaxFileNames / workers));
-    std::vector<std::string_view> guesses(full ? entries_.size() : 0);
-    platform::ParallelFor(order.size(), workers, [&](unsigned w, size_t k) {
-      const uint32_t e = order[k];
-      const std::string_view guess = ScanEntry(testers[w], e, full);
-      if (full) guesses[e] = guess;
-    });
-    std::vector<Hit> hits = Gather(testers);
-    for (Tester& t : testers) {
-      for (const std::string& f : t.file_names) {
-        if (file_names_.size() < kMaxFileNames) file_names_.push_back(f);
+  uint32_t Unnamed() const { return static_cast<uint32_t>(slot_of_place_.size()); }
+
+  void Learn() {
+    std::set<std::string_view> names;
+    for (const Entry& e : entries_) {
+      if (!e.name.empty()) names.insert(e.name);
+    }
+    known_names_.assign(names.begin(), names.end());
+    knowledge_.Learn(known_names_, [this](std::string_view s) { return strings_.Holds(s); });
+    odds_.Learn(entries_, unknown_, knowledge_.extensions());
+    string_agreeing_.resize(strings_sorted_.size());
+    for (size_t i = 0; i < strings_sorted_.size(); ++i) string_agreeing_[i] = odds_.AgreeingOf(strings_sorted_[i]);
+  }
+
+  // One round of families on what the last one named; returns the entries it names.
+  std::vector<uint32_t> Round(const std::vector<uint32_t>& named_entries, bool first) {
+    const RoundView view{knowledge_, strings_sorted_, string_marks_, string_agreeing_, entries_, sought_,
+                         slot_of_place_, known_, odds_, archives_};
+    std::set<std::string> new_names_set, new_folders_set;
+    for (uint32_t e : named_entries) {
+      new_names_set.insert(entries_[e].name);
+      for (std::string_view f = FolderOf(entries_[e].name);; f = FolderOf(f)) {
+        new_folders_set.insert(std::string(f));
+        if (f.empty()) break;
       }
     }
-    if (full) {
-      std::sort(file_names_.begin(), file_names_.end());
-      file_names_.erase(std::unique(file_names_.begin(), file_names_.end()), file_names_.end());
-      for (uint32_t e = 0; e < entries_.size(); ++e) {
-        if (entries_[e].slot) unknown_[*entries_[e].slot].guesses.push_back(guesses[e]);
+    const std::vector<std::string> new_names(new_names_set.begin(), new_names_set.end());
+    std::vector<std::string> new_folders;
+    for (const std::string& f : new_folders_set) {
+      if (!knowledge_.NamesIn(f).empty()) new_folders.push_back(f);
+    }
+    std::vector<std::string> roots = knowledge_.roots();
+    for (const std::string& f : knowledge_.folders()) roots.push_back(f + knowledge_.separator());
+
+    // The roots the names teach take every kept string; the roots of the data's own leading
+    // folders only the strings the game wrote.
+    // A root costs a candidate a kept string: the run tries them within kRootCandidates, the
+    // roots the names teach first, then the data's own by how many strings they lead.
+    size_t written = 0;
+    for (uint8_t m : string_marks_) written += (m & harvest::kWritten) != 0;
+    const size_t other = string_marks_.size() - written;
+    std::vector<std::string> plain_roots, extension_roots, other_roots;
+    auto within = [this](size_t cost) {
+      if (root_candidates_ + cost > kRootCandidates) {
+        result_.roots_capped = true;
+        return false;
+      }
+      root_candidates_ += cost;
+      return true;
+    };
+    // The top too, for the strings that stand whole but for their extension or number.
+    if (!tried_extension_roots_.count("") && within(string_marks_.size())) {
+      tried_extension_roots_.insert("");
+      extension_roots.push_back("");
+    }
+    for (const std::string& r : roots) {
+      if (!tried_roots_.count(r) && within(written)) {
+        tried_roots_.insert(r);
+        plain_roots.push_back(r);
+      }
+      if (!tried_extension_roots_.count(r) && within(string_marks_.size())) {
+        tried_extension_roots_.insert(r);
+        extension_roots.push_back(r);
+      }
+      if (!tried_other_roots_.count(r) && within(other)) {
+        tried_other_roots_.insert(r);
+        other_roots.push_back(r);
       }
     }
-    return hits;
-  }
-
-  // The entry's guessed extension ("" for a named entry or one that could not be read).
-  std::string_view ScanEntry(Tester& tester, uint32_t e, bool full) {
-    Entry& entry = entries_[e];
-    const std::string folder(FolderOf(entry.name));
-    const bool named = !entry.name.empty();
-    uint64_t seq = 0;
-    PathScanner scanner([&](const FoundPath& found) {
-      if (full) TryFound(tester, found, e, seq);
-      if (found.rooted || !IsCheckableExtension(NameExtension(found.name))) return;
-      if (named) {
-        if (std::optional<std::string> placed = InFolder(folder, found.name, found.up))
-          tester.Try(std::move(*placed), false, e, seq);
-      } else if (full) {
-        Keep(entry, found);
+    if (first) {
+      for (const std::string& r : harvest::DataRoots(view)) {
+        if (!tried_roots_.count(r) && within(written)) {
+          tried_roots_.insert(r);
+          plain_roots.push_back(r);
+        }
       }
+    }
+    std::vector<FamilyJob> jobs;
+    auto add = [&jobs](std::vector<FamilyJob> more) { std::move(more.begin(), more.end(), std::back_inserter(jobs)); };
+    add(harvest::RootJobs(view, plain_roots, false, true));
+    add(harvest::RootJobs(view, other_roots, false, false));
+    add(harvest::RootJobs(view, extension_roots, true, true));
+    add(harvest::RootJobs(view, extension_roots, true, false));
+    add(harvest::HolderJobs(view, named_entries));
+    add(harvest::SiblingJobs(view, new_folders));
+    add(harvest::SeriesJobs(view, new_names));
+    add(harvest::VocabularyJobs(view, new_names));
+    add(harvest::ShapeJobs(view, new_folders));
+    std::set<std::string> parents;
+    for (const std::string& f : new_folders) {
+      if (!f.empty()) parents.insert(std::string(FolderOf(f)));
+    }
+    add(harvest::CousinJobs(view, {parents.begin(), parents.end()}));
+    add(harvest::AffixJobs(view, new_folders));
+    add(harvest::StemJobs(view, named_entries));
+    std::vector<std::string> word_folders;
+    for (const std::string& f : new_folders) {
+      if (word_folders_.insert(f).second) word_folders.push_back(f);
+    }
+    add(harvest::WordJobs(view, options_.words, word_folders));
+    std::vector<Family> families(jobs.size());
+    harvest::ForEachItem(jobs.size(), Workers(), [&](unsigned, size_t j) {
+      families[j].method = jobs[j].method;
+      families[j].key = jobs[j].key;
+      FamilyTries tries(view, families[j]);
+      jobs[j].run(tries);
+      tries.Finish();
+      if (options_.progress) options_.progress->candidates += families[j].candidates;
     });
-    const size_t hits_before = tester.hits.size();
-    ScanSink sink(scanner, full && entry.slot.has_value(), [&] {
-      tester.hits.erase(tester.hits.begin() + static_cast<ptrdiff_t>(hits_before), tester.hits.end());
-      entry.relatives.clear();
-      entry.relatives_overflow = false;
-    });
-    bool whole = true;
-    try {
-      ReadInto(archives_[entry.archive].source, *entry.record, sink);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception& failure) {
-      whole = false;
-      if (full) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        result_.unreadable.push_back({entry.archive, entry.index, failure.what()});
+    return Judge(families);
+  }
+
+  Judged Measure(size_t index, const Family& family) const {
+    Judged j;
+    j.family = index;
+    std::set<uint32_t> seen;
+    for (const CandidateHit& hit : family.hits) {
+      if (unknown_[hit.slot].named || !seen.insert(hit.slot).second) continue;
+      j.hits.push_back(&hit);
+      const bool agrees = odds_.Agrees(entries_, unknown_[hit.slot], NameExtension(hit.name));
+      j.agrees.push_back(agrees);
+      j.agreeing += agrees;
+    }
+    j.expected = ExpectedChanceHits(family.candidates, Unnamed());
+    j.expected_agreeing = family.agreeable / kHashValues;
+    return j;
+  }
+
+  // Decides each family of one round, then takes their names, the surest families first;
+  // returns the entries named.
+  std::vector<uint32_t> Judge(std::vector<Family>& families) {
+    std::vector<Judged> judged;
+    std::map<HarvestMethod, uint64_t> group;
+    for (size_t f = 0; f < families.size(); ++f) {
+      MethodFigures& m = result_.methods[static_cast<size_t>(families[f].method)];
+      m.candidates += families[f].candidates;
+      ++m.families;
+      result_.candidates += families[f].candidates;
+      if (families[f].candidates > 0) ++group[families[f].method];
+      judged.push_back(Measure(f, families[f]));
+    }
+    const OddsLimits& limits = options_.odds;
+    for (Judged& j : judged) {
+      const uint64_t g = group[families[j.family].method];
+      if (OddsAllow(j.expected, j.hits.size(), g, limits)) {
+        j.take = Taking::kAll;
+        j.wrong = std::min(j.expected, static_cast<double>(j.hits.size()));
+      } else if (OddsAllow(j.expected_agreeing, j.agreeing, g, limits)) {
+        j.take = Taking::kAgreeing;
+        j.wrong = std::min(j.expected_agreeing, static_cast<double>(j.agreeing));
       }
     }
-    scanner.Finish();
-    if (!full || !entry.slot || !whole) return {};
-    return GuessExtension(sink.head(), entry.record->size);
-  }
-
-  // Keeps a relative string of an unknown entry for when it has a name (once each).
-  void Keep(Entry& entry, const FoundPath& found) {
-    if (entry.relatives_overflow) return;
-    for (const Relative& r : entry.relatives) {
-      if (r.up == found.up && r.name == found.name) return;
-    }
-    if (entry.relatives.size() >= kRelativesPerEntry || kept_relatives_++ >= kRelatives) {
-      entry.relatives_overflow = true;
-      entry.relatives.clear();
-      return;
-    }
-    entry.relatives.push_back({std::string(found.name), found.up});
-  }
-
-  // The string itself, then, when its extension can be checked against content, its variants,
-  // its suffixes and its file name for the folder tries.
-  void TryFound(Tester& tester, const FoundPath& found, uint32_t e, uint64_t& seq) {
-    tester.Try(std::string(found.name), true, e, seq);
-    if (!IsCheckableExtension(NameExtension(found.name))) return;
-    for (std::string& v : NameVariants(found.name)) tester.Try(std::move(v), false, e, seq);
-    for (std::string_view s : NameSuffixes(found.name)) tester.Try(std::string(s), false, e, seq);
-    if (tester.file_names.size() < tester.file_name_room) tester.file_names.emplace(FileNameOf(found.name));
-  }
-
-  // Every file name seen in every known folder not tried yet, within max_derived.
-  std::vector<Hit> Derive() {
-    std::vector<std::string> folders(folders_.begin() + static_cast<ptrdiff_t>(folders_tried_), folders_.end());
-    folders_tried_ = folders_.size();
-    if (folders.empty() || file_names_.empty()) return {};
-    const uint64_t per_folder = file_names_.size();
-    const uint64_t room = (options_.max_derived - std::min(options_.max_derived, derived_tried_)) / per_folder;
-    if (folders.size() > room) {
-      folders.resize(static_cast<size_t>(room));
-      result_.derived_capped = true;
-    }
-    derived_tried_ += folders.size() * per_folder;
-    const unsigned workers = std::max(1u, options_.workers);
-    std::vector<Tester> testers(workers, Tester(unknown_index_, distinct_, 0));
-    const uint64_t base = entries_.size() + derivations_;
-    derivations_ += folders.size();
-    platform::ParallelFor(folders.size(), workers, [&](unsigned w, size_t f) {
-      uint64_t seq = 0;
-      for (const std::string& file : file_names_) {
-        if (std::optional<std::string> name = InFolder(folders[f], file))
-          testers[w].Try(std::move(*name), false, base + f, seq);
-      }
-    });
-    return Gather(testers);
-  }
-
-  // Each tester's last batch sorted and merged on the workers, its hits gathered.
-  std::vector<Hit> Gather(std::vector<Tester>& testers) {
-    platform::ParallelFor(testers.size(), std::max(1u, options_.workers),
-                [&testers](unsigned, size_t t) { testers[t].Flush(); });
-    std::vector<Hit> hits;
-    for (Tester& t : testers) AppendHits(hits, std::move(t.hits));
-    return hits;
-  }
-
-  // The kept relative strings of the entries, in their folders now that they have names.
-  std::vector<Hit> Place(const std::vector<uint32_t>& chosen) {
-    if (chosen.empty()) return {};
-    const unsigned workers = std::max(1u, options_.workers);
-    std::vector<Tester> testers(workers, Tester(unknown_index_, distinct_, 0));
-    platform::ParallelFor(chosen.size(), workers, [&](unsigned w, size_t k) {
-      const Entry& entry = entries_[chosen[k]];
-      uint64_t seq = 0;
-      for (const Relative& r : entry.relatives) {
-        if (std::optional<std::string> placed = InFolder(FolderOf(entry.name), r.name, r.up))
-          testers[w].Try(std::move(*placed), false, chosen[k], seq);
-      }
-    });
-    return Gather(testers);
-  }
-
-  static void AppendHits(std::vector<Hit>& hits, std::vector<Hit> more) {
-    hits.insert(hits.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-  }
-
-  bool ContentAgrees(const Unknown& u, std::string_view name) const {
-    const std::string_view ext = NameExtension(name);
-    return !u.guesses.empty() && std::all_of(u.guesses.begin(), u.guesses.end(),
-                                             [ext](std::string_view g) { return ExtensionFitsGuess(g, ext); });
-  }
-
-  // Takes the round's hits in the order found, verbatim ones first; returns the entries that
-  // got a name.
-  std::vector<uint32_t> Accept(std::vector<Hit>& hits) {
-    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-      return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+    Pool(families, judged);
+    std::vector<Judged*> order;
+    for (Judged& j : judged) order.push_back(&j);
+    std::stable_sort(order.begin(), order.end(), [](const Judged* a, const Judged* b) {
+      return (a->take != Taking::kNone) > (b->take != Taking::kNone) ||
+             ((a->take != Taking::kNone) == (b->take != Taking::kNone) && a->Share() < b->Share());
     });
     std::vector<uint32_t> named;
-    for (const Hit& hit : hits) {
-      if (hit.verbatim && !unknown_[hit.slot].named && Safe(hit.name)) Name(hit, named);
-    }
-    for (const Hit& hit : hits) {
-      if (hit.verbatim || unknown_[hit.slot].named || !Safe(hit.name)) continue;
-      if (!ContentAgrees(unknown_[hit.slot], hit.name)) {
-        refused_content_.insert(hit.name);
-      } else if (result_.other >= options_.max_other) {
-        refused_cap_.insert(hit.name);
-      } else {
-        Name(hit, named);
-      }
-    }
+    for (Judged* j : order) Take(families[j->family], *j, named);
     return named;
   }
 
-  // A name that unpacking would refuse ("Unsafe file name") is no use in a name base.
-  bool Safe(const std::string& name) {
-    try {
-      CheckSafeName(name);
-      return true;
-    } catch (const Failure&) {
-      refused_unsafe_.insert(name);
-      return false;
+  // The families of a method that are not taken one by one are taken together when, pooled,
+  // their chance hits are a small share of their hits.
+  void Pool(const std::vector<Family>& families, std::vector<Judged>& judged) const {
+    std::map<HarvestMethod, std::vector<Judged*>> rest;
+    for (Judged& j : judged) {
+      if (j.take == Taking::kNone) rest[families[j.family].method].push_back(&j);
+    }
+    for (auto& [method, members] : rest) {
+      double expected = 0, expected_agreeing = 0;
+      uint64_t hits = 0, agreeing = 0;
+      for (const Judged* j : members) {
+        expected += j->expected;
+        expected_agreeing += j->expected_agreeing;
+        hits += j->hits.size();
+        agreeing += j->agreeing;
+      }
+      Taking take = Taking::kNone;
+      if (OddsAllow(expected, hits, 1, options_.odds)) {
+        take = Taking::kAll;
+      } else if (OddsAllow(expected_agreeing, agreeing, 1, options_.odds)) {
+        take = Taking::kAgreeing;
+      }
+      if (take == Taking::kNone) continue;
+      const double total = take == Taking::kAll ? expected : expected_agreeing;
+      const double count = static_cast<double>(take == Taking::kAll ? hits : agreeing);
+      for (Judged* j : members) {
+        j->take = take;
+        // The pool's expected wrong names, shared out by hits.
+        j->wrong = total * static_cast<double>(take == Taking::kAll ? j->hits.size() : j->agreeing) / count;
+        j->expected = j->expected_agreeing = total / count * static_cast<double>(j->hits.size());
+      }
     }
   }
 
-  void Name(const Hit& hit, std::vector<uint32_t>& named) {
-    Unknown& u = unknown_[hit.slot];
-    u.named = true;
-    result_.found.push_back({hit.name, u.hash, hit.verbatim});
-    ++(hit.verbatim ? result_.verbatim : result_.other);
-    NoteFolder(hit.name);
-    for (uint32_t e : u.entries) {
-      entries_[e].name = hit.name;
-      named.push_back(e);
+  void Take(const Family& family, const Judged& j, std::vector<uint32_t>& named) {
+    const std::string label = family.Label();
+    MethodFigures& m = result_.methods[static_cast<size_t>(family.method)];
+    size_t taken = 0;
+    for (size_t k = 0; k < j.hits.size(); ++k) {
+      const CandidateHit& hit = *j.hits[k];
+      Unknown& u = unknown_[hit.slot];
+      if (u.named) continue;
+      if (RefusedName(hit.name)) {
+        refused_unsafe_.insert(hit.name);
+        continue;
+      }
+      const bool take = j.take == Taking::kAll || (j.take == Taking::kAgreeing && j.agrees[k]);
+      if (!take) {
+        const double chance = std::min(1.0, j.expected / std::max<size_t>(1, j.hits.size()));
+        Doubt(hit, label, chance, j.agrees[k]);
+        continue;
+      }
+      ++taken;
+      u.named = true;
+      result_.found.push_back({hit.name, u.hash, family.method, label});
+      ++m.named;
+      for (uint32_t e : u.entries) {
+        entries_[e].name = hit.name;
+        named.push_back(e);
+      }
+      if (options_.progress) options_.progress->named += u.entries.size();
     }
+    if (taken > 0) {
+      m.expected_wrong += j.wrong;
+      result_.expected_wrong += j.wrong;
+    }
+  }
+
+  void Doubt(const CandidateHit& hit, const std::string& label, double chance, bool agrees) {
+    auto [it, added] = doubtful_.try_emplace({hit.slot, hit.name});
+    if (added || chance < it->second.chance_wrong)
+      it->second = {hit.name, unknown_[hit.slot].hash, label, chance, agrees};
   }
 
   HarvestResult Finish() {
     for (const Unknown& u : unknown_) {
       if (u.named) result_.named_entries += static_cast<uint32_t>(u.entries.size());
     }
-    result_.candidates = distinct_.Count(std::max(1u, options_.workers));
-    result_.expected_chance_hits =
-        static_cast<double>(result_.candidates) * result_.unknown_hashes / 4294967296.0;
-    result_.refused_content = static_cast<uint32_t>(refused_content_.size());
-    result_.refused_cap = static_cast<uint32_t>(refused_cap_.size());
+    for (auto& [key, d] : doubtful_) {
+      if (!unknown_[key.first].named) result_.doubtful.push_back(std::move(d));
+    }
+    std::stable_sort(result_.doubtful.begin(), result_.doubtful.end(),
+                     [](const DoubtfulName& a, const DoubtfulName& b) { return a.chance_wrong < b.chance_wrong; });
     result_.refused_unsafe = static_cast<uint32_t>(refused_unsafe_.size());
-    std::sort(result_.unreadable.begin(), result_.unreadable.end(),
-              [](const HarvestFailure& a, const HarvestFailure& b) {
-                return a.archive != b.archive ? a.archive < b.archive : a.index < b.index;
-              });
+    result_.strings_dropped = strings_.dropped() || tokens_.dropped();
     return std::move(result_);
   }
 
@@ -457,19 +390,19 @@ class Harvest {
   const HarvestOptions& options_;
   std::vector<Entry> entries_;
   std::vector<Unknown> unknown_;
-  HashIndex unknown_index_;
-  DistinctHashes distinct_;
-  std::vector<std::string> file_names_;  // sorted, distinct
-  std::vector<std::string> folders_;     // in the order they became known
-  std::set<std::string> known_folders_;
-  size_t folders_tried_ = 0;
-  uint64_t derived_tried_ = 0;
-  uint64_t derivations_ = 0;
-  std::set<std::string> refused_content_;
-  std::set<std::string> refused_cap_;
+  SoughtHashes sought_, known_;
+  std::vector<uint32_t> slot_of_place_;
+  StringStore strings_, tokens_;
+  std::vector<std::string_view> strings_sorted_;
+  std::vector<uint8_t> string_marks_;
+  std::vector<double> string_agreeing_;
+  std::vector<std::string_view> known_names_;
+  NameKnowledge knowledge_;
+  harvest::ContentOdds odds_;
+  std::set<std::string> tried_roots_, tried_extension_roots_, tried_other_roots_, word_folders_;
+  uint64_t root_candidates_ = 0;  // the kept strings tried under roots so far
+  std::map<std::pair<uint32_t, std::string>, DoubtfulName> doubtful_;
   std::set<std::string> refused_unsafe_;
-  std::atomic<size_t> kept_relatives_{0};
-  std::mutex mutex_;
   HarvestResult result_;
 };
 
@@ -477,7 +410,7 @@ class Harvest {
 
 HarvestResult HarvestNames(const std::vector<HarvestArchive>& archives, const NameBase& names,
                            const HarvestOptions& options) {
-  return Harvest(archives, names, options).Run();
+  return Harvester(archives, names, options).Run();
 }
 
 }  // namespace zond

@@ -61,12 +61,12 @@ struct Game {
       builder.AddStored(HashName(name), content);
     }
   }
-  HarvestResult Harvest(unsigned workers, size_t max_other = 1000) const {
+  HarvestResult Harvest(unsigned workers, double share = OddsLimits{}.share) const {
     const NameBase names({"scripts/main.lua", "ui/menu.xml", "models/ship.mdl", "maps/index.cfg",
                           "nothing/here.txt"});
     HarvestOptions options;
     options.workers = workers;
-    options.max_other = max_other;
+    options.odds.share = share;
     return HarvestNames({{*source, table}}, names, options);
   }
   ArchiveBuilder builder;
@@ -77,35 +77,59 @@ struct Game {
 std::set<std::string> Names(const HarvestResult& r, bool verbatim) {
   std::set<std::string> names;
   for (const HarvestedName& n : r.found) {
-    if (n.verbatim == verbatim) names.insert(n.name);
+    if ((n.method == HarvestMethod::kVerbatim) == verbatim) names.insert(n.name);
     EXPECT_EQ(n.hash, HashName(n.name));
   }
   return names;
 }
 
+// A handful of unknown hashes against a few hundred candidates: about 10^-6 chance hits, so
+// every family's hits are taken whole, maps/level1.txt too although its content is no text.
 TEST(HarvestNames, FindsTheMentionedEntriesAndNoOthers) {
   const Game game;
   const HarvestResult r = game.Harvest(4);
   EXPECT_EQ(Names(r, true),
             (std::set<std::string>{"scripts/util.lua", "models/ship_hull.dds", "ui/logo.png"}));
   EXPECT_EQ(Names(r, false),
-            (std::set<std::string>{"textures/stone.dds", "sounds/boom.wav", "maps/level2.txt",
-                                   "sounds/ambient.ogg", "scripts/helpers/math.lua"}));
+            (std::set<std::string>{"textures/stone.dds", "sounds/boom.wav", "maps/level1.txt",
+                                   "maps/level2.txt", "sounds/ambient.ogg", "scripts/helpers/math.lua"}));
   EXPECT_EQ(r.unknown_entries, 10u);
   EXPECT_EQ(r.unknown_hashes, 10u);
-  EXPECT_EQ(r.named_entries, 8u);
-  EXPECT_EQ(r.verbatim, 3u);
-  EXPECT_EQ(r.other, 5u);
+  EXPECT_EQ(r.named_entries, 9u);
+  EXPECT_EQ(r.methods[static_cast<size_t>(HarvestMethod::kVerbatim)].named, 3u);
   EXPECT_GE(r.rounds, 2u) << "ambient.ogg and helpers/math.lua need a second round";
   EXPECT_GT(r.candidates, 10u);
-  EXPECT_DOUBLE_EQ(r.expected_chance_hits, static_cast<double>(r.candidates) * 10 / 4294967296.0);
+  EXPECT_GT(r.expected_wrong, 0);
+  EXPECT_LT(r.expected_wrong, 1e-3);
+  EXPECT_TRUE(r.doubtful.empty());
   EXPECT_TRUE(r.unreadable.empty());
 }
 
-TEST(HarvestNames, ADerivedNameWhoseContentDisagreesIsRefused) {
-  const HarvestResult r = Game().Harvest(2);
-  for (const HarvestedName& n : r.found) EXPECT_NE(n.name, "maps/level1.txt");
-  EXPECT_GE(r.refused_content, 1u);
+// Many unknown hashes against many candidates: the family of names placed in maps/ expects
+// chance hits of several percent of its hits, so only the names whose content agrees with
+// their extension are taken; the other hit is doubtful.
+TEST(HarvestNames, ANameWhoseContentDisagreesInAFamilyOfLargeOddsIsDoubtful) {
+  ArchiveBuilder a;
+  std::string index;
+  for (int i = 0; i < 20000; ++i) index += "\"part" + std::to_string(i) + ".bin\"\n";
+  index += "\"alpha.txt\" \"beta.txt\"\n";
+  a.AddStored(HashName("maps/index.cfg"), index)
+      .AddStored(HashName("maps/alpha.txt"), "\x01\x02\x03 binary"s)
+      .AddStored(HashName("maps/beta.txt"), "a level\n");
+  for (uint32_t i = 0; i < 30000; ++i) a.AddStored(0x40000000u + i * 7919u, "");
+  const MemorySource source(a.Bytes());
+  const RecordTable table = ReadRecordTable(source);
+  const HarvestResult r = HarvestNames({{source, table}}, NameBase({"maps/index.cfg"}), {});
+  std::set<std::string> found;
+  for (const HarvestedName& n : r.found) found.insert(n.name);
+  EXPECT_EQ(found, std::set<std::string>{"maps/beta.txt"});
+  const auto doubtful = std::find_if(r.doubtful.begin(), r.doubtful.end(),
+                                     [](const DoubtfulName& d) { return d.name == "maps/alpha.txt"; });
+  ASSERT_NE(doubtful, r.doubtful.end());
+  EXPECT_EQ(doubtful->hash, HashName("maps/alpha.txt"));
+  EXPECT_FALSE(doubtful->content_agrees);
+  EXPECT_GT(doubtful->chance_wrong, 0.002);
+  EXPECT_FALSE(doubtful->family.empty());
 }
 
 TEST(HarvestNames, TheResultDoesNotDependOnTheWorkers) {
@@ -119,14 +143,26 @@ TEST(HarvestNames, TheResultDoesNotDependOnTheWorkers) {
   }
   // Verbatim finds come first in a round, in table order of the entries holding them.
   EXPECT_EQ(one.found[0].name, "scripts/util.lua");
-  EXPECT_TRUE(one.found[0].verbatim);
+  EXPECT_EQ(one.found[0].method, HarvestMethod::kVerbatim);
 }
 
-TEST(HarvestNames, OtherNamesAreCappedVerbatimOnesAreNot) {
-  const HarvestResult r = Game().Harvest(3, 2);
-  EXPECT_EQ(r.verbatim, 3u);
-  EXPECT_EQ(r.other, 2u);
-  EXPECT_GE(r.refused_cap, 1u);
+// No cap: a family of thousands of names built from parts is taken when its odds are good.
+TEST(HarvestNames, TheOddsNotACapDecideHowManyNamesAreTaken) {
+  ArchiveBuilder a;
+  std::string list;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string file = "tex" + std::to_string(i * 7) + "x.dds";
+    list += "\"" + file + "\"\n";
+    a.AddStored(HashName("textures/" + file), kDds);
+  }
+  a.AddStored(HashName("textures/index.txt"), list);
+  const MemorySource source(a.Bytes());
+  const RecordTable table = ReadRecordTable(source);
+  const HarvestResult r = HarvestNames({{source, table}}, NameBase({"textures/index.txt"}), {});
+  EXPECT_EQ(r.found.size(), 3000u);
+  EXPECT_EQ(r.methods[static_cast<size_t>(HarvestMethod::kHolder)].named +
+                r.methods[static_cast<size_t>(HarvestMethod::kRoot)].named,
+            3000u);
 }
 
 TEST(HarvestNames, UnreadableEntriesAreReportedAndTheRestHarvested) {
@@ -138,7 +174,7 @@ TEST(HarvestNames, UnreadableEntriesAreReportedAndTheRestHarvested) {
   ASSERT_EQ(r.unreadable.size(), 1u);
   EXPECT_EQ(r.unreadable[0].index, 14u);
   EXPECT_EQ(r.unreadable[0].message, "Data error");
-  EXPECT_EQ(r.named_entries, 8u);
+  EXPECT_EQ(r.named_entries, 9u);
 }
 
 TEST(HarvestNames, NamesThatUnpackingWouldRefuseAreNotTaken) {
@@ -172,7 +208,7 @@ TEST(HarvestNames, RelativePathsArePlacedOnceTheirEntryHasAName) {
     ASSERT_EQ(r.found.size(), 2u) << junk;
     EXPECT_EQ(r.found[0].name, "scripts/util.lua");
     EXPECT_EQ(r.found[1].name, "scripts/helpers/math.lua");
-    EXPECT_FALSE(r.found[1].verbatim);
+    EXPECT_NE(r.found[1].method, HarvestMethod::kVerbatim);
   }
 }
 

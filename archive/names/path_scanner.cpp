@@ -79,8 +79,9 @@ bool LooksLikePath(std::string_view s) {
   return letter && (EndsInExtension(s) || HoldsSeparator(s));
 }
 
-void PathScanner::Offer(std::string_view run) {
-  const FoundPath found = Clean(run);
+void PathScanner::Offer(std::string_view run, bool wide) {
+  FoundPath found = Clean(run);
+  found.wide = wide;
   if (LooksLikePath(found.name)) found_(found);
 }
 
@@ -95,8 +96,8 @@ void PathScanner::Carry(Run& run, const unsigned char* begin, const unsigned cha
   for (const unsigned char* p = begin; p < end && !run.marked; ++p) run.marked = kClass[*p] & kMark;
 }
 
-void PathScanner::End(Run& run) {
-  if (!run.too_long && run.marked) Offer(run.text);
+void PathScanner::End(Run& run, bool wide) {
+  if (!run.too_long && run.marked) Offer(run.text, wide);
   run.text.clear();
   run.too_long = false;
   run.marked = false;
@@ -112,7 +113,7 @@ void PathScanner::ScanAscii(const unsigned char* data, size_t n) {
     while (p < end && (kClass[*p] & kPath)) ++p;
     Carry(ascii_, data, p);
     if (p == end) return;
-    End(ascii_);
+    End(ascii_, false);
     ++p;
   }
   const unsigned char* floor = p;  // no run of this piece starts before it
@@ -128,7 +129,7 @@ void PathScanner::ScanAscii(const unsigned char* data, size_t n) {
       return;
     }
     if (static_cast<size_t>(right - left) <= kMaxRun)
-      Offer(std::string_view(reinterpret_cast<const char*>(left), static_cast<size_t>(right - left)));
+      Offer(std::string_view(reinterpret_cast<const char*>(left), static_cast<size_t>(right - left)), false);
     p = floor = right + 1;
   }
   // No mark after `floor`: only a run that reaches the end can still become a path.
@@ -153,7 +154,7 @@ void PathScanner::ScanWide(const unsigned char* data, size_t n) {
     if (!(kClass[low] & kPath)) continue;
     const uint64_t unit = at - 1;
     Run& run = wide_[unit & 1];
-    if ((!run.text.empty() || run.too_long) && run.last + 2 != unit) End(run);
+    if ((!run.text.empty() || run.too_long) && run.last + 2 != unit) End(run, true);
     const unsigned char c[1] = {low};
     Carry(run, c, c + 1);
     run.last = unit;
@@ -178,9 +179,9 @@ void PathScanner::Reset() {
 }
 
 void PathScanner::Finish() {
-  End(ascii_);
-  End(wide_[0]);
-  End(wide_[1]);
+  End(ascii_, false);
+  End(wide_[0], true);
+  End(wide_[1], true);
 }
 
 }  // namespace zond

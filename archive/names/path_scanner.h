@@ -28,6 +28,7 @@ struct FoundPath {
   std::string_view name;
   unsigned up = 0;
   bool rooted = false;
+  bool wide = false;  // found in UTF-16LE
 };
 
 class PathScanner {
@@ -51,8 +52,8 @@ class PathScanner {
   void ScanAscii(const unsigned char* data, size_t n);
   void ScanWide(const unsigned char* data, size_t n);
   void Carry(Run& run, const unsigned char* begin, const unsigned char* end);
-  void End(Run& run);
-  void Offer(std::string_view run);
+  void End(Run& run, bool wide);
+  void Offer(std::string_view run, bool wide);
 
   std::function<void(const FoundPath&)> found_;
   Run ascii_;    // the ASCII run that earlier pieces carried over

@@ -4,7 +4,7 @@
 # `zond COMMAND --help`; keep that shape.
 
 # Commands that have commands of their own: _zond_subcommands[COMMAND]='SUB SUB...'.
-declare -gA _zond_subcommands=([names]='check merge harvest')
+declare -gA _zond_subcommands=([names]='check merge harvest guess')
 
 _zond_files() {  # _zond_files [GLOB]: files matching GLOB (every file without one), and folders
   local IFS=$'\n'
@@ -52,7 +52,8 @@ _zond() {
     names) opts='-h --help' ;;
     'names check') opts='--unused --hits -h --help' ;;
     'names merge') opts='-o --output --only-hits --crlf -h --help' ;;
-    'names harvest') opts='--names -o --output -j --jobs --max-other -h --help' ;;
+    'names harvest') opts='--names -o --output --from --words --doubtful --max-wrong-share -j --jobs --json -q --quiet -h --help' ;;
+    'names guess') opts='--names --pattern --words -o --output --doubtful --max-wrong-share -j --jobs --json -q --quiet -h --help' ;;
     '')
       if [[ $cur == -* ]]; then opts='-h --help -V --version'; else opts='list unpack hash pack verify mount diff names help'; fi
       COMPREPLY=($(compgen -W "$opts" -- "$cur"))
@@ -63,7 +64,7 @@ _zond() {
   # The value of an option.
   case $prev in
     --names) [[ -z $cur || $cur == - ]] && COMPREPLY=(-); _zond_files; return ;;
-    --names-out) _zond_files; return ;;
+    --names-out|--from|--words|--doubtful) _zond_files; return ;;
     -o|--output)
       case $cmd in
         pack) _zond_files '*.[zZ][oO][nN][dD]' ;;
@@ -72,7 +73,7 @@ _zond() {
       esac
       return ;;
     --only-hits) _zond_files '*.[zZ][oO][nN][dD]'; return ;;
-    -j|--jobs|--level|--include|--exclude|--max-other) return ;;
+    -j|--jobs|--level|--include|--exclude|--max-wrong-share|--pattern) return ;;
     --name-encoding) COMPREPLY=($(compgen -W 'cp1251 cp1252 koi8-r utf-8' -- "$cur")); return ;;
   esac
 
