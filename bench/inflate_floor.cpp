@@ -6,7 +6,9 @@
 // checked against zlib's Adler-32 of the entry (a wrong inflater fails the run), outside the
 // timed part, unless --no-check comes first (for the repeated runs of one benchmark).
 // Inflaters: zlib (50,000-byte chunks, as the unpacker), zlib-1m (1 MiB chunks), libdeflate
-// (the whole entry in one buffer), isal (256 KiB chunks), isal-whole (one buffer).
+// (the whole entry in one buffer), isal (256 KiB chunks), isal-whole (one buffer), zond-fast
+// (the unpacker's own fast inflater, each block's header read by zlib's rules first: what
+// that strictness costs beside isal).
 //
 //   inflate_floor [--no-check] ARCHIVE [INFLATER...]     (default: every inflater)
 #include <isa-l/igzip_lib.h>
@@ -25,6 +27,7 @@
 
 #include "archive/format/archive_format.h"
 #include "archive/format/byte_source.h"
+#include "archive/inflate/fast_inflate.h"
 
 namespace {
 
@@ -102,6 +105,21 @@ size_t InflateIsal(const Entry& e, Output& out, size_t chunk) {
   return chunk;
 }
 
+size_t InflateZondFast(const Entry& e, Output& out) {
+  size_t at = 0;
+  const bool inflated = zond::TryFastInflate(
+      e.size,
+      [&e, &at](unsigned char* buffer, size_t n) {
+        n = std::min(n, e.packed.size() - at);
+        std::memcpy(buffer, e.packed.data() + at, n);
+        at += n;
+        return n;
+      },
+      [&out](const unsigned char* data, size_t n) { out.Take(data, n); });
+  if (!inflated) throw std::runtime_error("the fast inflater declined");
+  return size_t{1} << 18;
+}
+
 std::map<std::string, Inflater> Inflaters() {
   return {
       {"zlib", [](const Entry& e, Output& o) { return InflateZlib(e, o, 50000); }},
@@ -110,6 +128,7 @@ std::map<std::string, Inflater> Inflaters() {
       {"isal", [](const Entry& e, Output& o) { return InflateIsal(e, o, 1 << 18); }},
       {"isal-whole",
        [](const Entry& e, Output& o) { return InflateIsal(e, o, std::max<size_t>(e.size, 1)); }},
+      {"zond-fast", InflateZondFast},
   };
 }
 
@@ -142,7 +161,7 @@ int main(int argc, char** argv) {
   const bool check = !(argc > 1 && std::strcmp(argv[1], "--no-check") == 0);
   if (!check) --argc, ++argv;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: inflate_floor ARCHIVE [zlib|zlib-1m|libdeflate|isal|isal-whole...]\n");
+    std::fprintf(stderr, "usage: inflate_floor ARCHIVE [zlib|zlib-1m|libdeflate|isal|isal-whole|zond-fast...]\n");
     return 2;
   }
   try {

@@ -1,7 +1,9 @@
 // `zond unpack --dry-run`: what a run would write, one line per entry in table order,
 // "new|replace|skip<TAB>SIZE<TAB>PATH", checking what the run checks before it writes (the
-// entry's name, that its data lies within the archive, what is at its path) and writing
-// nothing, not even the output folder. Data is not inflated: that is `zond verify`.
+// entry's name, that its data lies within the archive) and walking the output as the run
+// does (folder handles, no link followed, the archive's identity, the rights to make names),
+// so that an entry the run would fail fails here with the run's message; writing nothing,
+// not even the output folder. Data is not inflated: that is `zond verify`.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,7 @@ struct DryRunResult {
 };
 
 // An entry whose path an earlier entry of the run takes is a `replace` (the later wins).
+// Fails as the run does, before any entry, when the output folder could not be made.
 DryRunResult DryRunUnpack(const OpenedArchive& archive, const std::vector<UnpackJob>& jobs,
                           const std::string& root, ExistingFiles existing, bool keep_going,
                           std::ostream& out);

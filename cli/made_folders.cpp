@@ -1,31 +1,15 @@
 #include "cli/made_folders.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <set>
-#include <system_error>
-#include <unordered_map>
-
 #include "archive/output/output_path.h"
 #include "platform/failure.h"
-#include "platform/files.h"
 
 namespace zond::cli {
-namespace {
 
-std::string WithoutSeparator(std::string folder) {
-  if (!folder.empty() && platform::IsPathSeparator(folder.back())) folder.pop_back();
-  return folder;
-}
-
-}  // namespace
-
-MadeFolders::MadeFolders(const std::string& root, const std::vector<std::string>& names) {
-  const bool root_missing = !platform::FolderExists(WithoutSeparator(root));
-  std::set<std::string> missing;
-  if (root_missing) missing.insert(WithoutSeparator(root));
-  // Below a missing folder everything is missing: a fresh output folder costs no look at all.
-  std::unordered_map<std::string, bool> exists;
+MadeFolders::MadeFolders(const std::string& root, const std::vector<std::string>& names)
+    : root_(root), nodes_(1) {
+  std::string bare = root;
+  if (!bare.empty() && platform::IsPathSeparator(bare.back())) bare.pop_back();
+  root_missing_ = !bare.empty() && !platform::FolderExists(bare);
   for (const std::string& name : names) {
     try {
       CheckSafeName(name);
@@ -33,27 +17,110 @@ MadeFolders::MadeFolders(const std::string& root, const std::vector<std::string>
       continue;  // refused before any folder is made
     }
     const std::string folders = SplitOutputName(name).folder_part;
-    for (size_t end = 0; end < folders.size(); ++end) {
-      if (!platform::IsPathSeparator(folders[end])) continue;
-      const std::string folder = root + folders.substr(0, end);
-      auto [it, fresh] = exists.try_emplace(folder, false);
-      if (fresh) it->second = !root_missing && platform::FolderExists(folder);
-      if (!it->second) missing.insert(folder);
+    uint32_t node = 0;
+    for (size_t start = 0, end; start < folders.size(); start = end + 1) {
+      end = folders.find(platform::PathSeparator(), start);
+      node = ChildOf(node, folders.substr(start, end - start));
     }
   }
-  missing_.assign(missing.begin(), missing.end());
-  // Deeper folders have longer paths: those go first.
-  std::stable_sort(missing_.begin(), missing_.end(),
-                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 }
 
-void MadeFolders::RemoveEmpty() const {
-  namespace fs = std::filesystem;
-  for (const std::string& folder : missing_) {
-    std::error_code error;
-    // Only a folder, never a link or a file that took the name; remove() takes only an empty one.
-    if (fs::symlink_status(folder, error).type() == fs::file_type::directory) fs::remove(folder, error);
+uint32_t MadeFolders::ChildOf(uint32_t parent, const std::string& name) {
+  const auto [it, fresh] =
+      children_.try_emplace(std::to_string(parent) + '/' + name, static_cast<uint32_t>(nodes_.size()));
+  if (!fresh) return it->second;
+  Node node;
+  node.parent = parent;
+  node.name = name;
+  node.next_sibling = nodes_[parent].first_child;
+  nodes_[parent].first_child = it->second;
+  nodes_.push_back(std::move(node));
+  return it->second;
+}
+
+void MadeFolders::MarkMissing(uint32_t node) {
+  // Below a missing folder everything is missing: no look is needed.
+  std::vector<uint32_t> pending{node};
+  while (!pending.empty()) {
+    const uint32_t n = pending.back();
+    pending.pop_back();
+    nodes_[n].missing = true;
+    for (uint32_t c = nodes_[n].first_child; c != kNone; c = nodes_[c].next_sibling) pending.push_back(c);
   }
+}
+
+template <class Enter, class Leave>
+void MadeFolders::Walk(const Folder& root, Enter enter, Leave leave) const {
+  // The folders above are held open up to this depth; deeper ones are found again from below
+  // (".."), when they are still the folders they were.
+  constexpr size_t kHeld = 16;
+  std::vector<Folder> held{root};
+  std::vector<platform::FileIdentity> identities{root->identity()};
+  Folder here = root;
+  uint32_t at = 0;
+  uint32_t next = nodes_[0].first_child;
+  for (;;) {
+    if (next != kNone) {
+      const uint32_t child = next;
+      next = nodes_[child].next_sibling;
+      Folder folder = enter(child, *here);
+      if (!folder) continue;
+      identities.push_back(folder->identity());
+      if (held.size() < kHeld) held.push_back(folder);
+      here = std::move(folder), at = child, next = nodes_[child].first_child;
+      continue;
+    }
+    if (at == 0) return;
+    identities.pop_back();
+    const size_t depth = identities.size() - 1;  // of the parent
+    if (held.size() > depth + 1) held.pop_back();
+    Folder parent = depth < held.size() ? held[depth] : here->Parent(identities.back());
+    if (!parent) return;  // moved during the run: nothing above it is touched
+    leave(at, *parent);
+    next = nodes_[at].next_sibling;
+    here = std::move(parent), at = nodes_[at].parent;
+  }
+}
+
+void MadeFolders::NoteMissing(const Folder& root) {
+  if (root_missing_) {
+    MarkMissing(0);
+    return;
+  }
+  std::vector<uint32_t> missing;
+  Walk(
+      root,
+      [&](uint32_t child, const platform::OutputFolder& parent) -> Folder {
+        try {
+          Folder folder = parent.Existing(nodes_[child].name);
+          if (!folder) missing.push_back(child);
+          return folder;
+        } catch (const Failure&) {
+          return nullptr;  // a link or a file: the run makes nothing there
+        }
+      },
+      [](uint32_t, const platform::OutputFolder&) {});
+  for (uint32_t node : missing) MarkMissing(node);
+}
+
+void MadeFolders::RemoveEmpty(const Folder& root) const {
+  Walk(
+      root,
+      [&](uint32_t child, const platform::OutputFolder& parent) -> Folder {
+        try {
+          return parent.Existing(nodes_[child].name);
+        } catch (const Failure&) {
+          return nullptr;  // swapped for a link or a file: not entered
+        }
+      },
+      [&](uint32_t child, const platform::OutputFolder& parent) {
+        if (nodes_[child].missing) parent.RemoveIfEmpty(nodes_[child].name);
+      });
+  if (!root_missing_) return;
+  // The output folder itself, by its name, while that still names the folder that was opened.
+  std::string bare = root_;
+  if (!bare.empty() && platform::IsPathSeparator(bare.back())) bare.pop_back();
+  if (platform::IdentityOf(bare) == root->identity()) platform::RemoveEmptyFolder(bare);
 }
 
 }  // namespace zond::cli

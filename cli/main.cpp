@@ -33,9 +33,11 @@ int ShowUsageUntilAKey(const std::string& program, const zond::cli::ZondConsole&
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard stream would give its number to a file.
+  zond::platform::OpenClosedStandardStreams();
   // Before any thread, where it is cheap: the open files that a parallel run keeps.
   zond::platform::ReserveOpenFiles();
-  // First, before any thread: an interrupt removes the temporary files and ends the run.
+  // Then, before any thread: an interrupt removes the temporary files and ends the run.
   const bool terminal = zond::platform::IsTerminal(stderr);
   zond::platform::EndOnInterrupt([](const std::string& signal) {
     // A progress bar may hold the line.

@@ -5,6 +5,11 @@
 #include <cerrno>
 #include <sstream>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "archive/testing/archive_builder.h"
 #include "cli/testing/zond_process.h"
 #include "cli/testing/zond_runner.h"
@@ -91,6 +96,32 @@ TEST(StandardOutput, ARegularFileGetsEverythingAndTheRunSucceeds) {
   EXPECT_EQ(zond.Wait(), 0);
   EXPECT_EQ(zond.Errors(), "");
   EXPECT_EQ(zond::testing::ReadFileBytes(f.folder / "out.txt"), "a.txt\t00000024\t3\t3\n");
+}
+
+// Started with standard output and errors closed (`>&- 2>&-`), zond opens the null device on
+// them first, so no file it opens takes their numbers and no message lands in one. The name
+// base is a pipe that nobody writes yet: zond waits there with the archive open.
+TEST(StandardOutput, ClosedStreamsGetTheNullDeviceNotAFile) {
+  const Fixture f;
+  const std::string fifo = f.folder / "names.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  testing::ZondProcess zond(f.Args({"list", "@a.zond", "--names", "@names.fifo"}), "", "");
+  const std::string fds = "/proc/" + std::to_string(zond.pid()) + "/fd/";
+  auto target = [&fds](int fd) {
+    char buffer[4096];
+    const ssize_t n = readlink((fds + std::to_string(fd)).c_str(), buffer, sizeof buffer);
+    return n < 0 ? std::string() : std::string(buffer, static_cast<size_t>(n));
+  };
+  auto archive_open = [&] {
+    for (int fd = 0; fd < 64; ++fd)
+      if (target(fd) == f.folder / "a.zond") return true;
+    return false;
+  };
+  while (zond.Running() && !archive_open()) usleep(1000);
+  EXPECT_EQ(target(1), "/dev/null");
+  EXPECT_EQ(target(2), "/dev/null");
+  zond::testing::WriteFileBytes(fifo, "a.txt\n");  // lets it go on
+  EXPECT_EQ(zond.Wait(), 0);
 }
 
 // Output too large for one buffer: the failure is found by the flush in the middle as well.

@@ -27,6 +27,7 @@
 #include "cli/name_base_option.h"
 #include "cli/opened_archive.h"
 #include "cli/progress_bar.h"
+#include "cli/space_check.h"
 #include "cli/standard_output_entries.h"
 #include "platform/failure.h"
 #include "platform/standard_streams.h"
@@ -49,6 +50,7 @@ struct UnpackOptions {
   bool dry_run = false;
   bool to_stdout = false;
   bool guess_ext = false;
+  bool no_space_check = false;
   std::string name_encoding;
 
   ExistingFiles existing() const {
@@ -164,27 +166,36 @@ class UnpackCommand {
     // starts.
     StageTimer naming_time(Stage::kNaming);
     const EntryNaming naming(names, archive.source, archive.table, options_.guess_ext, options_.jobs);
+    const std::vector<UnpackJob> jobs = ChosenJobs(archive.table, naming);
     if (options_.to_stdout || options_.dry_run) {
-      std::vector<UnpackJob> jobs;
-      for (uint32_t i = 0; i < archive.table.records.size(); ++i) {
-        std::string name = name_text_(naming(archive.table.records[i].hash));
-        if (Chosen(archive.table, i, name)) jobs.push_back({i, std::move(name)});
-      }
       naming_time.Stop();
       if (options_.to_stdout) return ToStandardOutput(path, archive, jobs);
       return DryRun(path, archive, jobs, root);
     }
-    WriteFiles(path, archive, naming, root, naming_time);
+    WriteFiles(path, archive, naming, jobs, root, naming_time);
   }
 
-  // The resolved names of the entries chosen (kept files among them).
-  std::vector<std::string> ChosenNames(const RecordTable& table, const EntryNaming& naming) {
-    std::vector<std::string> chosen;
+  // The entries chosen, with their resolved names (kept files among them).
+  std::vector<UnpackJob> ChosenJobs(const RecordTable& table, const EntryNaming& naming) {
+    std::vector<UnpackJob> jobs;
     for (uint32_t i = 0; i < table.records.size(); ++i) {
       std::string name = name_text_(naming(table.records[i].hash));
-      if (Chosen(table, i, name)) chosen.push_back(std::move(name));
+      if (Chosen(table, i, name)) jobs.push_back({i, std::move(name)});
     }
-    return chosen;
+    return jobs;
+  }
+
+  // Fails the archive when its entries cannot fit (CheckFreeSpace), unless --no-space-check.
+  bool FitsOrReported(const std::string& path, const OpenedArchive& archive,
+                      const std::vector<UnpackJob>& jobs, const std::string& root) {
+    if (options_.no_space_check) return true;
+    try {
+      CheckFreeSpace(archive.table, jobs, root, options_.existing());
+      return true;
+    } catch (const Failure&) {
+      Fail(path, Described(std::current_exception()));
+      return false;
+    }
   }
 
   // No entry to write: says so and makes no folder (a table cut short is still a failure).
@@ -207,13 +218,19 @@ class UnpackCommand {
   }
 
   void WriteFiles(const std::string& path, const OpenedArchive& archive, const EntryNaming& naming,
-                  const std::string& root, StageTimer& naming_time) {
-    const std::vector<std::string> chosen = ChosenNames(archive.table, naming);
-    if (chosen.empty()) return NothingToUnpack(path, archive);
+                  const std::vector<UnpackJob>& jobs, const std::string& root,
+                  StageTimer& naming_time) {
+    if (jobs.empty()) return NothingToUnpack(path, archive);
+    if (!FitsOrReported(path, archive, jobs, root)) return;
+    std::vector<std::string> chosen;
+    for (const UnpackJob& job : jobs) chosen.push_back(job.name);
     // Made first, so a folder that cannot be made is reported as itself, not as an entry.
-    const MadeFolders made(root, chosen);
+    MadeFolders made(root, chosen);
+    // Opened once, here: every worker writes into this folder, whatever its path names later.
+    std::shared_ptr<const platform::OutputFolder> root_folder;
     try {
-      MakeOutputFolder(root);
+      root_folder = OpenOutputFolder(root);
+      made.NoteMissing(root_folder);
     } catch (const Failure&) {
       return Fail(path, Described(std::current_exception()));
     }
@@ -223,11 +240,12 @@ class UnpackCommand {
     const std::optional<platform::FileIdentity> archive_file = platform::IdentityOf(path);
     ListedFiles listed;
     run.make_output = [&]() -> std::unique_ptr<EntryOutput> {
-      auto output = std::make_unique<DirectOutput>(root, read_only, archive_file);
+      auto output = std::make_unique<DirectOutput>(root_folder, read_only, archive_file);
       if (options_.verbose) return std::make_unique<ListedOutput>(std::move(output), listed);
       return output;
     };
-    run.workers = options_.jobs;
+    // No more workers than their outputs fit the limit of open files.
+    run.workers = std::min(options_.jobs, DirectOutput::MostAtOnce());
     run.keep_going = options_.keep_going;
     uint32_t kept = 0;                          // entries skipped
     std::unordered_set<std::string> kept_files;  // the files kept for them
@@ -260,7 +278,7 @@ class UnpackCommand {
     PrintListed(listed);
     StageTimer finishing(Stage::kFinish);
     if (!Reported(path, archive, result, kept, root)) {
-      made.RemoveEmpty();  // the folders of entries never written
+      made.RemoveEmpty(root_folder);  // the folders of entries never written
       return;
     }
     console_.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("
@@ -282,8 +300,13 @@ class UnpackCommand {
 
   void DryRun(const std::string& path, const OpenedArchive& archive,
               const std::vector<UnpackJob>& jobs, const std::string& root) {
-    const DryRunResult dry = DryRunUnpack(archive, jobs, root, options_.existing(),
-                                          options_.keep_going, console_.out);
+    if (!FitsOrReported(path, archive, jobs, root)) return;
+    DryRunResult dry;
+    try {
+      dry = DryRunUnpack(archive, jobs, root, options_.existing(), options_.keep_going, console_.out);
+    } catch (const Failure&) {  // the output folder could not be made
+      return Fail(path, Described(std::current_exception()));
+    }
     if (!Reported(path, archive, dry.run, 0, root)) return;
     console_.out << "Would unpack " << Counted(dry.run.written, "entry", "entries") << " ("
                  << Counted(dry.run.bytes, "byte", "bytes") << ") into " << root << ": "
@@ -400,8 +423,13 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
                           ->excludes(overwrite);
   CLI::Option* dry_run = command.add_flag(
       "-n,--dry-run", options->dry_run,
-      "Write nothing; print new|replace|skip, size and path of each entry, checking names, "
-      "data ranges and what is in the way");
+      "Write nothing; print new|replace|skip, size and path of each entry, checking what the "
+      "run checks: names, data ranges, free space, and the output as the run walks it (a file "
+      "or link in the way, the archive itself, a folder you cannot write); exit status 1 when "
+      "an entry would fail");
+  command.add_flag("--no-space-check", options->no_space_check,
+                   "Write even when the entries claim more bytes than the output's file system "
+                   "has free (by default such a run is refused before anything is written)");
   command.add_flag("-O,--to-stdout", options->to_stdout,
                    "Write the entries' bytes to standard output in table order, nothing on disk "
                    "(not to a terminal)")

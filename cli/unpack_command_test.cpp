@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <map>
 
 #include "archive/output/output_path.h"
 #include "archive/testing/archive_builder.h"
 #include "cli/testing/named_archive.h"
+#include "cli/testing/zond_process.h"
 #include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/testing/test_folder.h"
+
+#if !defined(_WIN32)
+#include "platform/testing/open_file_limit.h"
+#endif
 
 namespace zond::cli {
 namespace {
@@ -345,6 +352,84 @@ TEST(UnpackCommand, StageTimesAreCountedWhenAskedFor) {
   const ZondResult plain = archive.Unpack({"-q"}, quiet.path());
   EXPECT_EQ(plain.err, "");
 }
+
+#if !defined(_WIN32)
+size_t FilesBelow(const std::filesystem::path& folder) {
+  size_t n = 0;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    n += it->is_regular_file() ? 1 : 0;
+  }
+  return n;
+}
+
+// Under a limit of open files that one worker works within, any number of workers does too:
+// the folders kept open and the files held back share what the limit leaves, and no more
+// workers start than fit. Every entry in a folder of its own, so that every worker wants more
+// folders open than its share.
+TEST(UnpackCommand, AnyNumberOfWorkersWorksWithinTheLimitOfOpenFiles) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 600; ++i) names.push_back("d" + std::to_string(i) + "/f");
+  const NamedArchive archive(names);
+  for (const rlim_t limit : {rlim_t{48}, rlim_t{128}}) {
+    for (const char* jobs : {"1", "15"}) {
+      SCOPED_TRACE(std::to_string(limit) + " open files, -j " + jobs);
+      TestFolder out;
+      ZondResult r;
+      {
+        const zond::testing::OpenFileLimit lower(limit);
+        r = archive.Unpack({"-j", jobs, "-q"}, out.path());
+      }
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(FilesBelow(out.path()), names.size());
+      EXPECT_EQ(zond::testing::ReadFileBytes(out / "d599/f"), "599:d599/f");
+    }
+  }
+}
+
+// While zond unpacks on 8 workers, a thread of the test swaps the output folder's parent for a
+// link to another tree and back, again and again: every file of the run lands in one of the
+// two trees, never some in each (the output folder is opened once, and every worker writes into
+// that folder). Twenty runs, each as long as zond takes.
+TEST(UnpackRace, AParentSwappedForALinkDoesNotSplitTheRun) {
+  namespace fs = std::filesystem;
+  TestFolder dir;
+  ArchiveBuilder builder;
+  std::string names;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = "d" + std::to_string(i % 10) + "/f" + std::to_string(i) + ".txt";
+    builder.AddStored(HashName(name), "content " + name);
+    names += name + "\n";
+  }
+  builder.WriteFile(dir / "a.zond");
+  zond::testing::WriteFileBytes(dir / "names.list", names);
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    fs::remove_all(dir / "p"), fs::remove_all(dir / "p.real"), fs::remove_all(dir / "q");
+    fs::create_directories(dir / "p"), fs::create_directories(dir / "q/out");
+    testing::ZondProcess zond({"unpack", dir / "a.zond", "--names", dir / "names.list", "-o",
+                               dir / "p/out", "-j", "8", "-q"},
+                              dir / "stdout.txt", dir / "stderr.txt");
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      std::error_code ignored;  // zond may make the folder in between: then a step fails
+      while (!stop) {
+        fs::rename(dir / "p", dir / "p.real", ignored);
+        fs::create_directory_symlink(dir / "q", dir / "p", ignored);
+        if (fs::is_symlink(dir / "p", ignored)) fs::remove(dir / "p", ignored);
+        fs::rename(dir / "p.real", dir / "p", ignored);
+      }
+    });
+    zond.Wait();
+    stop = true;
+    swapper.join();
+    const size_t trees[] = {FilesBelow(dir / "p"), FilesBelow(dir / "p.real"), FilesBelow(dir / "q")};
+    EXPECT_LE((trees[0] > 0) + (trees[1] > 0) + (trees[2] > 0), 1)
+        << trees[0] << ", " << trees[1] << " and " << trees[2] << " files in the three trees";
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zond::cli

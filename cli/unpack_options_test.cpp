@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 
 #include "archive/output/output_path.h"
 #include "cli/testing/named_archive.h"
+#include "cli/testing/zond_process.h"
 #include "cli/zond_cli.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
@@ -276,6 +278,112 @@ TEST(UnpackDryRun, ChecksNamesAndDataRangesAndMakesNoFolder) {
   EXPECT_FALSE(fs::exists(folder / "out"));
   EXPECT_EQ(folder.ListFiles(), "a.zond\nnames.list\n");
 }
+
+// Every file and folder below `root`, links as links, for a look before and after.
+std::set<std::string> Everything(const std::string& root) {
+  std::set<std::string> all;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    all.insert(e.path().lexically_relative(root).generic_string() + (e.is_symlink() ? " link" : ""));
+  }
+  return all;
+}
+
+// The failure lines of a --keep-going run's errors, without the count that closes them.
+std::string FailureLines(const std::string& err) {
+  return err.substr(0, err.rfind("zond: 1 entry failed"));
+}
+
+// The dry run walks the output as the run does: an entry that the run would fail fails in the
+// dry run with the run's own message, and nothing is written. Each case readies the output
+// folder, then the dry run and the run go over the same archive; the archive's own entry
+// `a.zond` stands for an entry whose output is the archive.
+TEST(UnpackDryRun, FailsEveryEntryThatTheRunWouldFailWithTheRunsMessage) {
+  const NamedArchive archive({"case/a.txt", "b.txt", "a.zond"});
+  const std::string in_archive_folder = archive.folder.path();
+  const struct {
+    const char* label;
+    std::function<std::string(const TestFolder& out)> ready;  // gives the output folder
+    std::string reason;
+  } cases[] = {
+      {"a file where a folder must go",
+       [](const TestFolder& out) {
+         fs::create_directories(out / "o");
+         WriteFileBytes(out / "o/case", "file");
+         return out / "o";
+       },
+       platform::SystemErrorText(platform::PathSeparator() == '\\' ? 3 : ENOTDIR)},
+      {"the archive itself as an output",
+       [&](const TestFolder&) { return in_archive_folder; }, platform::kIsTheArchiveReason},
+#if !defined(_WIN32)
+      {"a symbolic link on the path",
+       [](const TestFolder& out) {
+         fs::create_directories(out / "o"), fs::create_directories(out / "elsewhere");
+         fs::create_directory_symlink(out / "elsewhere", out / "o/case");
+         return out / "o";
+       },
+       "/o/case\" is a symbolic link"},
+      {"the archive through a hard link",
+       [&](const TestFolder& out) {
+         fs::create_directories(out / "o");
+         fs::create_hard_link(archive.path, out / "o/a.zond");
+         return out / "o";
+       },
+       platform::kIsTheArchiveReason},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TestFolder dry_folder, run_folder;
+    const std::string dry_out = c.ready(dry_folder), run_out = c.ready(run_folder);
+    const std::set<std::string> before = Everything(dry_out);
+    const ZondResult dry = archive.Unpack({"--dry-run", "--keep-going"}, dry_out);
+    EXPECT_EQ(Everything(dry_out), before);
+    const ZondResult run = archive.Unpack({"--keep-going"}, run_out);
+    EXPECT_EQ(dry.status, 1) << dry.out;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(dry.err.find(c.reason), std::string::npos) << dry.err;
+    const auto relative = [](const std::string& err, const std::string& out) {
+      std::string text = FailureLines(err);
+      for (size_t at; (at = text.find(platform::AbsolutePath(out))) != std::string::npos;)
+        text.replace(at, platform::AbsolutePath(out).size(), "OUT");
+      for (size_t at; (at = text.find(out)) != std::string::npos;) text.replace(at, out.size(), "OUT");
+      return text;
+    };
+    EXPECT_EQ(relative(dry.err, dry_out), relative(run.err, run_out));
+  }
+}
+
+#if !defined(_WIN32)
+// A folder the user cannot write in: the dry run checks the rights as the run meets them (on
+// the open folder, for the user zond runs as), so it fails the entry whose file would go
+// there. Root may write anywhere, so under root the two run as the user nobody.
+TEST(UnpackDryRun, AFolderTheUserCannotWriteFailsItsEntries) {
+  std::vector<std::string> through;
+  if (geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to leave root";
+    through = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  const NamedArchive archive({"ro/c.txt", "b.txt"});
+  fs::permissions(archive.folder.path(), fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+  fs::create_directories(archive.folder / "o/ro");
+  if (geteuid() == 0) {
+    for (const char* folder : {"o", "o/ro"}) ASSERT_EQ(chown((archive.folder / folder).c_str(), 65534, 65534), 0);
+  }
+  fs::permissions(archive.folder / "o/ro", fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string failure = "zond: ro/c.txt: " + CannotCreate(archive.folder / "o/ro/c.txt", AccessDenied());
+  for (const bool dry : {true, false}) {
+    SCOPED_TRACE(dry ? "dry run" : "run");
+    std::vector<std::string> args = {"unpack", archive.path, "--names", archive.folder / "names.list",
+                                      "-o", archive.folder / "o", "--keep-going", "-q"};
+    if (dry) args.push_back("--dry-run");
+    testing::ZondProcess zond(args, archive.folder / "out.txt", archive.folder / "err.txt", "/dev/null", through);
+    EXPECT_EQ(zond.Wait(), 1);
+    EXPECT_EQ(zond.Errors().substr(0, failure.size() + 1), failure + "\n");
+    if (dry) EXPECT_FALSE(fs::exists(archive.folder / "o/b.txt"));
+  }
+  EXPECT_EQ(ReadFileBytes(archive.folder / "o/b.txt"), "1:b.txt");
+}
+#endif
 
 TEST(UnpackSelection, EntriesNamedOnTheCommandLine) {
   const NamedArchive archive({"music/theme.ogg", "music/a[1].ogg", "readme.txt", "text/b.txt"});

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zond::MemorySource archive(bytes);
   const zond::RecordTable table = zond::ReadRecordTable(archive);
   if (!table.accepted) return 0;
-  if (!zond::fuzzing::WithinWorkBudget(table, size)) return 0;
+  if (!zond::fuzzing::WithinWorkBudget(table, size, zond::fuzzing::kQuickWorkBudget)) return 0;
 
   scratch.Clear();
   const std::string path = scratch.Write("in.zond", bytes);
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.make_output = [&parallel_root] {
     return std::make_unique<zond::DirectOutput>(parallel_root);
   };
-  options.workers = 4;
+  options.workers = 2;
   const zond::UnpackResult result = zond::ParallelUnpack(archive, table, resolve, options);
 
   if (run_failure.empty() != result.failures.empty()) {

@@ -14,12 +14,12 @@
 #include "archive/format/byte_source.h"
 #include "archive/format/record_table.h"
 #include "archive/output/entry_writer.h"
+#include "archive/output/testing/recording_output.h"
 #include "archive/verify/archive_verify.h"
 #include "fuzz/finding.h"
 #include "fuzz/output_budget.h"
 #include "namebase/hash_name.h"
 #include "platform/failure.h"
-#include "platform/testing/test_folder.h"
 
 namespace {
 
@@ -73,11 +73,11 @@ uint64_t VerifyWork(const std::vector<EntryRecord>& records, uint64_t archive_si
   return total;
 }
 
-// The unpacker's own step for one entry, into a scratch file.
+// The unpacker's own step for one entry, into memory: what it decides, not the file system.
 bool UnpackingFails(const zond::ByteSource& archive, const EntryRecord& r) {
-  static const zond::testing::TestFolder scratch(zond::testing::MemoryFileSystemFolder());
+  zond::testing::RecordingOutput output;
   try {
-    zond::WriteEntry(archive, r, scratch / "entry");
+    zond::WriteEntry(archive, r, zond::EntryTarget{0, "entry", {"", "entry"}, r.size}, output);
     return false;
   } catch (const zond::Failure&) {
     return true;
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zond::MemorySource archive(std::string(reinterpret_cast<const char*>(data), size));
   const Table table = ReadRecordByRecord(archive);
   CheckSameTable(table, zond::ReadRecordTable(archive));
-  if (VerifyWork(table.records, size) > zond::fuzzing::kWorkBudget) return 0;
+  if (VerifyWork(table.records, size) > zond::fuzzing::kQuickWorkBudget) return 0;
 
   const zond::VerifyReport report = zond::VerifyArchive(archive, zond::Hex8);
   if (report.header_accepted != table.accepted || report.count != table.records.size()) {

@@ -115,6 +115,42 @@ std::string SizedSeed(uint32_t size, const std::string& packed) {
   return seed + packed;
 }
 
+// Streams with incomplete code sets that ISA-L reads and zlib refuses, each with the trailer of
+// the 100 bytes ISA-L makes of it: literal/length, code-length and distance sets.
+const char* const kIncompleteSetStreams[] = {
+    "780105c0010900000080a0adfe3f11000000000000000000000000107a4725e5",
+    "780105c00109000000c0a0acae7f88010000000000405555555555555555555555550d7f422617",
+    "78010dc1010900000080a0adfe3f516566666666666666666666666666666666027a4725e5",
+};
+
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+void WriteIncompleteSetSeeds(const fs::path& dir) {
+  int n = 0;
+  for (const char* hex : kIncompleteSetStreams) {
+    WriteFile(dir / ("incomplete-set-" + std::to_string(++n)), SizedSeed(100, FromHex(hex)));
+  }
+}
+
+// The differential target's seeds: a byte that picks the zlib header, then raw deflate.
+void WriteFastInflateSeeds(const fs::path& dir) {
+  const std::string text = CompressibleBytes(20000, 3);
+  const auto seed = [&dir](const std::string& name, const std::string& zlib_stream) {
+    // The zlib header and trailer go; the target puts them back.
+    WriteFile(dir / name, std::string(1, '\0') + zlib_stream.substr(2, zlib_stream.size() - 6));
+  };
+  for (const int level : {0, 1, 6, 9}) seed("level-" + std::to_string(level), ZlibCompress(text, level));
+  seed("blocks", zond::testing::ZlibCompressInBlocks(text, 333));
+  seed("small", ZlibCompress("Halvorn ZOND", 9));
+  int n = 0;
+  for (const char* hex : kIncompleteSetStreams) seed("incomplete-set-" + std::to_string(++n), FromHex(hex));
+}
+
 void WriteInflateSeeds(const fs::path& dir) {
   using zond::testing::GzipCompress;
   using zond::testing::RawDeflate;
@@ -137,6 +173,7 @@ void WriteInflateSeeds(const fs::path& dir) {
   WriteFile(dir / "dictionary", SizedSeed(10, ZlibCompressWithDictionary("dict data!", "dict")));
   WriteFile(dir / "bomb-2g", SizedSeed(0x80000000u, zond::testing::ZlibCompressZeros(100000)));
   WriteFile(dir / "bomb-4g", SizedSeed(0xFFFFFFFFu, ZlibCompress(std::string(1000, 'a'), 9)));
+  WriteIncompleteSetSeeds(dir);
 }
 
 void WriteNameBaseSeeds(const fs::path& dir) {
@@ -210,7 +247,8 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   for (const char* target :
-       {"unpack_run", "verify_archive", "parallel_unpack", "inflate_entry", "name_base", "name_harvest", "name_pattern"}) {
+       {"unpack_run", "verify_archive", "parallel_unpack", "inflate_entry", "fast_inflate", "name_base",
+        "name_harvest", "name_pattern"}) {
     fs::remove_all(root / target);
     fs::create_directories(root / target);
   }
@@ -219,6 +257,7 @@ int main(int argc, char** argv) {
     WriteUnpackDictionary(root / (std::string(target) + ".dict"));
   }
   WriteInflateSeeds(root / "inflate_entry");
+  WriteFastInflateSeeds(root / "fast_inflate");
   WriteNameBaseSeeds(root / "name_base");
   WriteHarvestSeeds(root / "name_harvest");
   WritePatternSeeds(root / "name_pattern");

@@ -12,6 +12,10 @@
 namespace zond::fuzzing {
 
 inline constexpr uint64_t kWorkBudget = uint64_t{256} << 20;
+// For the targets that unpack every entry more than once and compare (verify, the parallel
+// unpacker): their point is the decisions, not long streams, which inflate_entry and
+// fast_inflate take; a small budget keeps them at hundreds of inputs a second.
+inline constexpr uint64_t kQuickWorkBudget = uint64_t{4} << 20;
 inline constexpr uint64_t kMaxInflationRatio = 1100;
 
 // Bytes inflated from a whole stream of `zsize` packed bytes, of which the archive holds what
@@ -29,11 +33,12 @@ inline uint64_t EntryWorkBound(uint64_t size, uint64_t zsize, uint64_t archive_s
   return size == 0 ? 0 : InflationBound(zsize, archive_size);
 }
 
-// True when unpacking every entry of the table once stays within kWorkBudget.
-inline bool WithinWorkBudget(const RecordTable& table, uint64_t archive_size) {
+// True when unpacking every entry of the table once stays within `budget`.
+inline bool WithinWorkBudget(const RecordTable& table, uint64_t archive_size,
+                             uint64_t budget = kWorkBudget) {
   uint64_t work = 0;
   for (const EntryRecord& r : table.records) work += EntryWorkBound(r.size, r.zsize, archive_size);
-  return work <= kWorkBudget;
+  return work <= budget;
 }
 
 }  // namespace zond::fuzzing

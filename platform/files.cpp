@@ -50,4 +50,33 @@ LargeBytes ReadLargeFile(const std::string& path, const std::function<void()>& b
   return ReadAll<LargeBytes>(path, between_pieces);
 }
 
+std::shared_ptr<const OutputFolder> OutputFolder::Below(const std::string& folder_part) const {
+  // Each step holds the folder it came from only until the next one is open.
+  std::shared_ptr<const OutputFolder> folder;
+  const OutputFolder* at = this;
+  for (size_t start = 0; start < folder_part.size();) {
+    const size_t end = folder_part.find(PathSeparator(), start);
+    std::shared_ptr<const OutputFolder> next = at->Existing(folder_part.substr(start, end - start));
+    if (!next) throw Failure(NothingThereText());
+    folder = std::move(next), at = folder.get();
+    start = end == std::string::npos ? end : end + 1;
+  }
+  return folder ? folder : shared_from_this();
+}
+
+void AtomicOutputFile::ReleaseFolder() {
+  if (!folder_ || open_) return;
+  released_ = folder_->identity();
+  folder_.reset();
+}
+
+void AtomicOutputFile::RegainFolder(std::shared_ptr<const OutputFolder> folder) {
+  if (!released_) return;
+  if (folder->identity() != *released_) {
+    throw Failure(CannotCreateFileMessage(AbsolutePath(FinalPath()), kFolderReplacedReason));
+  }
+  folder_ = std::move(folder);
+  released_.reset();
+}
+
 }  // namespace zond::platform

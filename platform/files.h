@@ -33,6 +33,8 @@ std::string ExecutableFolder();
 // cleaned by CleanSystemText.
 std::string LastSystemErrorText();
 std::string SystemErrorText(int code);
+// The system's text for a path that names nothing ("No such file or directory").
+std::string NothingThereText();
 
 // True when the path exists and is a folder.
 bool FolderExists(const std::string& path);
@@ -42,8 +44,21 @@ bool MakeFolder(const std::string& path);
 // MakeFolder, saying why not: "" when a folder of that name exists afterwards, else the
 // system's reason (for a file of that name, the system's "not a folder" text).
 std::string MakeFolderOrReason(const std::string& path);
+// The bytes this user may still write on the file system of `path`, or of the folder it would
+// be made in when it does not exist yet (its nearest existing folder above); none when the
+// system does not say.
+std::optional<uint64_t> FreeSpaceFor(const std::string& path);
+// The bytes the file at `path` takes on its disk (no link followed; 0 for anything but a file),
+// which its replacement frees.
+uint64_t AllocatedSizeOf(const std::string& path);
+// How many files and folders the process may hold open at once: the soft limit of open files
+// after it was raised to the hard one (POSIX; ulimit -n); on Windows, where handles have no
+// such limit, a large number.
+size_t OpenFileLimit();
 // Removes a file; true when it is gone.
 bool RemoveFile(const std::string& path);
+// Removes the folder at path if it is an empty folder (a link there is not followed).
+void RemoveEmptyFolder(const std::string& path);
 
 // What a new output file at `path` would find there now (a link is followed). A read-only
 // file has no write permission bit (POSIX) or the read-only attribute (Windows).
@@ -112,6 +127,8 @@ LargeBytes ReadLargeFile(const std::string& path, const std::function<void()>& b
 
 // The reason given when an entry's file would replace the archive that is being read.
 inline constexpr const char kIsTheArchiveReason[] = "It is the archive being unpacked";
+// The reason given when a folder of the output was replaced by another while the run was in it.
+inline constexpr const char kFolderReplacedReason[] = "The folder was replaced during the run";
 
 // The identity of a file: its volume and its number there (st_dev and st_ino; the volume
 // serial and the file index on Windows). Two names with one identity are one file (a hard
@@ -129,7 +146,7 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // link, so nothing below the output folder is reached through a symbolic link (or, on
 // Windows, a junction or other reparse point) that was there before the run.
 // Failures are Failure with a reason only (the caller names the entry it was for).
-class OutputFolder {
+class OutputFolder : public std::enable_shared_from_this<OutputFolder> {
  public:
   // The output folder, made with the folders above it when missing. Empty: the current folder.
   static std::shared_ptr<const OutputFolder> OpenRoot(const std::string& path);
@@ -141,14 +158,47 @@ class OutputFolder {
   // makes it first). Fails when it is a link ("... is a symbolic link"), no folder, or cannot be
   // made (the system's reason).
   std::shared_ptr<const OutputFolder> Child(const std::string& name) const;
+  // The folder `name` in this one as it is now, without making it: nullptr when nothing has
+  // that name. Fails as Child does for a link or something that is no folder.
+  std::shared_ptr<const OutputFolder> Existing(const std::string& name) const;
+  // The folder `folder_part` below this one (names with this system's separator, ending in
+  // one; empty: this one) as it is now, stepped into by Existing; a missing part fails too.
+  std::shared_ptr<const OutputFolder> Below(const std::string& folder_part) const;
+  // The folder this one is in, when that is still the folder of identity `above` (nullptr
+  // otherwise: this one was moved, or its folder replaced, since it was stepped into).
+  std::shared_ptr<const OutputFolder> Parent(const FileIdentity& above) const;
+  // What a new file `name` here would meet, checked as AtomicOutputFile checks it before it
+  // takes the name, writing nothing: false when nothing has the name, true when what has it
+  // would be replaced (a link is replaced itself). Fails as AtomicOutputFile does ("Cannot
+  // create file "%s". %s"): a folder there, a read-only file that is kept, the file `keep`,
+  // and a folder that this user may not make names in.
+  bool CheckNewFile(const std::string& name, ReadOnlyFiles read_only,
+                    const std::optional<FileIdentity>& keep) const;
+  // Fails with the system's reason ("Permission denied", "Read-only file system") when this
+  // user may not make names here. Root passes wherever the file system lets it write.
+  void CheckWritable() const;
+  // The output folder as the user names it (links followed) when it exists, else nullptr;
+  // nothing is made. Fails with the reason when it is no folder or cannot be opened.
+  static std::shared_ptr<const OutputFolder> OpenExistingRoot(const std::string& path);
+  // Removes the folder `name` in this one if it is an empty folder; no link is followed.
+  void RemoveIfEmpty(const std::string& name) const;
+  // Removes the files here whose names have the temporary form and whose process no longer
+  // runs (what a killed run left); no link is followed. Once per folder and process.
+  void RemoveStaleTemporaryFiles() const;
+  FileIdentity identity() const;
   // Its path as named from the output folder, with a final separator (for messages).
   const std::string& path() const { return path_; }
 
  private:
-  OutputFolder(std::string path, intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+  OutputFolder(std::string path, intptr_t handle, FileIdentity found = {})
+      : path_(std::move(path)), handle_(handle), found_(found) {}
+  // Windows, where names are made by path: whether the path still leads to the folder held.
+  bool StillAtPath() const;
   friend class AtomicOutputFile;
+  friend std::shared_ptr<const OutputFolder> HeldFolder(const std::string& path);
   std::string path_;
   intptr_t handle_;
+  FileIdentity found_;  // Windows, which holds no handle: the folder's identity when found
 };
 
 // A new file that takes its final name only when complete: written unnamed (Linux, where the
@@ -196,6 +246,15 @@ class AtomicOutputFile {
   // Removes the file again when it was placed where nothing had its name (by PlaceIfNew, also
   // within Place); nothing to do otherwise.
   void Remove();
+  // A finished file without its handle (Finish(false)) or placed lets go of its folder, so
+  // that a file waiting for Place holds no open folder either; Place, PlaceIfNew and Remove
+  // need the folder back first (RegainFolder). Destroyed without it, the file leaves its
+  // temporary name behind (a later run's sweep of that folder removes it). Nothing to do for
+  // a file that keeps its handle or was made without a folder.
+  void ReleaseFolder();
+  // Takes the folder back, as the caller found it again from the output folder. Fails with
+  // "Cannot create file "%s". %s" when it is not the folder let go of (replaced since).
+  void RegainFolder(std::shared_ptr<const OutputFolder> folder);
   // Finish, then Place.
   void Commit();
 
@@ -208,7 +267,9 @@ class AtomicOutputFile {
   std::string FinalPath() const;
   std::string TemporaryPath() const;
 
-  std::shared_ptr<const OutputFolder> folder_;
+  std::shared_ptr<const OutputFolder> folder_;  // null too while let go of (released_)
+  std::string folder_path_;  // folder_'s path(), kept while it is let go of; "" without one
+  std::optional<FileIdentity> released_;  // the folder let go of
   std::string name_;  // in folder_, or the whole path without a folder
   std::optional<FileIdentity> keep_;
   std::string temp_name_;  // empty while the file is unnamed
@@ -241,6 +302,7 @@ class ScratchFile {
  private:
   std::string path_;
   intptr_t handle_;
+  FileIdentity found_;  // Windows, which holds no handle: the folder's identity when found
 };
 
 }  // namespace zond::platform

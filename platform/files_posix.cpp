@@ -5,14 +5,17 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +76,12 @@ std::string Normalize(const std::string& absolute) {
     throw Failure("\"" + path + "\" is a symbolic link");
   }
   throw Failure(SystemErrorText(code));
+}
+
+// A folder's path as shown, with a final separator ("" stays the current folder).
+std::string WithSeparator(std::string path) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
 }
 
 int OpenFolderNoFollow(int parent, const char* name) {
@@ -178,6 +187,8 @@ std::string SystemErrorText(int code) {
   return CleanSystemText(PickText(strerror_r(code, buffer, sizeof buffer), buffer));
 }
 
+std::string NothingThereText() { return SystemErrorText(ENOENT); }
+
 bool FolderExists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -198,6 +209,8 @@ std::string MakeFolderOrReason(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+void RemoveEmptyFolder(const std::string& path) { rmdir(path.c_str()); }  // a link: ENOTDIR
 
 PathKind KindOfPath(const std::string& path) {
   struct stat info;
@@ -296,6 +309,32 @@ void RaiseOpenFileLimit() {
   (void)raised;
 }
 
+std::optional<uint64_t> FreeSpaceFor(const std::string& path) {
+  std::string at = path.empty() ? std::string(".") : path;
+  for (;;) {
+    struct statvfs info;
+    if (statvfs(at.c_str(), &info) == 0) return uint64_t{info.f_bavail} * info.f_frsize;
+    if ((errno != ENOENT && errno != ENOTDIR) || at == ".") return std::nullopt;
+    // Up one level: "a/b/" gives "a", "/a" gives "/", "a" gives ".".
+    while (at.size() > 1 && at.back() == '/') at.pop_back();
+    const size_t slash = at.rfind('/');
+    at = slash == std::string::npos ? std::string(".") : at.substr(0, slash == 0 ? 1 : slash);
+  }
+}
+
+uint64_t AllocatedSizeOf(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return uint64_t{static_cast<uint64_t>(info.st_blocks)} * 512;
+}
+
+size_t OpenFileLimit() {
+  RaiseOpenFileLimit();
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return static_cast<size_t>(limit.rlim_cur);
+}
+
 void ReserveOpenFiles(unsigned count) {
   RaiseOpenFileLimit();
   struct rlimit limit;
@@ -318,12 +357,20 @@ std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& pa
     fd = open(named.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
   if (fd < 0) throw Failure(SystemErrorText(errno));
-  std::string shown = path;
-  if (!shown.empty() && shown.back() != '/') shown += '/';
-  return std::shared_ptr<const OutputFolder>(new OutputFolder(shown, fd));
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(WithSeparator(path), fd));
+}
+
+std::shared_ptr<const OutputFolder> OutputFolder::OpenExistingRoot(const std::string& path) {
+  const int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return nullptr;
+  if (fd < 0) throw Failure(SystemErrorText(errno));
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(WithSeparator(path), fd));
 }
 
 OutputFolder::~OutputFolder() { close(Descriptor(handle_)); }
+
+// Names are made relative to the handle here: the path is only for messages.
+bool OutputFolder::StillAtPath() const { return true; }
 
 std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name) const {
   if (name.empty()) throw Failure(SystemErrorText(ENOENT));  // a doubled separator
@@ -340,6 +387,54 @@ std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name)
   return std::shared_ptr<const OutputFolder>(new OutputFolder(path_ + name + "/", fd));
 }
 
+std::shared_ptr<const OutputFolder> OutputFolder::Existing(const std::string& name) const {
+  const int parent = Descriptor(handle_);
+  const int fd = OpenFolderNoFollow(parent, name.c_str());
+  if (fd < 0 && errno == ENOENT) return nullptr;
+  if (fd < 0) FailFolder(parent, name, path_ + name, errno);
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(path_ + name + "/", fd));
+}
+
+std::shared_ptr<const OutputFolder> OutputFolder::Parent(const FileIdentity& above) const {
+  const int fd = OpenFolderNoFollow(Descriptor(handle_), "..");
+  if (fd < 0) return nullptr;
+  std::string path = path_.substr(0, path_.size() - 1);
+  path.erase(path.rfind('/') + 1);
+  const std::shared_ptr<const OutputFolder> parent(new OutputFolder(path, fd));
+  return parent->identity() == above ? parent : nullptr;
+}
+
+void OutputFolder::RemoveIfEmpty(const std::string& name) const {
+  unlinkat(Descriptor(handle_), name.c_str(), AT_REMOVEDIR);  // a link or a full one stays
+}
+
+void OutputFolder::RemoveStaleTemporaryFiles() const {
+  // Once per path, as the sweep by path was: a key per folder made would grow with every run
+  // of a long-lived process (the window) and its folders' reused numbers would skip new ones.
+  if (!FirstSweepOf(path_)) return;
+  const int fd = openat(Descriptor(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (dir == nullptr) {
+    if (fd >= 0) close(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    struct stat info;
+    if (IsStaleTemporaryFile(entry->d_name) &&
+        fstatat(Descriptor(handle_), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode)) {
+      unlinkat(Descriptor(handle_), entry->d_name, 0);
+    }
+  }
+  closedir(dir);
+}
+
+FileIdentity OutputFolder::identity() const {
+  struct stat info;
+  if (fstat(Descriptor(handle_), &info) != 0) return {};
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles read_only)
     : name_(final_path), handle_(-1), read_only_(read_only) {
   Open();
@@ -348,24 +443,31 @@ AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles 
 AtomicOutputFile::AtomicOutputFile(std::shared_ptr<const OutputFolder> folder,
                                    const std::string& name, ReadOnlyFiles read_only,
                                    std::optional<FileIdentity> keep)
-    : folder_(std::move(folder)), name_(name), keep_(keep), handle_(-1), read_only_(read_only) {
+    : folder_(std::move(folder)), folder_path_(folder_->path()), name_(name), keep_(keep),
+      handle_(-1), read_only_(read_only) {
   Open();
 }
 
-int AtomicOutputFile::Folder() const { return folder_ ? Descriptor(folder_->handle_) : AT_FDCWD; }
+// Let go of, the folder is no descriptor at all: nothing can be reached through it by mistake.
+int AtomicOutputFile::Folder() const {
+  if (released_) return -1;
+  return folder_ ? Descriptor(folder_->handle_) : AT_FDCWD;
+}
 
-std::string AtomicOutputFile::FinalPath() const { return folder_ ? folder_->path() + name_ : name_; }
+std::string AtomicOutputFile::FinalPath() const { return folder_path_ + name_; }
 
 // The temporary name relative to Folder() as a path for the registry of temporary files.
-std::string AtomicOutputFile::TemporaryPath() const {
-  return folder_ ? folder_->path() + temp_name_ : temp_name_;
-}
+std::string AtomicOutputFile::TemporaryPath() const { return folder_path_ + temp_name_; }
 
 void AtomicOutputFile::FailCreate(int code) const { platform::FailCreate(FinalPath(), code); }
 
 void AtomicOutputFile::Open() {
   const std::string prefix = folder_ ? std::string() : FolderOf(name_);
-  RemoveStaleTemporaryFiles(folder_ ? folder_->path() : prefix);
+  if (folder_) {
+    folder_->RemoveStaleTemporaryFiles();
+  } else {
+    RemoveStaleTemporaryFiles(prefix);
+  }
   if (folder_ && CanLinkUnnamedFiles() && !unnamed_files_refused.load()) {
     // Unnamed: nothing of it is left whenever the process ends.
     const int fd = openat(Folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -537,20 +639,44 @@ void AtomicOutputFile::Remove() {
   if (placed_new_) unlinkat(Folder(), name_.c_str(), 0);
 }
 
-// The existing final name may be replaced: no folder, a file with a write permission bit
-// (whoever we are, root included) unless read-only files are to be replaced, not the file to
-// keep. A link is replaced itself.
-void AtomicOutputFile::CheckExistingName() const {
+// Whether the final name `name` in `folder` may be replaced, and whether anything has it: no
+// folder, a file with a write permission bit (whoever we are, root included) unless read-only
+// files are to be replaced, not the file to keep. A link is replaced itself.
+bool CheckNameAt(int folder, const std::string& name, const std::string& final_path,
+                 ReadOnlyFiles read_only, const std::optional<FileIdentity>& keep) {
   struct stat info;
-  if (fstatat(Folder(), name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
-  if (S_ISDIR(info.st_mode)) FailCreate(EISDIR);
-  if (S_ISLNK(info.st_mode)) return;
-  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 && read_only_ == ReadOnlyFiles::kKept) {
-    FailCreate(EACCES);
+  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISDIR(info.st_mode)) FailCreate(final_path, EISDIR);
+  if (S_ISLNK(info.st_mode)) return true;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 && read_only == ReadOnlyFiles::kKept) {
+    FailCreate(final_path, EACCES);
   }
   const FileIdentity existing{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-  if (keep_ && *keep_ == existing) {
-    throw Failure(CannotCreateFileMessage(AbsolutePath(FinalPath()), kIsTheArchiveReason));
+  if (keep && *keep == existing) {
+    throw Failure(CannotCreateFileMessage(AbsolutePath(final_path), kIsTheArchiveReason));
+  }
+  return true;
+}
+
+void AtomicOutputFile::CheckExistingName() const {
+  CheckNameAt(Folder(), name_, FinalPath(), read_only_, keep_);
+}
+
+bool OutputFolder::CheckNewFile(const std::string& name, ReadOnlyFiles read_only,
+                                const std::optional<FileIdentity>& keep) const {
+  // The run makes its file here before it looks at the name.
+  try {
+    CheckWritable();
+  } catch (const Failure& failure) {
+    throw Failure(CannotCreateFileMessage(AbsolutePath(path_ + name), failure.what()));
+  }
+  return CheckNameAt(Descriptor(handle_), name, path_ + name, read_only, keep);
+}
+
+// The effective user's rights, as the making of a name would meet them.
+void OutputFolder::CheckWritable() const {
+  if (faccessat(Descriptor(handle_), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    throw Failure(SystemErrorText(errno));
   }
 }
 

@@ -206,5 +206,30 @@ TEST(Files, LongPathsAndNonAsciiNamesWorkEverywhere) {
   }
 }
 
+#if defined(_WIN32)
+// Windows makes names by path: a folder of the output moved away and another put in its place
+// while the run holds it is found out before anything is made or removed there, so nothing
+// of the run lands in, or is removed from, the folder that now has its path.
+TEST(OutputFolder, AFolderReplacedWhileHeldIsNeitherWrittenNorCleanedThroughItsPath) {
+  namespace fs = std::filesystem;
+  TestFolder dir;
+  const auto root = OutputFolder::OpenRoot(dir / "out");
+  const auto sub = root->Child("sub");
+  fs::rename(dir / "out/sub", dir / "out/moved");
+  fs::create_directories(dir / "out/sub/empty");
+  try {
+    AtomicOutputFile file(sub, "f.txt");
+    ADD_FAILURE() << "made through the path";
+  } catch (const Failure& failure) {
+    EXPECT_NE(std::string(failure.what()).find(kFolderReplacedReason), std::string::npos) << failure.what();
+  }
+  EXPECT_THROW(sub->Child("deeper"), Failure);
+  sub->RemoveIfEmpty("empty");
+  EXPECT_TRUE(fs::exists(dir / "out/sub/empty"));
+  EXPECT_FALSE(fs::exists(dir / "out/sub/f.txt"));
+  EXPECT_FALSE(fs::exists(dir / "out/sub/deeper"));
+}
+#endif
+
 }  // namespace
 }  // namespace zond::platform

@@ -115,6 +115,8 @@ std::string SystemErrorText(int code) {
   return CleanSystemText(WideToUtf8(std::wstring_view(buffer, n)));
 }
 
+std::string NothingThereText() { return SystemErrorText(ERROR_PATH_NOT_FOUND); }
+
 // Handles are not numbered from a table that must grow: nothing to reserve.
 void ReserveOpenFiles(unsigned) {}
 
@@ -161,10 +163,46 @@ void CheckCreatable(const std::string& final_path, ReadOnlyFiles read_only) {
   CheckReplaceable(final_path, read_only);
 }
 
+std::optional<uint64_t> FreeSpaceFor(const std::string& path) {
+  std::string at = AbsolutePath(path.empty() ? std::string(".") : path);
+  for (;;) {
+    ULARGE_INTEGER available;
+    if (GetDiskFreeSpaceExW(WidePath(at).c_str(), &available, nullptr, nullptr))
+      return uint64_t{available.QuadPart};
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_DIRECTORY)
+      return std::nullopt;
+    while (!at.empty() && IsPathSeparator(at.back())) at.pop_back();
+    const size_t separator = at.find_last_of("\\/");
+    if (separator == std::string::npos || separator < 2) return std::nullopt;
+    at.erase(separator + 1);
+  }
+}
+
+uint64_t AllocatedSizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    return 0;
+  }
+  return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
+// Handles have no per-process limit worth the name (about 16 million).
+size_t OpenFileLimit() { return size_t{1} << 16; }
+
 bool RemoveFile(const std::string& path) {
   if (DeleteFileW(WidePath(path).c_str())) return true;
   const DWORD code = GetLastError();
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+void RemoveEmptyFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    RemoveDirectoryW(WidePath(path).c_str());
+  }
 }
 
 InputFile::InputFile(const std::string& path, Sharing sharing) : path_(path), handle_(0) {
@@ -236,17 +274,44 @@ std::shared_ptr<const OutputFolder> OutputFolder::OpenRoot(const std::string& pa
     if (attributes == INVALID_FILE_ATTRIBUTES) throw Failure(LastSystemErrorText());
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_DIRECTORY));
   }
-  return std::shared_ptr<const OutputFolder>(new OutputFolder(shown, 0));
+  const std::optional<FileIdentity> found = IdentityAt(path.empty() ? "." : path, 0);
+  if (!found) throw Failure(LastSystemErrorText());
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(shown, 0, *found));
+}
+
+std::shared_ptr<const OutputFolder> OutputFolder::OpenExistingRoot(const std::string& path) {
+  if (path.empty()) return OpenRoot(path);
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return nullptr;
+    throw Failure(SystemErrorText(static_cast<int>(code)));
+  }
+  return OpenRoot(path);  // a folder there is only opened; anything else fails as there
 }
 
 OutputFolder::~OutputFolder() = default;
 
 // Windows has no folder handles to make files relative to: each step checks the folder's
-// attributes, and a reparse point (a junction or a symbolic link) is refused.
+// attributes, and a reparse point (a junction or a symbolic link) is refused. Each folder
+// keeps the identity it had when found (volume and file index: not reused while the volume
+// lives), and before anything is made or removed there its path must still lead to it
+// (StillAtPath): a folder moved away and another put in its place, or a link, fails the step
+// instead of leading it elsewhere. No handle is held, so that the run's own removal of a
+// folder takes effect at once.
+bool OutputFolder::StillAtPath() const { return IdentityAt(path_.empty() ? "." : path_, 0) == found_; }
+
+// The folder at path that a step has just found, with its identity, or the step fails.
+std::shared_ptr<const OutputFolder> HeldFolder(const std::string& path) {
+  const std::optional<FileIdentity> found = IdentityAt(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (!found) throw Failure(LastSystemErrorText());
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(path + "\\", 0, *found));
+}
 std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name) const {
   // An empty name (a doubled separator) is no folder; a file in the way is what Windows
   // reports for a path through it.
   if (name.empty()) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
+  if (!StillAtPath()) throw Failure(kFolderReplacedReason);
   const std::string path = path_ + name;
   DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -260,8 +325,53 @@ std::shared_ptr<const OutputFolder> OutputFolder::Child(const std::string& name)
     throw Failure("\"" + path + "\" is a junction or symbolic link");
   }
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
-  return std::shared_ptr<const OutputFolder>(new OutputFolder(path + "\\", 0));
+  return HeldFolder(path);
 }
+
+std::shared_ptr<const OutputFolder> OutputFolder::Existing(const std::string& name) const {
+  if (name.empty()) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
+  if (!StillAtPath()) throw Failure(kFolderReplacedReason);
+  const std::string path = path_ + name;
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return nullptr;
+    throw Failure(SystemErrorText(static_cast<int>(code)));
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    throw Failure("\"" + path + "\" is a junction or symbolic link");
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw Failure(SystemErrorText(ERROR_PATH_NOT_FOUND));
+  return HeldFolder(path);
+}
+
+// Without folder handles the folder above is its path less the last part, when that still
+// names the folder it was.
+std::shared_ptr<const OutputFolder> OutputFolder::Parent(const FileIdentity& above) const {
+  std::string path = path_.substr(0, path_.size() - 1);
+  const size_t separator = path.find_last_of("\\/");
+  path.erase(separator == std::string::npos ? 0 : separator + 1);
+  const std::optional<FileIdentity> found = IdentityAt(path.empty() ? "." : path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (found != above) return nullptr;
+  return std::shared_ptr<const OutputFolder>(new OutputFolder(path, 0, *found));
+}
+
+void OutputFolder::RemoveIfEmpty(const std::string& name) const {
+  if (!StillAtPath()) return;  // what is there now is not the run's
+  const std::string path = path_ + name;
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return;
+  }
+  RemoveDirectoryW(WidePath(path).c_str());  // only an empty one goes
+}
+
+void OutputFolder::RemoveStaleTemporaryFiles() const {
+  if (StillAtPath()) platform::RemoveStaleTemporaryFiles(path_);
+}
+
+FileIdentity OutputFolder::identity() const { return found_; }
 
 AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles read_only)
     : name_(final_path), handle_(0), read_only_(read_only) {
@@ -271,11 +381,12 @@ AtomicOutputFile::AtomicOutputFile(const std::string& final_path, ReadOnlyFiles 
 AtomicOutputFile::AtomicOutputFile(std::shared_ptr<const OutputFolder> folder,
                                    const std::string& name, ReadOnlyFiles read_only,
                                    std::optional<FileIdentity> keep)
-    : folder_(std::move(folder)), name_(name), keep_(keep), handle_(0), read_only_(read_only) {
+    : folder_(std::move(folder)), folder_path_(folder_->path()), name_(name), keep_(keep),
+      handle_(0), read_only_(read_only) {
   Open();
 }
 
-std::string AtomicOutputFile::FinalPath() const { return folder_ ? folder_->path() + name_ : name_; }
+std::string AtomicOutputFile::FinalPath() const { return folder_path_ + name_; }
 
 // Here the temporary name is a whole path already.
 std::string AtomicOutputFile::TemporaryPath() const { return temp_name_; }
@@ -285,6 +396,9 @@ void AtomicOutputFile::FailCreate(int code) const {
 }
 
 void AtomicOutputFile::Open() {
+  if (folder_ && !folder_->StillAtPath()) {
+    throw Failure(CannotCreateFileMessage(AbsolutePath(FinalPath()), kFolderReplacedReason));
+  }
   const std::string folder = folder_ ? folder_->path() : FolderOf(name_);
   RemoveStaleTemporaryFiles(folder);
   for (;;) {
@@ -356,18 +470,32 @@ void AtomicOutputFile::Finish(bool /*keep_handle*/) { CloseFile(); }
 
 // An existing final name may be replaced: no folder, not read-only unless read-only files
 // are to be replaced, not the file to keep. A link is replaced itself.
-void AtomicOutputFile::CheckExistingName() const {
-  const std::string path = FinalPath();
+// Whether the final name at `path` may be replaced, and whether anything has it (a reparse
+// point is replaced itself).
+bool CheckNameAt(const std::string& path, ReadOnlyFiles read_only,
+                 const std::optional<FileIdentity>& keep) {
   const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      ((attributes & FILE_ATTRIBUTE_READONLY) && read_only_ == ReadOnlyFiles::kKept)) {
-    FailCreate(ERROR_ACCESS_DENIED);
+      ((attributes & FILE_ATTRIBUTE_READONLY) && read_only == ReadOnlyFiles::kKept)) {
+    FailCreate(path, ERROR_ACCESS_DENIED);
   }
-  if (keep_ && IdentityAt(path, FILE_FLAG_OPEN_REPARSE_POINT) == keep_) {
+  if (keep && IdentityAt(path, FILE_FLAG_OPEN_REPARSE_POINT) == keep) {
     throw Failure(CannotCreateFileMessage(AbsolutePath(path), kIsTheArchiveReason));
   }
+  return true;
 }
+
+void AtomicOutputFile::CheckExistingName() const { CheckNameAt(FinalPath(), read_only_, keep_); }
+
+bool OutputFolder::CheckNewFile(const std::string& name, ReadOnlyFiles read_only,
+                                const std::optional<FileIdentity>& keep) const {
+  return CheckNameAt(path_ + name, read_only, keep);
+}
+
+// A folder's rights are an access list that only a write shows truly: nothing is checked here.
+void OutputFolder::CheckWritable() const {}
 
 bool AtomicOutputFile::PlaceIfNew() {
   CloseFile();

@@ -1,7 +1,7 @@
-// The standard streams: whether one is a terminal (the progress bars are drawn only then, and
-// `unpack -O` writes no bytes there), how wide it is, so that a bar's line never wraps,
-// standard input and output carrying bytes, and writing to standard output and error past C's
-// streams, with the system's reason when it fails. On Windows a terminal is a console (not the
+// The standard streams: each of them open at start, whether one is a terminal (the progress
+// bars are drawn only then, and `unpack -O` writes no bytes there), how wide it is, so that a
+// bar's line never wraps, standard input and output carrying bytes, and writing to standard
+// output and error past C's streams, with the system's reason when it fails. On Windows a terminal is a console (not the
 // NUL device, which the C runtime also calls a tty), and a console is written in UTF-16.
 // standard_streams_posix.cpp and standard_streams_win32.cpp.
 #pragma once
@@ -11,6 +11,12 @@
 #include <string>
 
 namespace zond::platform {
+
+// Opens the null device (/dev/null, NUL) on each of the standard descriptors 0, 1 and 2 that
+// is closed: a program started with one of them closed (`2>&-`) would otherwise give that
+// number to the first file it opens, and its messages would land inside that file (an archive
+// being written, say). REQUIRES: called first in main, before anything else is opened.
+void OpenClosedStandardStreams();
 
 bool IsTerminal(std::FILE* stream);
 

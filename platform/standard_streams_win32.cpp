@@ -69,6 +69,22 @@ std::string WriteToConsole(int descriptor, std::wstring_view text) {
 
 }  // namespace
 
+void OpenClosedStandardStreams() {
+  static const DWORD kStdHandles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (_get_osfhandle(fd) >= 0) continue;
+    const int null = _open("NUL", _O_RDWR | _O_BINARY);
+    if (null < 0) continue;
+    if (null != fd) {
+      _dup2(null, fd);
+      _close(null);
+    }
+    const HANDLE handle = GetStdHandle(kStdHandles[fd]);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+      SetStdHandle(kStdHandles[fd], reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+  }
+}
+
 bool IsTerminal(std::FILE* stream) { return IsConsole(_fileno(stream)); }
 
 TerminalWidth::TerminalWidth(std::FILE* stream) : stream_(stream) { columns_ = Read(); }

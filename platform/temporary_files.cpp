@@ -89,19 +89,24 @@ size_t RemoveAllTemporaryFiles() {
   return removed;
 }
 
-void RemoveStaleTemporaryFiles(const std::string& folder) {
+bool FirstSweepOf(const std::string& folder_key) {
   Registry& r = TheRegistry();
-  {
-    std::lock_guard<std::mutex> lock(r.swept_mutex);
-    if (!r.swept.insert(folder).second) return;
-  }
+  std::lock_guard<std::mutex> lock(r.swept_mutex);
+  return r.swept.insert(folder_key).second;
+}
+
+bool IsStaleTemporaryFile(const std::string& file_name) {
+  const std::optional<unsigned long> owner = TemporaryFileOwner(file_name);
+  return owner && *owner != CurrentProcessId() && !ProcessIsRunning(*owner);
+}
+
+void RemoveStaleTemporaryFiles(const std::string& folder) {
+  if (!FirstSweepOf(folder)) return;
   namespace fs = std::filesystem;
   std::error_code error;
   const fs::path where = folder.empty() ? fs::path(".") : FsPath(folder);
-  const unsigned long self = CurrentProcessId();
   for (fs::directory_iterator it(where, error), end; !error && it != end; it.increment(error)) {
-    const std::optional<unsigned long> owner = TemporaryFileOwner(PathText(it->path().filename()));
-    if (!owner || *owner == self || ProcessIsRunning(*owner)) continue;
+    if (!IsStaleTemporaryFile(PathText(it->path().filename()))) continue;
     std::error_code ignored;
     if (it->symlink_status(ignored).type() == fs::file_type::regular)
       RemoveFile(folder + PathText(it->path().filename()));

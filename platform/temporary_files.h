@@ -38,6 +38,11 @@ size_t RemoveAllTemporaryFiles();
 // Removes the files in `folder` (empty, or ending in a separator) whose names have the
 // temporary form and whose process no longer runs; each folder once per process.
 void RemoveStaleTemporaryFiles(const std::string& folder);
+// True the first time it is asked for a folder of this key (its path as the run names it):
+// its stale temporary files are to be swept now.
+bool FirstSweepOf(const std::string& folder_key);
+// Whether `file_name` (no folder) is a temporary file that a process which no longer runs left.
+bool IsStaleTemporaryFile(const std::string& file_name);
 
 // The system's part, in temporary_files_posix.cpp and temporary_files_win32.cpp.
 // How every temporary file's name starts: ".~zond" (hidden) on POSIX, "~zond" on Windows.

@@ -22,6 +22,11 @@ ConsoleScreen::ConsoleScreen() {
   if (!AllocConsole()) return;
   screen_ = OpenConsole(L"CONOUT$");
   input_ = OpenConsole(L"CONIN$");
+  // As tall as a new console of Windows 10 (9,001 lines), so that long text such as the whole
+  // usage stays readable from its first line; Wine's is shorter.
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(screen_, &info) && info.dwSize.Y < 9001)
+    SetConsoleScreenBufferSize(screen_, COORD{info.dwSize.X, 9001});
 }
 
 ConsoleScreen::~ConsoleScreen() {

@@ -60,6 +60,13 @@ void Inflate(Outcome& out, const std::string& packed, uint32_t size, int32_t pac
   out.packed_read = stream.Position();
 }
 
+std::string Hex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
 std::string WithoutLast(const std::string& s, size_t n) { return s.substr(0, s.size() - n); }
 
 std::string DamagedTrailer(std::string packed) {
@@ -160,6 +167,22 @@ TEST(InflateEntry, EdgeCaseTable) {
            std::string(89, '\x8b') + "\x01", 100, "", d, {}},
       {"preset dictionary", testing::ZlibCompressWithDictionary(small, "halvorn zond"), 1000, "",
        "Need dictionary", {}},
+      // Blocks that begin at every bit of a byte, and blocks of one byte: each header is read
+      // where the block before it ends.
+      {"a block every 777 bytes", testing::ZlibCompressInBlocks(text.substr(0, 120000), 777), 120000,
+       text.substr(0, 120000), "", {50000, 50000, 20000}, true},
+      {"a block every byte", testing::ZlibCompressInBlocks(small, 1, 9), 1000, small, "", {1000}, true},
+      {"stored blocks between others", testing::ZlibCompressInBlocks(noise.substr(0, 70000), 5000, 1),
+       70000, noise.substr(0, 70000), "", {50000, 20000}, true},
+      // Incomplete code sets that ISA-L reads without complaint (their missing codes never
+      // come), where zlib refuses the block ("invalid literal/lengths set", "invalid code
+      // lengths set", "invalid distances set"); each stream's trailer matches its 100 bytes.
+      {"incomplete literal/length set", Hex("780105c0010900000080a0adfe3f11000000000000000000000000107a4725e5"),
+       100, "", d, {}},
+      {"incomplete code-length set",
+       Hex("780105c00109000000c0a0acae7f88010000000000405555555555555555555555550d7f422617"), 100, "", d, {}},
+      {"incomplete distance set",
+       Hex("78010dc1010900000080a0adfe3f516566666666666666666666666666666666027a4725e5"), 100, "", d, {}},
   };
   for (const InflateCase& c : cases) {
     SCOPED_TRACE(c.what);

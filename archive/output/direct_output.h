@@ -12,6 +12,8 @@
 // (kSparseFrom; on Linux): always in a new file, so they read back as zeros also where an
 // older file had other bytes. A stored range of a smaller one is copied inside the system
 // from the archive file where the system can.
+// The caches and the files held back share the process's limit of open files with the other
+// outputs alive (MostAtOnce of them fit).
 #pragma once
 
 #include <memory>
@@ -37,7 +39,17 @@ class DirectOutput : public EntryOutput {
   explicit DirectOutput(const std::string& root,
                         platform::ReadOnlyFiles read_only = platform::ReadOnlyFiles::kKept,
                         std::optional<platform::FileIdentity> keep = std::nullopt);
+  // Into an output folder opened once by the caller and shared by every output of a run
+  // (its workers'), so that the whole run writes into that one folder whatever its path names
+  // meanwhile.
+  explicit DirectOutput(std::shared_ptr<const platform::OutputFolder> root,
+                        platform::ReadOnlyFiles read_only = platform::ReadOnlyFiles::kKept,
+                        std::optional<platform::FileIdentity> keep = std::nullopt);
   ~DirectOutput() override;
+
+  // How many outputs may write at once within the process's limit of open files, each with
+  // its share (at least 1): a run gives no more workers than this their own output.
+  static unsigned MostAtOnce();
 
   const std::string& root() const { return root_; }
   // root + folder part + file part.
@@ -74,6 +86,7 @@ class DirectOutput : public EntryOutput {
   std::vector<CachedFolder> cache_;
   uint64_t uses_ = 0;
   std::unique_ptr<FileSink> file_;
+  std::string folder_part_;  // of file_'s entry
 };
 
 }  // namespace zond

@@ -147,4 +147,36 @@ void MakeOutputFolder(const std::string& output_root) {
         WithoutTrailingSeparator(platform::AbsolutePath(output_root)), reason));
 }
 
+std::shared_ptr<const platform::OutputFolder> OpenOutputFolder(const std::string& output_root) {
+  MakeOutputFolder(output_root);
+  try {
+    return platform::OutputFolder::OpenRoot(output_root);
+  } catch (const Failure& failure) {
+    throw Failure(CannotCreateFileMessage(
+        WithoutTrailingSeparator(platform::AbsolutePath(output_root)), failure.what()));
+  }
+}
+
+std::shared_ptr<const platform::OutputFolder> LookAtOutputFolder(const std::string& output_root) {
+  const std::string shown = WithoutTrailingSeparator(platform::AbsolutePath(output_root));
+  try {
+    if (auto folder = platform::OutputFolder::OpenExistingRoot(output_root)) return folder;
+    // The run would make it in the nearest folder above that exists.
+    std::string above = shown;
+    for (;;) {
+      const size_t separator = above.find_last_of(platform::PathSeparator() == '\\' ? "\\/" : "/");
+      if (separator == std::string::npos) return nullptr;
+      const bool top = separator == 0 || above[separator - 1] == ':';  // "/" or "C:\"
+      above.erase(top ? separator + 1 : separator);
+      if (auto folder = platform::OutputFolder::OpenExistingRoot(above)) {
+        folder->CheckWritable();
+        return nullptr;
+      }
+      if (top) return nullptr;
+    }
+  } catch (const Failure& failure) {
+    throw Failure(CannotCreateFileMessage(shown, failure.what()));
+  }
+}
+
 }  // namespace zond

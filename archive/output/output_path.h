@@ -3,7 +3,10 @@
 // and the making of the folders above a file.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "platform/files.h"
 
 namespace zond {
 
@@ -45,5 +48,12 @@ bool EnsureFolderPath(const std::string& path);
 // naming the output folder (absolute, no trailing separator) and the system's reason for the
 // first level that could not be made.
 void MakeOutputFolder(const std::string& output_root);
+// MakeOutputFolder, then the folder opened (as its path names it now) for the whole run, with
+// the same failure.
+std::shared_ptr<const platform::OutputFolder> OpenOutputFolder(const std::string& output_root);
+// The output folder as OpenOutputFolder opens it, for a look that makes nothing (the dry run):
+// nullptr when it does not exist yet and the run could make it (the nearest existing folder
+// above is one this user can write in). Fails with OpenOutputFolder's message.
+std::shared_ptr<const platform::OutputFolder> LookAtOutputFolder(const std::string& output_root);
 
 }  // namespace zond

@@ -54,6 +54,24 @@ std::string ZlibCompressWithDictionary(const std::string& data, const std::strin
   return Deflate(data, 15, &dictionary);
 }
 
+std::string ZlibCompressInBlocks(const std::string& data, size_t piece, int level) {
+  z_stream z{};
+  if (deflateInit(&z, level) != Z_OK) AbortTest("deflateInit");
+  std::string out(compressBound(static_cast<uLong>(data.size())) + data.size() / piece * 16 + 64, '\0');
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  for (size_t at = 0; at < data.size(); at += piece) {
+    const size_t n = std::min(piece, data.size() - at);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + at));
+    z.avail_in = static_cast<uInt>(n);
+    if (deflate(&z, Z_PARTIAL_FLUSH) != Z_OK) AbortTest("deflate");
+  }
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) AbortTest("deflate");
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
 std::string ZlibCompressZeros(uint64_t n) {
   z_stream z{};
   if (deflateInit(&z, 1) != Z_OK) AbortTest("deflateInit");

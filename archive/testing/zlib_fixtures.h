@@ -11,6 +11,9 @@ namespace zond::testing {
 
 // A zlib stream (header, deflate data, Adler-32 trailer) made by compress2.
 std::string ZlibCompress(const std::string& data, int level = 6);
+// A zlib stream whose blocks end after every `piece` bytes of data, each followed by the empty
+// fixed-code block of a partial flush, so that blocks begin at every bit position of a byte.
+std::string ZlibCompressInBlocks(const std::string& data, size_t piece, int level = 6);
 // A zlib stream whose header asks for a preset dictionary (deflateSetDictionary).
 std::string ZlibCompressWithDictionary(const std::string& data, const std::string& dictionary);
 // A gzip member (starts 1F 8B) of the data.

@@ -43,7 +43,7 @@ _zond() {
   local opts
   case $cmd in
     list) opts='--names --json -l --long --unknown --summary --guess-ext --hashes --name-encoding -h --help' ;;
-    unpack) opts='-o --output --names -j --jobs --include --exclude --keep-going -q --quiet -v --verbose --overwrite --skip-existing -n --dry-run -O --to-stdout --guess-ext --name-encoding -h --help' ;;
+    unpack) opts='-o --output --names -j --jobs --include --exclude --keep-going -q --quiet -v --verbose --overwrite --skip-existing -n --dry-run --no-space-check -O --to-stdout --guess-ext --name-encoding -h --help' ;;
     hash) opts='--name-encoding -h --help' ;;
     pack) opts='-o --output --big-endian --level --names-out -n --dry-run --skip-unsafe -q --quiet -v --verbose -h --help' ;;
     verify) opts='--names -j --jobs -q --quiet -h --help' ;;

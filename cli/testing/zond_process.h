@@ -27,20 +27,35 @@ inline std::string ZondExecutable() { return ZOND_EXECUTABLE; }
 class ZondProcess {
  public:
   // Starts zond ARGS... with standard input from in_path, output to out_path (created or
-  // truncated) and errors to err_path.
+  // truncated) and errors to err_path; an empty path leaves that descriptor closed. `through`:
+  // a command that zond is started by (its first word a full path), such as setpriv with
+  // another user's ids.
   ZondProcess(const std::vector<std::string>& args, const std::string& out_path,
-              const std::string& err_path, const std::string& in_path = "/dev/null")
+              const std::string& err_path, const std::string& in_path = "/dev/null",
+              const std::vector<std::string>& through = {})
       : err_path_(err_path) {
-    std::vector<std::string> full = {ZondExecutable()};
+    std::vector<std::string> full = through;
+    full.push_back(ZondExecutable());
     full.insert(full.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : full) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const struct {
+      int fd;
+      const std::string& path;
+      int flags;
+    } streams[] = {{0, in_path, O_RDONLY},
+                   {1, out_path, O_WRONLY | O_CREAT | O_TRUNC},
+                   {2, err_path, O_WRONLY | O_CREAT | O_TRUNC}};
+    for (const auto& s : streams) {
+      if (s.path.empty()) {
+        posix_spawn_file_actions_addclose(&actions, s.fd);
+      } else {
+        posix_spawn_file_actions_addopen(&actions, s.fd, s.path.c_str(), s.flags, 0644);
+      }
+    }
     const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + full[0]);

@@ -86,7 +86,15 @@ TEST_F(CliFaultTest, AFullDiskIsAStreamWriteErrorWithTheSystemsReason) {
   names_ = folder_.Write("names.list", "first.txt\ndeep/er/big.bin\n");
   const std::string full = platform::SystemErrorText(ENOSPC);
   std::filesystem::create_directories(mounted_ + "/out/empty-before");
-  const CliRun unpack = Zond({"unpack", archive, "-o", mounted_ + "/out", "-q", "-j", "1"}, names_);
+  // Claimed sizes the disk cannot hold are refused before anything is written; past that
+  // check, the disk fills up during the run.
+  const CliRun refused = Zond({"unpack", archive, "-o", mounted_ + "/out", "-q", "-j", "1"}, names_);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind("zond: Not enough free space in \"" + mounted_ + "/out/\"", 0), 0u) << refused.err;
+  EXPECT_TRUE(std::filesystem::is_empty(mounted_ + "/out/empty-before"));
+  EXPECT_FALSE(std::filesystem::exists(mounted_ + "/out/first.txt"));
+  const CliRun unpack =
+      Zond({"unpack", archive, "-o", mounted_ + "/out", "-q", "-j", "1", "--no-space-check"}, names_);
   EXPECT_EQ(unpack.status, 1);
   EXPECT_EQ(unpack.err, "zond: deep/er/big.bin: Stream write error (" + full + ")\n");
   EXPECT_EQ(ReadFileBytes(mounted_ + "/out/first.txt"), "first");
@@ -97,7 +105,8 @@ TEST_F(CliFaultTest, AFullDiskIsAStreamWriteErrorWithTheSystemsReason) {
     names.insert(e.path().lexically_relative(mounted_ + "/out").generic_string());
   EXPECT_EQ(names, (std::set<std::string>{"empty-before", "first.txt"}));
   // Nothing written at all: not even the output folder stays.
-  const CliRun only_big = Zond({"unpack", archive, "-o", mounted_ + "/fresh", "-q", "--include", "deep/**"}, names_);
+  const CliRun only_big = Zond(
+      {"unpack", archive, "-o", mounted_ + "/fresh", "-q", "--include", "deep/**", "--no-space-check"}, names_);
   EXPECT_EQ(only_big.status, 1);
   EXPECT_FALSE(std::filesystem::exists(mounted_ + "/fresh"));
 
