@@ -22,4 +22,8 @@ void ReportError(const ZondConsole& console, const std::string& message) {
   console.err << "zond: " << message << '\n';
 }
 
+bool NamesItsFile(const std::string& message) {
+  return message.rfind("Cannot open file \"", 0) == 0 || message.rfind("Cannot create file \"", 0) == 0;
+}
+
 }  // namespace zond::cli

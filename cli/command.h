@@ -47,4 +47,8 @@ std::string Counted(uint64_t n, const char* one, const char* many);
 // "zond: MESSAGE" on the console's error stream.
 void ReportError(const ZondConsole& console, const std::string& message);
 
+// True for a message that names its file itself ("Cannot open file "%s". %s", "Cannot create
+// file ..."): with several archives it needs no archive in front, which would name it twice.
+bool NamesItsFile(const std::string& message);
+
 }  // namespace zond::cli

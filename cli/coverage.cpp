@@ -14,8 +14,13 @@ std::string TenthsPercent(uint64_t part, uint64_t whole) {
 }  // namespace
 
 Coverage CountCoverage(const RecordTable& table, const NameBase& names) {
+  return CountCoverage(table.records, table.records.size(), names);
+}
+
+Coverage CountCoverage(const std::vector<EntryRecord>& records, uint64_t of, const NameBase& names) {
   Coverage c;
-  for (const EntryRecord& r : table.records) {
+  c.of = of;
+  for (const EntryRecord& r : records) {
     ++c.entries;
     ++(names.Find(r.hash) ? c.named : c.unknown);
     c.packed_bytes += r.zsize;
@@ -25,7 +30,9 @@ Coverage CountCoverage(const RecordTable& table, const NameBase& names) {
 }
 
 std::string CoverageLine(const Coverage& c) {
-  return Counted(c.entries, "entry", "entries") + ", " + std::to_string(c.named) + " named, " +
+  const std::string entries = c.of > c.entries ? std::to_string(c.entries) + " of " + Counted(c.of, "entry", "entries")
+                                               : Counted(c.entries, "entry", "entries");
+  return entries + ", " + std::to_string(c.named) + " named, " +
          std::to_string(c.unknown) + " unknown (" + TenthsPercent(c.named, c.entries) +
          " named), " + Counted(c.packed_bytes, "byte", "bytes") + " packed, " +
          Counted(c.unpacked_bytes, "byte", "bytes") + " unpacked";

@@ -12,6 +12,7 @@ namespace zond::cli {
 
 struct Coverage {
   uint64_t entries = 0;
+  uint64_t of = 0;  // the entries of the archive (more than `entries` when some are left out)
   uint64_t named = 0;
   uint64_t unknown = 0;
   uint64_t packed_bytes = 0;    // the zsize of every entry
@@ -20,9 +21,12 @@ struct Coverage {
 
 // Over the records read.
 Coverage CountCoverage(const RecordTable& table, const NameBase& names);
+// Over some of them (those listed), as part of `of` entries.
+Coverage CountCoverage(const std::vector<EntryRecord>& records, uint64_t of, const NameBase& names);
 
-// "N entries, X named, Y unknown (Z% named), P bytes packed, S bytes unpacked"; the share is
-// rounded down to a tenth, so "100.0%" means every entry.
+// "N entries, X named, Y unknown (Z% named), P bytes packed, S bytes unpacked" ("N of M
+// entries, ..." for a part of the archive); the share is rounded down to a tenth, so "100.0%"
+// means every entry.
 std::string CoverageLine(const Coverage& coverage);
 
 }  // namespace zond::cli

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cli/command.h"
+#include "cli/name_base_option.h"
 #include "namebase/hash_name.h"
 #include "namebase/split_lines.h"
 #include "platform/text.h"
@@ -21,7 +22,8 @@ CommandRunner SetupHashCommand(CLI::App& command) {
                      "Hash each name as a name base in this encoding holds it (cp1251, "
                      "windows-1252, koi8-r, ...): the name, given in UTF-8, is written in it "
                      "first; one it cannot write is an error")
-      ->type_name("ENC");
+      ->type_name("ENC")
+      ->check(CLI::Validator([](std::string& name) { return NameEncodingProblem(name); }, ""));
   return [names, encoding](const ZondConsole& console) {
     std::vector<std::string> input = *names;
     if (input.empty()) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "archive/verify/byte_coverage.h"
 #include "cli/archive_arguments.h"
 #include "cli/command.h"
 #include "cli/coverage.h"
@@ -88,7 +89,7 @@ class ListRun {
     const std::exception_ptr caught = std::make_exception_ptr(failure);
     if (!failure.path().empty()) return Fail(DetailedFailureText(caught));
     const std::string text = FailureTextWithReason(caught);
-    Fail(Several() ? path + ": " + text : text);
+    Fail(Several() && !NamesItsFile(text) ? path + ": " + text : text);
   }
 
   void Fail(const std::string& message) {
@@ -129,8 +130,12 @@ class ListRun {
     }
     if (archive.table.short_at) throw archive.ShortTableFailure();
     if (options_.summary) {
+      // What was listed, of how many; entries that share packed data get a note.
+      std::vector<EntryRecord> records;
+      for (const ListedEntry& e : listed) records.push_back(*e.record);
       console_.out << (Several() ? path + ": " : std::string())
-                   << CoverageLine(CountCoverage(archive.table, *names_)) << '\n';
+                   << CoverageLine(CountCoverage(records, archive.table.records.size(), *names_))
+                   << DataOverlapNote(FindDataOverlaps(records)) << '\n';
     }
   }
 
@@ -177,7 +182,8 @@ CommandRunner SetupListCommand(CLI::App& command) {
   command.add_flag("--unknown", options->unknown_only, "Only entries the name base does not name");
   CLI::Option* summary = command.add_flag(
       "--summary", options->summary,
-      "After each archive's entries one line: entries, named, unknown, packed and unpacked bytes");
+      "After each archive's entries one line: of the entries listed (and of how many), named, "
+      "unknown, packed and unpacked bytes, and those that share packed data");
   summary->excludes(json);
   CLI::Option* guess = command.add_flag("--guess-ext", options->guess_ext,
                                         "Unknown entries whose content has a known signature "
@@ -197,7 +203,9 @@ CommandRunner SetupListCommand(CLI::App& command) {
       "(also taken literally), a GLOB ('*', '?', '[abc]' within a folder, '**' across) or #HEX8\n"
       "(a hash). An entry whose name ends in .zond is selected as 'x.zon[d]' or by its hash.\n"
       "A selector that matches no entry is an error (exit status 1). Several archives: each line\n"
-      "starts with ARCHIVE<TAB>; -l gives each archive a heading.\n\n" +
+      "starts with ARCHIVE<TAB>; -l gives each archive a heading. In the lines (and -l) a name's\n"
+      "TAB, LF and CR are written as \\t, \\n and \\r, so that each entry stays one line of four\n"
+      "fields; --json gives every name exactly.\n\n" +
       command.get_footer());
   return [options](const ZondConsole& console) {
     const ArchiveArguments targets = SplitArchiveArguments(options->arguments);

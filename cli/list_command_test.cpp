@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "cli/human_size.h"
+#include "cli/list_formats.h"
 #include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
 #include "platform/files.h"
@@ -52,6 +55,68 @@ TEST(ListCommand, OneTabSeparatedLinePerEntryInTableOrder) {
                          f.Line(2, "readme.txt"));
     EXPECT_EQ(f.List({"--unknown"}).out, f.Line(1, "__Unknown/0000ABCD"));
   }
+}
+
+// --summary counts what was listed, and of how many entries; entries that share packed data
+// get a note.
+TEST(ListCommand, SummaryOfWhatWasListed) {
+  const ListFixture f(false);
+  const size_t readme = f.builder.Records()[2].zsize;
+  const auto last_line = [](const std::string& out) { return out.substr(out.rfind('\n', out.size() - 2) + 1); };
+  const struct {
+    std::vector<std::string> args;
+    std::string summary;
+  } cases[] = {
+      {{"--summary"}, "3 entries, 2 named, 1 unknown (66.6% named), " + std::to_string(16 + readme) +
+                          " bytes packed, 33 bytes unpacked\n"},
+      {{"--summary", "*.txt"}, "1 of 3 entries, 1 named, 0 unknown (100.0% named), " + std::to_string(readme) +
+                                   " bytes packed, 17 bytes unpacked\n"},
+      {{"--summary", "--unknown"}, "1 of 3 entries, 0 named, 1 unknown (0.0% named), 8 bytes packed, 8 bytes "
+                                   "unpacked\n"},
+  };
+  for (const auto& c : cases) {
+    const ZondResult r = f.List(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(last_line(r.out), c.summary) << c.args.back();
+  }
+  TestFolder folder;
+  const std::string packed = zond::testing::ZlibCompress(std::string(4096, 'z'));
+  const auto zsize = static_cast<uint32_t>(packed.size());
+  ArchiveBuilder shared;
+  for (uint32_t h = 1; h <= 3; ++h) shared.AddRecord({h, 20 + 16 * 3, 4096, zsize});
+  shared.PlaceData(20 + 16 * 3, packed);
+  shared.WriteFile(folder / "shared.zond");
+  const ZondResult r = ZondRunner()({"list", folder / "shared.zond", "--summary"});
+  EXPECT_EQ(last_line(r.out), "3 entries, 0 named, 3 unknown (0.0% named), " + std::to_string(3 * zsize) +
+                                  " bytes packed, 12288 bytes unpacked; 3 entries share packed data with another\n");
+}
+
+// A name that holds TAB or a line break stays one field of one line (as JSON escapes it);
+// a backslash, Windows' separator, stays as it is; JSON gives the names exactly.
+TEST(ListCommand, NamesStayOneFieldOfOneLine) {
+  TestFolder folder;
+  const std::vector<std::string> names = {"tab\there.txt", "Data\\sky.dds"};
+  ArchiveBuilder builder;
+  std::string list;
+  for (const std::string& name : names) {
+    builder.AddStored(HashName(name), "x");
+    list += name + "\n";
+  }
+  builder.WriteFile(folder / "a.zond");
+  zond::testing::WriteFileBytes(folder / "names.list", list);
+  const ZondResult r = ZondRunner()({"list", folder / "a.zond", "--names", folder / "names.list"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("tab\\there.txt\t"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Data\\sky.dds\t"), std::string::npos) << r.out;
+  for (const std::string& line : {std::string("tab\\there.txt"), std::string("Data\\sky.dds")}) {
+    const size_t at = r.out.find(line + "\t");
+    const std::string row = r.out.substr(at, r.out.find('\n', at) - at);
+    EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 3) << row;
+  }
+  // A name base splits its lines at CR and LF, so only TAB meets a list of them; the others alike.
+  EXPECT_EQ(OneFieldName("a\tb\nc\rd\\e"), "a\\tb\\nc\\rd\\e");
+  const ZondResult json = ZondRunner()({"list", folder / "a.zond", "--names", folder / "names.list", "--json"});
+  EXPECT_EQ(nlohmann::json::parse(json.out)["entries"][0]["name"], "tab\there.txt");
 }
 
 TEST(ListCommand, JsonObject) {
@@ -181,15 +246,31 @@ TEST(UnpackCommand, NameEncodingWritesUtf8FileNames) {
   EXPECT_EQ(f.folder.ListFiles(), "a.zond\nnames.list\nout/plain.txt\nout/" + kThemeUtf8 + "\n");
 }
 
-TEST(ListCommand, AnUnknownNameEncodingIsAFailure) {
+// A usage error, found as the arguments are read: before any archive is opened.
+TEST(ListCommand, AnUnknownNameEncodingIsAUsageError) {
   const Cp1251Fixture f;
   for (const char* command : {"list", "unpack"}) {
     const ZondResult r = f.Run(command, {"--name-encoding", "no-such-encoding"});
-    EXPECT_EQ(r.status, 1) << command;
-    EXPECT_EQ(r.err, "zond: Unknown name encoding \"no-such-encoding\"\n") << command;
+    EXPECT_EQ(r.status, 2) << command;
+    EXPECT_EQ(r.err, "zond: --name-encoding: Unknown name encoding \"no-such-encoding\"\n") << command;
     EXPECT_EQ(r.out, "") << command;
   }
   EXPECT_FALSE(zond::testing::PathExists(f.folder / "a"));  // nothing unpacked
+}
+
+// An encoding whose line breaks are not the bytes CR and LF would garble every name, the
+// __Unknown ones too. (Windows has no "utf-16" code page name: unknown there.)
+TEST(ListCommand, AnEncodingThatDoesNotReadAsciiAsAsciiIsAUsageError) {
+  const Cp1251Fixture f;
+  for (const char* command : {"list", "unpack"}) {
+    const ZondResult r = f.Run(command, {"--name-encoding", "utf-16"});
+    EXPECT_EQ(r.status, 2) << command;
+#if !defined(_WIN32)
+    EXPECT_EQ(r.err, "zond: --name-encoding: \"utf-16\" does not read ASCII as ASCII: a name base's "
+                     "lines end in the bytes CR and LF, and its __Unknown names are ASCII\n");
+#endif
+  }
+  EXPECT_FALSE(zond::testing::PathExists(f.folder / "a"));
 }
 
 // Entries named on the command line, and more archives: the first argument is the archive,
@@ -222,11 +303,12 @@ TEST(ListCommand, SelectorsAndSeveralArchives) {
       {{b_path, "readme.txt"}, 0, a_path + "\t" + f.Line(2, "readme.txt") + b_path + "\t" + b_readme, ""},
       {{b_path, "music/theme.ogg"}, 0, a_path + "\t" + f.Line(0, "music/theme.ogg"), ""},  // in one of them
       {{b_path, "x*"}, 1, "", "zond: x*: Not found in any archive\n"},
+      // The message names the file: once (not again as the archive in front).
       {{missing, "readme.txt"}, 1, a_path + "\t" + f.Line(2, "readme.txt"),
-       "zond: " + missing + ": Cannot open file \"" + platform::AbsolutePath(missing) + "\". " +
+       "zond: Cannot open file \"" + platform::AbsolutePath(missing) + "\". " +
            platform::SystemErrorText(ENOENT) + "\n"},
       {{missing, "nothing"}, 1, "",  // no "not found": the missing archive may have held it
-       "zond: " + missing + ": Cannot open file \"" + platform::AbsolutePath(missing) + "\". " +
+       "zond: Cannot open file \"" + platform::AbsolutePath(missing) + "\". " +
            platform::SystemErrorText(ENOENT) + "\n"},
   };
   for (const auto& c : cases) {

@@ -23,13 +23,25 @@ std::string LongRow(const std::string& size, const std::string& packed, const st
 
 }  // namespace
 
+std::string OneFieldName(const std::string& name) {
+  std::string field;
+  field.reserve(name.size());
+  for (const char c : name) {
+    if (c == '\t') field += "\\t";
+    else if (c == '\n') field += "\\n";
+    else if (c == '\r') field += "\\r";
+    else field += c;
+  }
+  return field;
+}
+
 void PrintLines(const std::vector<ListedEntry>& entries, const std::string& prefix,
                 std::ostream& out) {
   std::string text;
   for (const ListedEntry& e : entries) {
     // The window's report row, so both show the same.
     const EntryRow row = MakeEntryRow(e.name, *e.record);
-    text += prefix + row.name + '\t' + row.offset + '\t' + row.zsize + '\t' + row.size + '\n';
+    text += prefix + OneFieldName(row.name) + '\t' + row.offset + '\t' + row.zsize + '\t' + row.size + '\n';
   }
   out << text;
 }
@@ -41,7 +53,7 @@ void PrintLong(const std::vector<ListedEntry>& entries, std::ostream& out) {
   uint64_t size = 0, packed = 0;
   for (const ListedEntry& e : entries) {
     const EntryRecord& r = *e.record;
-    text += LongRow(HumanSize(r.size), HumanSize(r.zsize), Hex8(r.offset), e.name);
+    text += LongRow(HumanSize(r.size), HumanSize(r.zsize), Hex8(r.offset), OneFieldName(e.name));
     size += r.size;
     packed += r.zsize;
   }

@@ -1,6 +1,7 @@
 // The outputs of `zond list` for the entries of one archive that passed its filters:
 //   lines  NAME<TAB>HEX8(offset)<TAB>zsize<TAB>size, optionally after "ARCHIVE<TAB>" (scripts;
-//          exactly as it has always been without the prefix);
+//          exactly as it has always been without the prefix), a name's TAB, LF and CR written
+//          as \t, \n and \r so that it stays one field of one line;
 //   long   a header, human sizes (KiB, MiB), and a totals line (people; `-l`);
 //   JSON   one object per archive (`--json`).
 #pragma once
@@ -23,6 +24,10 @@ struct ListedEntry {
   std::string name;
   bool resolved = false;
 };
+
+// The name with TAB, LF and CR as "\t", "\n" and "\r", as JSON writes them. A backslash stays
+// as it is: Windows names use it between folders.
+std::string OneFieldName(const std::string& name);
 
 void PrintLines(const std::vector<ListedEntry>& entries, const std::string& prefix,
                 std::ostream& out);

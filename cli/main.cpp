@@ -19,7 +19,7 @@ namespace {
 // zond.exe double-clicked: no command, and a console of its own that closes as soon as zond
 // ends. The usage, how to run it, and time to read them.
 int ShowUsageUntilAKey(const std::string& program, const zond::cli::ZondConsole& console) {
-  zond::cli::RunZond({program, "--help"}, console);
+  zond::cli::RunZond({program}, console);  // the usage: the commands, a line each
   const std::string name = program.substr(program.find_last_of("\\/") + 1);
   console.out << "\nzond is a command-line program. Run it in a console (Command Prompt or PowerShell)\n"
                  "with its full path, or add its folder to PATH; for example:\n\n    \""

@@ -19,14 +19,18 @@ inline constexpr char kNamesFromInput[] = "-";
 
 void AddNamesOption(CLI::App& command, std::string& names_path);
 
-// Projects/FileNames.list in the executable's folder, unless the console names another.
-std::string DefaultNamesPath(const ZondConsole& console);
-
-// Fails with "Cannot open file "%s". %s" for a --names file that cannot be read.
+// Without --names the default name base (default_name_base.h). Fails with "Cannot open file
+// "%s". %s" for a --names or ZOND_NAMES file that cannot be read.
 NameBase LoadNames(const std::string& names_path, const ZondConsole& console);
 
-// --name-encoding ENC (list and unpack): the encoding the name base's lines are written in.
+// --name-encoding ENC (list and unpack): the encoding the name base's lines are written in,
+// checked as the arguments are read (a usage error).
 void AddNameEncodingOption(CLI::App& command, std::string& encoding);
+
+// Why ENC cannot be a name base's encoding, or "": the system has no such encoding ("Unknown
+// name encoding "%s""), or it does not decode ASCII (CR and LF among it) to itself, as UTF-16 or
+// EBCDIC do not.
+std::string NameEncodingProblem(const std::string& encoding);
 
 // A resolved name as the text of its path and its output line: decoded from --name-encoding
 // to UTF-8 when one is given, else as the system takes names (platform::NameAsPathText). The

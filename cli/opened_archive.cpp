@@ -11,10 +11,7 @@ OpenedArchive::OpenedArchive(const std::string& archive_path)
 }
 
 Failure OpenedArchive::ShortTableFailure() const {
-  const uint32_t missing = table.short_at.value_or(table.count);
-  return Failure(kStreamReadError, path,
-                 "the file of " + std::to_string(source.Size()) + " bytes ends inside record " +
-                     std::to_string(missing + 1) + " of " + std::to_string(table.count));
+  return zond::ShortTableFailure(table, source.Size(), path);
 }
 
 }  // namespace zond::cli

@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 
+#include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "cli/testing/zond_runner.h"
 #include "namebase/hash_name.h"
@@ -64,6 +67,30 @@ TEST(PackCommand, PackListUnpackRoundTripInBothByteOrders) {
     EXPECT_EQ(zond::testing::ReadFileBytes(work / "s/music/empty.dat"), "");
     EXPECT_EQ(ZondRunner()({"verify", work / "s.zond", "--names", work / "names.list"}).status, 0);
   }
+}
+
+// unpack --guess-ext names unknown entries __Unknown/HEX8.dds; packed again they keep their
+// hashes, so the archive still matches what the game looks up, and no name base lists them.
+TEST(PackCommand, GuessedExtensionsKeepTheUnknownHashes) {
+  TestFolder work;
+  zond::testing::ArchiveBuilder builder;
+  builder.AddStored(0x1234ABCD, std::string("DDS ") + std::string(124, '\0'));
+  builder.AddStored(0x0BADF00D, "plain text\n");
+  builder.AddStored(HashName("known.txt"), "known");
+  builder.WriteFile(work / "game.zond");
+  zond::testing::WriteFileBytes(work / "names.list", "known.txt\n");
+  ASSERT_EQ(ZondRunner()({"unpack", work / "game.zond", "--names", work / "names.list", "--guess-ext",
+                          "-o", work / "out", "-q"}).status, 0);
+  ASSERT_TRUE(zond::testing::PathExists(work / "out/__Unknown/1234ABCD.dds"));
+  ASSERT_TRUE(zond::testing::PathExists(work / "out/__Unknown/0BADF00D.txt"));
+  const ZondResult packed =
+      ZondRunner()({"pack", work / "out", "-o", work / "again.zond", "--names-out", work / "again.list", "-q"});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  const auto hashes = [&](const std::string& archive) {
+    return ZondRunner()({"list", archive, "--hashes", "--names", work / "names.list"}).out;
+  };
+  EXPECT_EQ(hashes(work / "again.zond"), hashes(work / "game.zond"));
+  EXPECT_EQ(zond::testing::ReadFileBytes(work / "again.list"), "known.txt\n");
 }
 
 TEST(PackCommand, NamesOutHoldsEveryNamedEntryInTableOrder) {
@@ -153,6 +180,63 @@ TEST(PackCommand, DryRunPrintsTheTableAndWritesNothing) {
   EXPECT_NE(same.err.find("Two files have the same hash"), std::string::npos) << same.err;
 }
 
+// The dry run checks the archive's place as the pack does: a missing folder, or a file where
+// its folder would be, fails both alike, and neither writes anything.
+TEST(PackCommand, DryRunChecksTheArchivesFolderAsThePackDoes) {
+  TestFolder tree, work;
+  tree.Write("a.txt", "a");
+  work.Write("file", "not a folder");
+  const bool windows = platform::PathSeparator() == '\\';
+  const struct {
+    std::string archive;
+    int reason;
+  } cases[] = {
+      {work / "missing/x.zond", windows ? 3 : ENOENT},
+      {work / "file/x.zond", windows ? 3 : ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    const std::string expected =
+        "zond: Cannot create file \"" + platform::AbsolutePath(c.archive) + "\". " + platform::SystemErrorText(c.reason) + "\n";
+    for (const bool dry : {true, false}) {
+      std::vector<std::string> args = {"pack", tree.path(), "-o", c.archive, "-q"};
+      if (dry) args.push_back("--dry-run");
+      const ZondResult r = ZondRunner()(args);
+      EXPECT_EQ(r.status, 1) << c.archive << (dry ? " dry" : "");
+      EXPECT_EQ(r.err, expected) << (dry ? " dry" : "");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_EQ(work.ListFiles(), "file\n");
+}
+
+// -v lists each file as it is packed (in the order they are done), then the summary; -n is
+// --dry-run.
+TEST(PackCommand, VerboseListsEachFilePackedAndDryRunHasAShortForm) {
+  TestFolder tree, work;
+  PutSampleTree(tree);
+  const ZondResult r = ZondRunner()({"pack", tree.path(), "-o", work / "s.zond", "-v"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::multiset<std::string> listed;
+  std::string line, last;
+  std::istringstream lines(r.out);
+  while (std::getline(lines, line)) {
+    if (!last.empty()) listed.insert(last);
+    last = line;
+  }
+  const std::multiset<std::string> expected = {"readme.txt", "music/theme.ogg", "music/empty.dat",
+                                               "deep/a/b/c.bin", "__Unknown/00C0FFEE"};
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(last.rfind("Packed 5 entries", 0), 0u) << last;
+  const std::vector<std::string> dry = {"pack", tree.path(), "-o", work / "d.zond"};
+  auto with = [&dry](const char* flag) {
+    std::vector<std::string> args = dry;
+    args.push_back(flag);
+    return ZondRunner()(args).out;
+  };
+  EXPECT_EQ(with("-n"), with("--dry-run"));
+  EXPECT_NE(with("-n").find("Would pack 5 entries"), std::string::npos);
+}
+
 TEST(PackCommand, ProgressBarOnlyOnATerminalAndWithoutQuiet) {
   TestFolder tree;
   PutSampleTree(tree);
@@ -191,13 +275,22 @@ TEST(PackCommand, NamesUnpackCouldNotGiveBackAreRefusedOrLeftOut) {
   tree.Write("two\nlines.txt", "line break");
   tree.Write("deep/CON.txt", "device");
   tree.Write("deep/ok2.txt", "fine too");
+  // What the Windows programs cannot write ("Invalid name") or write under another name.
+  tree.Write("what?.txt", "wildcard");
+  tree.Write("tab\tx", "control byte");
+  tree.Write("dot.", "trailing dot");
+  tree.Write("dir /f.txt", "folder with a trailing blank");
   const std::string listed =
       "\"deep/CON.txt\": unpack would refuse it (Unsafe file name \"deep/CON.txt\")\n"
+      "\"dir /f.txt\": a part of it ends in a dot or a blank, which the Windows programs drop\n"
+      "\"dot.\": a part of it ends in a dot or a blank, which the Windows programs drop\n"
       "\"man3/Dpkg::Changelog.3perl.gz\": unpack would refuse it (Unsafe file name "
       "\"man3/Dpkg::Changelog.3perl.gz\")\n"
       "\"system/system-systemd\\\\x2dcryptsetup.slice\": it holds '\\', which unpack reads as "
       "a folder separator\n"
-      "\"two\\nlines.txt\": it holds a line break, which splits it in a name base\n";
+      "\"tab\\x09x\": it holds a control byte, \"\\x09\", which no Windows file name holds\n"
+      "\"two\\nlines.txt\": it holds a line break, which splits it in a name base\n"
+      "\"what?.txt\": it holds '?', which no Windows file name holds\n";
   const auto each_line = [](const std::string& lines, const std::string& prefix) {
     std::string out;
     for (size_t start = 0; start < lines.size();) {
@@ -213,7 +306,7 @@ TEST(PackCommand, NamesUnpackCouldNotGiveBackAreRefusedOrLeftOut) {
       ZondRunner()({"pack", tree.path(), "-o", work / "x.zond", "--names-out", work / "n.list"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, each_line(listed, "zond: ") +
-                             "zond: 4 files cannot be packed so that unpack gives them back "
+                             "zond: 8 files cannot be packed so that unpack gives them back "
                              "exactly; nothing was written (--skip-unsafe packs the others)\n");
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(work.ListFiles(), "") << "nothing written";
@@ -222,7 +315,7 @@ TEST(PackCommand, NamesUnpackCouldNotGiveBackAreRefusedOrLeftOut) {
                                            work / "n.list", "--skip-unsafe"});
   ASSERT_EQ(skipped.status, 0) << skipped.err;
   EXPECT_EQ(skipped.err, each_line(listed, "zond: left out "));
-  EXPECT_TRUE(skipped.out.ends_with("; 4 files left out\n")) << skipped.out;
+  EXPECT_TRUE(skipped.out.ends_with("; 8 files left out\n")) << skipped.out;
   const ZondResult unpack = ZondRunner()(
       {"unpack", work / "x.zond", "--names", work / "n.list", "-o", work / "out", "-q"});
   ASSERT_EQ(unpack.status, 0) << unpack.err;
@@ -231,41 +324,65 @@ TEST(PackCommand, NamesUnpackCouldNotGiveBackAreRefusedOrLeftOut) {
   EXPECT_EQ(unpack.out.rfind("Unpacked 2 entries", 0), 0u) << unpack.out;
 }
 
-// A file deeper than the system's longest path: made step by step from open folders.
-std::string MakeDeepFile(const TestFolder& tree, size_t depth_in_characters) {
-  const std::string step(200, 'd');
-  std::string relative;
-  int folder = open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
-  while (relative.size() < depth_in_characters) {
-    mkdirat(folder, step.c_str(), 0755);
-    const int next = openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY);
-    close(folder);
-    folder = next;
-    relative += step + "/";
-  }
-  const int file = openat(folder, "bottom.txt", O_WRONLY | O_CREAT, 0644);
-  [[maybe_unused]] const ssize_t put = write(file, "deep", 4);
-  close(file);
-  close(folder);
-  return relative + "bottom.txt";
+// A tree that unpack writes packs again, however deep: here deeper than the longest path the
+// system takes at once, written by unpack itself through its open folders.
+TEST(PackCommand, ATreeDeeperThanTheLongestPathPacksAgain) {
+  TestFolder work;
+  std::string deep;
+  while (deep.size() < 4300) deep += std::string(200, 'd') + "/";
+  deep += "bottom.txt";
+  zond::testing::ArchiveBuilder builder;
+  builder.AddStored(HashName(deep), "deep");
+  builder.AddStored(HashName("shallow.txt"), "near");
+  builder.WriteFile(work / "deep.zond");
+  zond::testing::WriteFileBytes(work / "names.list", deep + "\nshallow.txt\n");
+  const ZondResult unpacked = ZondRunner()(
+      {"unpack", work / "deep.zond", "--names", work / "names.list", "-o", work / "out", "-q"});
+  ASSERT_EQ(unpacked.status, 0) << unpacked.err.substr(0, 300);
+  const ZondResult packed = ZondRunner()({"pack", work / "out", "-o", work / "again.zond", "-q"});
+  ASSERT_EQ(packed.status, 0) << packed.err.substr(0, 300);
+  EXPECT_EQ(packed.out.rfind("Packed 2 entries", 0), 0u) << packed.out;
+  const ZondResult listed = ZondRunner()({"list", work / "again.zond", "--names", work / "names.list"});
+  EXPECT_NE(listed.out.find(deep + "\t"), std::string::npos);
+  const ZondResult again =
+      ZondRunner()({"unpack", work / "again.zond", "--names", work / "names.list", "-O", "--", deep});
+  EXPECT_EQ(again.out, "deep") << again.err.substr(0, 300);
 }
 
-// Every regular file is packed or the run fails naming it: never a file dropped in silence.
-TEST(PackCommand, AFileDeeperThanTheLongestPathFailsTheRunNamingIt) {
+// Every problem that stops a pack is listed in one run, not one a run: here every pair of
+// names with one hash, and (where the permissions hold, which they do not for root) every
+// folder that cannot be read.
+TEST(PackCommand, EveryProblemIsListedInOneRun) {
   TestFolder tree, work;
-  tree.Write("shallow.txt", "near");
-  const std::string deep = MakeDeepFile(tree, 4300);
+  tree.Write("a.txt", "a");
+  tree.Write("b.txt", "b");
+  tree.Write("__Unknown/" + Hex8(HashName("a.txt")), "same as a");
+  tree.Write("__Unknown/" + Hex8(HashName("b.txt")) + ".dds", "same as b");
+  tree.Write("locked/x.txt", "x");
+  tree.Write("locked2/y.txt", "y");
+  chmod((tree / "locked").c_str(), 0);
+  chmod((tree / "locked2").c_str(), 0);
+  const bool permissions_hold = access((tree / "locked").c_str(), R_OK) != 0;
   const ZondResult r = ZondRunner()({"pack", tree.path(), "-o", work / "x.zond"});
-  if (r.status == 0) {
-    // Packed: then it is in the archive.
-    EXPECT_EQ(r.out.rfind("Packed 2 entries", 0), 0u) << r.out;
-  } else {
-    EXPECT_EQ(r.status, 1);
-    // The message names the file, or the folder on its way that the system cannot reach.
-    EXPECT_NE(r.err.find(tree / deep.substr(0, 201 * 19)), std::string::npos) << r.err.substr(0, 300);
-    EXPECT_NE(r.err.find(platform::SystemErrorText(ENAMETOOLONG)), std::string::npos) << r.err;
-    EXPECT_EQ(work.ListFiles(), "");
+  chmod((tree / "locked").c_str(), 0755);
+  chmod((tree / "locked2").c_str(), 0755);
+  EXPECT_EQ(r.status, 1);
+  const auto pair = [](const std::string& name, const std::string& extension) {
+    const std::string hash = Hex8(HashName(name));
+    const std::string unknown = "__Unknown/" + hash + extension;
+    // In table order: the two names of a hash by name order within it.
+    return "Two files have the same hash " + hash + ": \"" + std::min(unknown, name) + "\" and \"" +
+           std::max(unknown, name) + "\"";
+  };
+  for (const std::string& line : {pair("a.txt", ""), pair("b.txt", ".dds")})
+    EXPECT_NE(r.err.find("zond: " + line + "\n"), std::string::npos) << line << "\n" << r.err;
+  if (permissions_hold) {
+    for (const char* folder : {"locked", "locked2"})
+      EXPECT_NE(r.err.find("zond: Cannot open file \"" + platform::AbsolutePath(tree / folder) + "\". " +
+                           platform::SystemErrorText(EACCES) + "\n"),
+                std::string::npos) << r.err;
   }
+  EXPECT_EQ(work.ListFiles(), "");
 }
 
 // Symbolic links, FIFOs, sockets and devices are not packed; one warning line counts them.

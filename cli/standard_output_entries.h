@@ -4,11 +4,14 @@
 // back), which the failure line then says.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <vector>
 
 #include "archive/output/entry_output.h"
+#include "archive/unpack/unpack_progress.h"
 #include "cli/opened_archive.h"
 #include "cli/table_order_run.h"
 
@@ -18,9 +21,13 @@ namespace zond::cli {
 // a std::exception on purpose, so that the per-entry handlers let it through.
 struct StandardOutputLost {};
 
+// Told the bytes written so far (inside entries too) at most about every 100 ms, on the
+// writing thread.
+using StreamProgress = std::function<void(uint64_t bytes)>;
+
 class StandardOutputEntries : public EntryOutput {
  public:
-  explicit StandardOutputEntries(std::ostream& out);
+  explicit StandardOutputEntries(std::ostream& out, StreamProgress progress = {});
   ~StandardOutputEntries() override;
 
   void MakeFolders(const EntryTarget&) override {}
@@ -34,9 +41,11 @@ class StandardOutputEntries : public EntryOutput {
 };
 
 // The jobs' bytes to `out` in order (RunInTableOrder). Nothing when `out` failed: the caller
-// reports it as standard output's failure.
+// reports it as standard output's failure. `progress` (may be empty) is told the entries done
+// and the bytes written at most about every 100 ms, and once at the end.
 std::optional<UnpackResult> UnpackToStream(const OpenedArchive& archive,
-                                           const std::vector<UnpackJob>& jobs,
-                                           bool keep_going, std::ostream& out);
+                                           const std::vector<UnpackJob>& jobs, bool keep_going,
+                                           std::ostream& out,
+                                           const std::function<void(const UnpackProgress&)>& progress = {});
 
 }  // namespace zond::cli

@@ -13,7 +13,7 @@ UnpackResult RunInTableOrder(const RecordTable& table, const std::vector<UnpackJ
       result.bytes += each(job);
       ++result.written;
     } catch (const std::exception&) {
-      result.failures.push_back({job.index, job.name, FailureText(std::current_exception())});
+      result.failures.push_back({job.index, job.name, FailureTextWithReason(std::current_exception())});
       if (!keep_going) return result;
     }
   }

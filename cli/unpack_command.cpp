@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <thread>
 
 #include "archive/inflate/stage_times.h"
@@ -21,6 +22,7 @@
 #include "cli/entry_choice.h"
 #include "cli/entry_naming.h"
 #include "cli/existing_files.h"
+#include "cli/listed_output.h"
 #include "cli/made_folders.h"
 #include "cli/name_base_option.h"
 #include "cli/opened_archive.h"
@@ -42,6 +44,7 @@ struct UnpackOptions {
   std::vector<std::string> excludes;
   bool keep_going = false;
   bool quiet = false;
+  bool verbose = false;
   bool overwrite = false;
   bool skip_existing = false;
   bool dry_run = false;
@@ -123,9 +126,11 @@ class UnpackCommand {
     return Several() ? FailureTextWithReason(failure) : DetailedFailureText(failure);
   }
 
-  // "zond: [ARCHIVE: ]MESSAGE"; the archive is named when there are several.
+  // "zond: [ARCHIVE: ]MESSAGE"; the archive is named when there are several (and the message
+  // does not name it already).
   void Fail(const std::string& archive, const std::string& message) {
-    ReportError(console_, Several() && !archive.empty() ? archive + ": " + message : message);
+    const bool named = !Several() || archive.empty() || NamesItsFile(message);
+    ReportError(console_, named ? message : archive + ": " + message);
     failed_ = true;
   }
 
@@ -141,17 +146,18 @@ class UnpackCommand {
     return choice_.Takes(table.records[index].hash, name);
   }
 
-  // Kept files (--skip-existing) are decided before the run starts, so no worker spends
-  // anything on them; an unsafe name is left to the run, which reports it.
-  bool KeptAt(const DirectOutput& paths, uint32_t index, const RecordTable& table,
-              const std::string& name) const {
-    if (options_.existing() != ExistingFiles::kKept) return false;
+  // The path of the file kept for an entry (--skip-existing), or none. Decided before the run
+  // starts, so no worker spends anything on it; an unsafe name is left to the run, which
+  // reports it.
+  std::optional<std::string> KeptAt(const DirectOutput& paths, uint32_t index, const RecordTable& table,
+                                    const std::string& name) const {
+    if (options_.existing() != ExistingFiles::kKept) return std::nullopt;
     try {
-      const EntryTarget target = TargetOf(index, table.records[index], name);
-      return KeepsWhatIsAt(ExistingFiles::kKept, paths.PathOf(target));
+      const std::string path = paths.PathOf(TargetOf(index, table.records[index], name));
+      if (KeepsWhatIsAt(ExistingFiles::kKept, path)) return path;
     } catch (const Failure&) {
-      return false;
     }
+    return std::nullopt;
   }
 
   void UnpackArchive(const std::string& path, const OpenedArchive& archive, const NameBase& names,
@@ -199,6 +205,11 @@ class UnpackCommand {
       return;
     }
     const size_t count = archive.table.records.size();
+    // A file of other bytes can pass the header rule as a table of no entries (a tar file).
+    const uint64_t after_header = archive.source.Size() > kHeaderSize ? archive.source.Size() - kHeaderSize : 0;
+    if (count == 0 && after_header > 0)
+      ReportError(console_, "warning: " + path + " holds no entries, yet " + Counted(after_header, "byte", "bytes") +
+                                " follow its header: it may be no ZOND archive");
     if (Several()) console_.out << path << ": ";
     console_.out << "Nothing unpacked: "
                  << (count == 0 ? "the archive has no entries"
@@ -227,27 +238,36 @@ class UnpackCommand {
     const platform::ReadOnlyFiles read_only = ReadOnlyFilesFor(options_.existing());
     // No entry may replace the archive being read, whatever its name there.
     const std::optional<platform::FileIdentity> archive_file = platform::IdentityOf(path);
-    run.make_output = [&root_folder, read_only, &archive_file] {
-      return std::make_unique<DirectOutput>(root_folder, read_only, archive_file);
+    ListedFiles listed;
+    run.make_output = [&]() -> std::unique_ptr<EntryOutput> {
+      auto output = std::make_unique<DirectOutput>(root_folder, read_only, archive_file);
+      if (options_.verbose) return std::make_unique<ListedOutput>(std::move(output), listed);
+      return output;
     };
     // No more workers than their outputs fit the limit of open files.
     run.workers = std::min(options_.jobs, DirectOutput::MostAtOnce());
     run.keep_going = options_.keep_going;
-    uint32_t kept = 0;
+    uint32_t kept = 0;                          // entries skipped
+    std::unordered_set<std::string> kept_files;  // the files kept for them
     uint32_t named = 0;  // of the entries to write: all of them are written on success
     const DirectOutput paths(root);  // asked only for paths here
     run.select = [&](uint32_t index, const std::string& name) {
       if (!Chosen(archive.table, index, name)) return false;
-      if (!KeptAt(paths, index, archive.table, name)) {
+      const std::optional<std::string> kept_at = KeptAt(paths, index, archive.table, name);
+      if (!kept_at) {
         if (naming.Named(archive.table.records[index].hash)) ++named;
         return true;
       }
       ++kept;
+      kept_files.insert(SameFileKey(*kept_at));
       return false;
     };
     naming_time.Stop();
+    // -v lists the files as they are kept, in place of the progress bar.
     std::optional<ProgressBar> bar;
-    if (console_.err_is_terminal && !options_.quiet) {
+    if (options_.verbose) {
+      run.progress = [&](const UnpackProgress&) { PrintListed(listed); };
+    } else if (console_.err_is_terminal && !options_.quiet) {
       bar.emplace(console_.err, "entries", console_.err_columns);
       run.progress = [&bar](const UnpackProgress& p) { bar->Update(p); };
     }
@@ -255,17 +275,27 @@ class UnpackCommand {
         ParallelUnpack(archive.source, archive.table,
                        [&](uint32_t hash) { return name_text_(naming(hash)); }, run);
     if (bar) bar->Finish();
+    PrintListed(listed);
     StageTimer finishing(Stage::kFinish);
-    if (!Reported(path, archive, result)) {
+    if (!Reported(path, archive, result, kept, root)) {
       made.RemoveEmpty(root_folder);  // the folders of entries never written
       return;
     }
     console_.out << "Unpacked " << Counted(result.written, "entry", "entries") << " ("
                  << Counted(result.bytes, "byte", "bytes") << ", " << named << " named) into "
                  << root;
-    if (options_.skip_existing)
-      console_.out << "; " << Counted(kept, "existing file", "existing files") << " kept";
+    // Files, and the entries skipped for them when several share one.
+    if (options_.skip_existing) {
+      console_.out << "; " << Counted(kept_files.size(), "existing file", "existing files") << " kept";
+      if (kept > kept_files.size()) console_.out << " (" << Counted(kept, "entry", "entries") << " skipped)";
+    }
     console_.out << '\n';
+  }
+
+  void PrintListed(ListedFiles& listed) {
+    std::string lines;
+    for (const std::string& file : listed.Take()) lines += file + '\n';
+    console_.out << lines;
   }
 
   void DryRun(const std::string& path, const OpenedArchive& archive,
@@ -277,7 +307,7 @@ class UnpackCommand {
     } catch (const Failure&) {  // the output folder could not be made
       return Fail(path, Described(std::current_exception()));
     }
-    if (!Reported(path, archive, dry.run)) return;
+    if (!Reported(path, archive, dry.run, 0, root)) return;
     console_.out << "Would unpack " << Counted(dry.run.written, "entry", "entries") << " ("
                  << Counted(dry.run.bytes, "byte", "bytes") << ") into " << root << ": "
                  << dry.fresh << " new, " << dry.replaced << " replace, " << dry.kept << " skip\n";
@@ -285,8 +315,16 @@ class UnpackCommand {
 
   void ToStandardOutput(const std::string& path, const OpenedArchive& archive,
                         const std::vector<UnpackJob>& jobs) {
+    // A long run to a pipe shows how far it has come, on the terminal behind standard error.
+    std::optional<ProgressBar> bar;
+    std::function<void(const UnpackProgress&)> progress;
+    if (console_.err_is_terminal && !options_.quiet) {
+      bar.emplace(console_.err, "entries", console_.err_columns);
+      progress = [&bar](const UnpackProgress& p) { bar->Update(p); };
+    }
     const std::optional<UnpackResult> result =
-        UnpackToStream(archive, jobs, options_.keep_going, console_.out);
+        UnpackToStream(archive, jobs, options_.keep_going, console_.out, progress);
+    if (bar) bar->Finish();
     // The failed stream is reported once, by the check of standard output at the end.
     if (!result) {
       output_lost_ = true;
@@ -296,20 +334,35 @@ class UnpackCommand {
     Reported(path, archive, *result);
   }
 
+  // " (it is read-only; --overwrite replaces it)" after the refusal to replace a read-only file
+  // in `root`, which only an explicit --overwrite lifts; "" for any other failure.
+  std::string OverwriteHint(const std::string& root, const RecordTable& table, const EntryFailure& f) const {
+    if (root.empty() || f.name.empty() || options_.existing() != ExistingFiles::kReplaced) return {};
+    try {
+      const std::string file = DirectOutput(root).PathOf(TargetOf(f.index, table.records[f.index], f.name));
+      if (platform::KindOfPath(file) == platform::PathKind::kReadOnlyFile)
+        return " (it is read-only; --overwrite replaces it)";
+    } catch (const Failure&) {
+    }
+    return {};
+  }
+
   // Reports the run's failures; true when there were none. A failure without an entry name
   // is the record table's short end, which stands for every entry it has no record of, so
-  // that the counts add up to the table's.
-  bool Reported(const std::string& path, const OpenedArchive& archive,
-                const UnpackResult& result) {
+  // that the counts add up to the table's, the `kept` entries skipped for files already there
+  // among them.
+  bool Reported(const std::string& path, const OpenedArchive& archive, const UnpackResult& result,
+                uint32_t kept = 0, const std::string& root = {}) {
     for (const EntryFailure& f : result.failures)
       Fail(path, f.name.empty() ? Described(std::make_exception_ptr(archive.ShortTableFailure()))
-                                : f.name + ": " + f.message);
+                                : f.name + ": " + f.message + OverwriteHint(root, archive.table, f));
     if (result.failures.empty()) return true;
     const RecordTable& table = archive.table;
     const uint64_t unread = table.short_at ? table.count - *table.short_at - 1 : 0;
     if (options_.keep_going)
       Fail(path, Counted(result.failures.size() + unread, "entry", "entries") + " failed, " +
-                     std::to_string(result.written) + (options_.dry_run ? " would be written" : " written"));
+                     std::to_string(result.written) + (options_.dry_run ? " would be written" : " written") +
+                     (kept > 0 ? ", " + std::to_string(kept) + " skipped for files already there" : ""));
     return false;
   }
 
@@ -353,7 +406,11 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
       ->allow_extra_args(false);
   command.add_flag("--keep-going", options->keep_going,
                    "Go on after a failing entry and report every failure");
-  command.add_flag("-q,--quiet", options->quiet, "No progress bar");
+  CLI::Option* quiet = command.add_flag("-q,--quiet", options->quiet, "No progress bar");
+  CLI::Option* verbose =
+      command.add_flag("-v,--verbose", options->verbose,
+                       "List each file on standard output as it is written (in place of the progress bar)")
+          ->excludes(quiet);
   command.add_flag("--guess-ext", options->guess_ext,
                    "Unknown entries whose content has a known signature get its extension "
                    "(__Unknown/HEX8.dds); selectors, --include and --exclude see that name");
@@ -365,7 +422,7 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
                                        "Keep every file already there and skip its entry")
                           ->excludes(overwrite);
   CLI::Option* dry_run = command.add_flag(
-      "--dry-run", options->dry_run,
+      "-n,--dry-run", options->dry_run,
       "Write nothing; print new|replace|skip, size and path of each entry, checking what the "
       "run checks: names, data ranges, free space, and the output as the run walks it (a file "
       "or link in the way, the archive itself, a folder you cannot write); exit status 1 when "
@@ -379,7 +436,8 @@ CommandRunner SetupUnpackCommand(CLI::App& command) {
       ->excludes(output)
       ->excludes(overwrite)
       ->excludes(skip)
-      ->excludes(dry_run);
+      ->excludes(dry_run)
+      ->excludes(verbose);
   command.footer(
       "The first argument is the archive; each further argument ending in .zond (any case) is\n"
       "another archive, and every other one selects entries in each archive: a resolved name\n"

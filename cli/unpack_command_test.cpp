@@ -205,7 +205,7 @@ TEST(UnpackCommand, BadDataKeepsAnExistingFile) {
   zond::testing::WriteFileBytes(out / "good", "before");
   const ZondResult r = archive.Unpack({}, out.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "zond: good: Data error\n");
+  EXPECT_EQ(r.err, "zond: good: Data error (incorrect header check)\n");
   EXPECT_EQ(zond::testing::ReadFileBytes(out / "good"), "before");
 }
 
@@ -268,6 +268,24 @@ TEST(UnpackCommand, NothingToUnpackSaysSoAndMakesNoFolder) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_FALSE(zond::testing::PathExists(parent / "out")) << c.out;
   }
+}
+
+// A file that passes the header rule as a table of no entries but holds more (a tar file) is
+// most likely no archive: a warning says so; an empty archive gets none.
+TEST(UnpackCommand, AFileOfNoEntriesButMoreBytesWarns) {
+  TestFolder folder;
+  zond::testing::WriteFileBytes(folder / "doc.tar", ArchiveBuilder().Bytes() + std::string(10220, 'x'));
+  zond::testing::WriteFileBytes(folder / "empty.zond", ArchiveBuilder().Bytes());
+  ZondRunner zond;
+  zond.default_names_path = folder / "none.list";
+  zond::testing::WriteFileBytes(zond.default_names_path, "");
+  const ZondResult tar = zond({"unpack", folder / "doc.tar", "-o", folder / "out"});
+  EXPECT_EQ(tar.status, 0);
+  EXPECT_EQ(tar.err, "zond: warning: " + folder / "doc.tar" +
+                         " holds no entries, yet 10220 bytes follow its header: it may be no ZOND archive\n");
+  EXPECT_EQ(tar.out, "Nothing unpacked: the archive has no entries\n");
+  const ZondResult empty = zond({"unpack", folder / "empty.zond", "-o", folder / "out"});
+  EXPECT_EQ(empty.err, "");
 }
 
 TEST(UnpackCommand, ProgressBarOnlyOnATerminalAndWithoutQuiet) {

@@ -76,9 +76,43 @@ TEST(UnpackExistingFiles, OverwriteSkipExistingAndReadOnlyFiles) {
           << label;
       EXPECT_EQ(r.err, "") << label;
     } else {
-      EXPECT_EQ(r.err, "zond: a.txt: " + CannotCreate(out / "a.txt", AccessDenied()) + "\n") << label;
+      EXPECT_EQ(r.err, "zond: a.txt: " + CannotCreate(out / "a.txt", AccessDenied()) +
+                           " (it is read-only; --overwrite replaces it)\n")
+          << label;
     }
   }
+}
+
+// The counts add up: kept files are counted as files (two entries of one path, one file), and
+// with --keep-going the failure line counts the entries skipped for them too.
+TEST(UnpackExistingFiles, CountsOfKeptFilesAddUp) {
+  TestFolder folder;
+  ArchiveBuilder builder;
+  builder.AddStored(HashName("a.txt"), "first a");
+  builder.AddStored(HashName("a.txt"), "second a");
+  builder.AddStored(HashName("b.txt"), "b");
+  builder.AddCompressed(HashName("bad.bin"), "definitely not zlib", 40);
+  builder.AddStored(HashName("c.txt"), "c");
+  builder.WriteFile(folder / "a.zond");
+  WriteFileBytes(folder / "names.list", "a.txt\nb.txt\nbad.bin\nc.txt\n");
+  folder.Write("out/a.txt", "kept");
+  folder.Write("out/c.txt", "kept too");
+  const std::vector<std::string> base = {"unpack", folder / "a.zond", "--names", folder / "names.list",
+                                         "-o", folder / "out", "--skip-existing"};
+  std::vector<std::string> without_bad = base;
+  without_bad.insert(without_bad.end(), {"--exclude", "bad.bin"});
+  const ZondResult kept = ZondRunner()(without_bad);
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(kept.out, "Unpacked 1 entry (1 byte, 1 named) into " + folder / "out/" +
+                          "; 2 existing files kept (3 entries skipped)\n");
+  std::filesystem::remove(folder / "out/b.txt");  // written by the first run
+  std::vector<std::string> keep_going = base;
+  keep_going.push_back("--keep-going");
+  const ZondResult failed = ZondRunner()(keep_going);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "zond: bad.bin: Data error (incorrect header check)\n"
+                        "zond: 1 entry failed, 1 written, 3 skipped for files already there\n");
+  EXPECT_EQ(ReadFileBytes(folder / "out/a.txt"), "kept");
 }
 
 // A kept file's entry is not read at all: its bad data fails nothing.
@@ -100,8 +134,60 @@ TEST(UnpackExistingFiles, AKeptFileSkipsTheEntrysWork) {
   EXPECT_EQ(ReadFileBytes(folder / "out/fine.txt"), "fine");
   const ZondResult replaced = ZondRunner()(base);
   EXPECT_EQ(replaced.status, 1);
-  EXPECT_EQ(replaced.err, "zond: bad.bin: Data error\n");
+  EXPECT_EQ(replaced.err, "zond: bad.bin: Data error (incorrect header check)\n");
   EXPECT_EQ(ReadFileBytes(folder / "out/bad.bin"), "kept");
+}
+
+// The lines of an output, the last one (the summary) apart.
+std::pair<std::set<std::string>, std::string> ListedAndSummary(const std::string& out) {
+  std::set<std::string> listed;
+  std::string line, last;
+  std::istringstream lines(out);
+  while (std::getline(lines, line)) {
+    if (!last.empty()) listed.insert(last);
+    last = line;
+  }
+  return {listed, last};
+}
+
+// -v lists each file once it is kept, on any number of workers; a file that the run takes back
+// (after a failure without --keep-going) is not listed. -n is --dry-run.
+TEST(UnpackOptions, VerboseListsEachFileKeptAndDryRunHasAShortForm) {
+  TestFolder folder;
+  ArchiveBuilder builder;
+  builder.AddStored(HashName("a.txt"), "a").AddStored(HashName("dir/b.txt"), "b");
+  builder.AddCompressed(HashName("bad.bin"), "definitely not zlib", 40);
+  builder.AddStored(HashName("c.txt"), "c");
+  builder.WriteFile(folder / "a.zond");
+  WriteFileBytes(folder / "names.list", "a.txt\ndir/b.txt\nbad.bin\nc.txt\n");
+  const std::string sep(1, platform::PathSeparator());
+  const std::string out = folder / "out";
+  const auto run = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {"unpack", folder / "a.zond", "--names", folder / "names.list", "-o", out};
+    args.insert(args.end(), more.begin(), more.end());
+    return ZondRunner()(args);
+  };
+  for (const char* jobs : {"1", "8"}) {
+    const ZondResult all = run({"-v", "-j", jobs, "--exclude", "bad.bin"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    const auto [listed, summary] = ListedAndSummary(all.out);
+    const std::set<std::string> expected = {out + sep + "a.txt", out + sep + "dir" + sep + "b.txt",
+                                            out + sep + "c.txt"};
+    EXPECT_EQ(listed, expected) << jobs;
+    EXPECT_EQ(summary.rfind("Unpacked 3 entries", 0), 0u) << summary;
+    fs::remove_all(out);
+  }
+  const ZondResult failed = run({"-v", "-j", "8"});
+  EXPECT_EQ(failed.status, 1);
+  const std::set<std::string> kept = {out + sep + "a.txt", out + sep + "dir" + sep + "b.txt"};
+  const auto [listed, last] = ListedAndSummary(failed.out);  // no summary: its last line is a file
+  std::set<std::string> all = listed;
+  all.insert(last);
+  EXPECT_EQ(all, kept) << failed.out;
+  EXPECT_EQ(run({"-n"}).out, run({"--dry-run"}).out);
+  EXPECT_NE(run({"-n"}).out.find("Would unpack"), std::string::npos);
+  EXPECT_EQ(run({"-v", "-q"}).status, 2);
+  EXPECT_EQ(run({"-v", "-O"}).status, 2);
 }
 
 TEST(UnpackOptions, OptionsThatExcludeEachOther) {
@@ -134,7 +220,8 @@ std::string At(std::string text, const std::string& folder) {
 TEST(UnpackDryRun, PrintsWhatWouldBeWrittenAndWritesNothing) {
   const NamedArchive archive({"new.txt", "old.txt", "locked.txt", "dup.txt", "dup.txt"});
   const std::string locked_fails =
-      "zond: locked.txt: Cannot create file \"@locked.txt\". " + AccessDenied() + "\n";
+      "zond: locked.txt: Cannot create file \"@locked.txt\". " + AccessDenied() +
+      " (it is read-only; --overwrite replaces it)\n";  // as the run says it
   const struct {
     std::vector<std::string> args;
     int status;
@@ -348,6 +435,22 @@ TEST(UnpackToStandardOutput, TheChosenEntriesBytesInTableOrder) {
   }
 }
 
+// A long -O run to a pipe shows a progress bar on the terminal behind standard error, unless
+// -q; standard output carries the bytes alone.
+TEST(UnpackToStandardOutput, AProgressBarOnTheTerminalOfStandardError) {
+  const NamedArchive archive({"a.txt", "b.txt", "c.txt"});
+  ZondRunner zond;
+  zond.err_is_terminal = true;
+  const std::vector<std::string> base = {"unpack", archive.path, "--names", archive.folder / "names.list", "-O"};
+  const ZondResult bar = zond(base);
+  EXPECT_EQ(bar.status, 0) << bar.err;
+  EXPECT_EQ(bar.out, "0:a.txt1:b.txt2:c.txt");
+  EXPECT_NE(bar.err.find("] 100%  3/3 entries"), std::string::npos) << bar.err;  // the bar fits the line
+  std::vector<std::string> quiet = base;
+  quiet.push_back("-q");
+  EXPECT_EQ(zond(quiet).err, "");
+}
+
 TEST(UnpackToStandardOutput, RefusedOnATerminalAndFailuresAsUsual) {
   TestFolder folder;
   ArchiveBuilder builder;
@@ -366,8 +469,9 @@ TEST(UnpackToStandardOutput, RefusedOnATerminalAndFailuresAsUsual) {
     std::string err;
   } cases[] = {
       {true, {}, 1, "", "zond: -O: standard output is a terminal; send it to a file or a pipe\n"},
-      {false, {}, 1, "1", "zond: bad: Data error\n"},
-      {false, {"--keep-going"}, 1, "12", "zond: bad: Data error\nzond: 1 entry failed, 2 written\n"},
+      {false, {}, 1, "1", "zond: bad: Data error (incorrect header check)\n"},
+      {false, {"--keep-going"}, 1, "12",
+       "zond: bad: Data error (incorrect header check)\nzond: 1 entry failed, 2 written\n"},
   };
   for (const auto& c : cases) {
     ZondRunner zond;
@@ -487,8 +591,7 @@ TEST(UnpackManyArchives, EachIntoItsOwnFolder) {
       {{two.folder / "missing.zond", second},
        1,
        "Unpacked 2 entries (9 bytes, 2 named) into " + Root(two.folder / "second") + "\n",
-       "zond: " + two.folder / "missing.zond" + ": Cannot open file \"" +
-           platform::AbsolutePath(two.folder / "missing.zond") + "\". " +
+       "zond: Cannot open file \"" + platform::AbsolutePath(two.folder / "missing.zond") + "\". " +
            platform::SystemErrorText(platform::PathSeparator() == '\\' ? 2 : ENOENT) + "\n",
        "second/x.txt\nsecond/y.txt\n"},
       {{first, first},

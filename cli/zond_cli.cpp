@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/default_name_base.h"
+#include "cli/literal_arguments.h"
 #include "cli/similar_words.h"
+#include "cli/usage_text.h"
 #include "cli/version_text.h"
 #include "platform/failure.h"
 
@@ -45,8 +48,10 @@ constexpr CommandSpec kCommands[] = {
 };
 
 constexpr char kNamesFooter[] =
-    "Without --names the name base is Projects/FileNames.list in the folder of the zond\n"
-    "executable; when it is missing every entry name is unknown (__Unknown/HASH).\n";
+    "Without --names the name base is the first there of: the file ZOND_NAMES names;\n"
+    "  zond/FileNames.list in the config folder ($XDG_CONFIG_HOME or ~/.config; not on Windows);\n"
+    "  Projects/FileNames.list beside the zond executable. zond --version says which; with none\n"
+    "  every entry name is unknown (__Unknown/HASH).\n";
 constexpr char kExitFooter[] =
     "Exit status: 0 success, 1 a failure, 2 a usage error, 130, 143 or 129 after SIGINT,\n"
     "SIGTERM or SIGHUP (temporary files removed).";
@@ -86,22 +91,59 @@ void ReportUnknownCommand(const std::string& word, const ZondConsole& console) {
   console.err << "Did you mean " << SpokenList(similar, "or") << "?\n";
 }
 
+// The help of the command the parse reached (`zond names` alone: that of names); at the top
+// every command's options, or only the commands (`mode` Normal: the usage of `zond` alone).
+std::string HelpOf(const CLI::App& app, CLI::AppFormatMode mode = CLI::AppFormatMode::All) {
+  const bool top = app.get_subcommands().empty();
+  std::string help = top ? app.help("", mode) : app.help();
+  // A subcommand's footer comes without its line break.
+  if (help.empty() || help.back() != '\n') help += '\n';
+  return help;
+}
+
 int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const ZondConsole& console) {
   const std::string name = e.get_name();
   if (name == "CallForHelp") {
-    const bool top = app.get_subcommands().empty();
-    std::string help = top ? app.help("", CLI::AppFormatMode::All) : app.help();
-    // A subcommand's footer comes without its line break.
-    if (help.empty() || help.back() != '\n') help += '\n';
-    console.out << help;
+    console.out << HelpOf(app);
     return kExitSuccess;
+  }
+  // A command that needs a command after it (zond, zond names) given none: its usage, the
+  // commands with a line each, as a usage error.
+  if (name == "RequiredError" && std::string(e.what()) == "A subcommand is required") {
+    console.out << HelpOf(app, CLI::AppFormatMode::Normal);
+    return kExitUsage;
   }
   if (name == "CallForVersion") {
     console.out << e.what() << '\n';
     return kExitSuccess;
   }
-  ReportError(console, e.what());
+  ReportError(console, UsageErrorText(e, app));
   return kExitUsage;
+}
+
+// The options and positional arguments that name a file or folder: an empty value would be
+// taken for none given (or make a library speak of an empty path), so it is a usage error.
+constexpr const char* kPathArguments[] = {"--names", "--output", "--names-out", "archive",
+                                          "archives", "list", "lists", "dir"};
+
+void RefuseEmptyPaths(CLI::App& command) {
+  for (CLI::Option* option : command.get_options()) {
+    if (std::find(std::begin(kPathArguments), std::end(kPathArguments), option->get_name()) ==
+        std::end(kPathArguments))
+      continue;
+    option->check(CLI::Validator(
+        [](std::string& value) { return value.empty() ? std::string("an empty path names no file") : std::string(); },
+        ""));
+  }
+  for (CLI::App* sub : command.get_subcommands({})) RefuseEmptyPaths(*sub);
+}
+
+// `zond help [COMMAND...]`: the words of `zond COMMAND... --help`.
+std::vector<std::string> WithHelpWord(std::vector<std::string> args) {
+  if (args.size() < 2 || args[1] != "help") return args;
+  args.erase(args.begin() + 1);
+  args.push_back("--help");
+  return args;
 }
 
 // The name base's note (inherited from the app's footer, maybe after a command's own text)
@@ -116,10 +158,12 @@ void KeepNamesNoteWhereNamesAre(CLI::App& command) {
   for (CLI::App* sub : command.get_subcommands({})) KeepNamesNoteWhereNamesAre(*sub);
 }
 
-int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console) {
+int RunCommandLine(std::vector<std::string> args, const ZondConsole& console) {
   CLI::App app(TopDescription(), "zond");
-  app.set_version_flag("-V,--version", VersionText(),
-                       "Print the version and the versions of the libraries used, and exit");
+  app.set_version_flag(
+      "-V,--version", [&console] { return VersionText() + "\n" + DefaultNameBaseLine(console); },
+      "Print the version, the versions of the libraries used and the name base used without "
+      "--names, and exit");
   app.footer(std::string(kNamesFooter) + kExitFooter);
   app.require_subcommand(1);
   // Paths like /tmp/a.zond are arguments, not Windows-style "/option"s (CLI11's default there).
@@ -130,13 +174,23 @@ int RunCommandLine(int argc, const char* const* argv, const ZondConsole& console
     runners[command] = spec.setup(*command);
     KeepNamesNoteWhereNamesAre(*command);
   }
+  // The top's own line, after the commands took the footer they share.
+  app.footer("Each command's options: zond help COMMAND, or zond COMMAND --help.\n" + app.get_footer());
+  RefuseEmptyPaths(app);
+  const LiteralArguments literal(app);
+  args = WithHelpWord(std::move(args));
   const std::vector<std::string> names = CommandNames();
-  if (argc > 1 && argv[1][0] != '-' && std::find(names.begin(), names.end(), argv[1]) == names.end()) {
-    ReportUnknownCommand(argv[1], console);
+  if (args.size() > 1 && !args[1].empty() && args[1][0] != '-' &&
+      std::find(names.begin(), names.end(), args[1]) == names.end()) {
+    ReportUnknownCommand(args[1], console);
     return kExitUsage;
   }
+  const std::vector<std::string> words = ProtectWords(std::move(args));
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(argv.size()), argv.data());
+    literal.CheckNothingLeft();
   } catch (const CLI::ParseError& e) {
     return ReportUsage(app, e, console);
   }
@@ -159,13 +213,11 @@ int CheckStandardOutput(const ZondConsole& console, int status) {
 }  // namespace
 
 int RunZond(int argc, const char* const* argv, const ZondConsole& console) {
-  return CheckStandardOutput(console, RunCommandLine(argc, argv, console));
+  return RunZond(std::vector<std::string>(argv, argv + argc), console);
 }
 
 int RunZond(const std::vector<std::string>& args, const ZondConsole& console) {
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  return RunZond(static_cast<int>(argv.size()), argv.data(), console);
+  return CheckStandardOutput(console, RunCommandLine(args, console));
 }
 
 }  // namespace zond::cli

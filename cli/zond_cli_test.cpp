@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <zlib.h>
 
@@ -50,13 +52,31 @@ TEST(RunZond, ExitStatusAndMessages) {
   const std::string missing = platform::AbsolutePath(folder / "missing.zond");
   const std::string no_names = platform::AbsolutePath(folder / "none.list");
   const StatusCase cases[] = {
-      {{}, 2, "zond: A subcommand is required\n"},
+      {{}, 2, ""},  // the usage on standard output
       {{"frobnicate", "x"}, 2, "zond: Unknown command \"frobnicate\"\n"},
       {{"lsit", "x"}, 2, "zond: Unknown command \"lsit\"\nDid you mean \"list\"?\n"},
       {{"hacs"}, 2, "zond: Unknown command \"hacs\"\nDid you mean \"hash\" or \"pack\"?\n"},
-      {{"list"}, 2, "zond: archive is required\n"},
-      {{"names"}, 2, "zond: A subcommand is required\n"},
-      {{"names", "check", "x.list"}, 2, "zond: archives is required\n"},
+      {{"list"}, 2, "zond: missing ARCHIVE (see zond list --help)\n"},
+      {{"names"}, 2, ""},  // the usage of names on standard output
+      {{"names", "check", "x.list"}, 2, "zond: missing ARCHIVE (see zond names check --help)\n"},
+      {{"names", "merge"}, 2, "zond: missing LIST (see zond names merge --help)\n"},
+      {{"pack"}, 2, "zond: missing DIR (see zond pack --help)\n"},
+      {{"help", "frob"}, 2, "zond: Unknown command \"frob\"\n"},
+      {{"help", "list"}, 0, ""},
+      {{"verify", "@ok.zond", "--names", "a", "--names", "b"}, 2, "zond: --names is given more than once\n"},
+      {{"unpack", "@ok.zond", "--include"}, 2, "zond: --include needs a value\n"},
+      {{"list", "--json=x", "@ok.zond"}, 2, "zond: --json cannot take the value \"x\"\n"},
+      {{"verify", "@ok.zond", "--", "b"}, 2, "zond: The following argument was not expected: b\n"},
+      {{"list", ""}, 2, "zond: ARCHIVE: an empty path names no file\n"},
+      {{"list", "@ok.zond", "--names", ""}, 2, "zond: --names: an empty path names no file\n"},
+      {{"unpack", "@ok.zond", "-o", ""}, 2, "zond: --output: an empty path names no file\n"},
+      {{"pack", "@", "-o", ""}, 2, "zond: --output: an empty path names no file\n"},
+      {{"pack", "", "-o", "@x.zond"}, 2, "zond: DIR: an empty path names no file\n"},
+      {{"pack", "@", "-o", "@x.zond", "--names-out", ""}, 2,
+       "zond: --names-out: an empty path names no file\n"},
+      {{"names", "merge", "a.list", "-o", ""}, 2, "zond: --output: an empty path names no file\n"},
+      {{"list", "@ok.zond", "--name-encoding", "no-such-encoding"}, 2,
+       "zond: --name-encoding: Unknown name encoding \"no-such-encoding\"\n"},
       {{"names", "check", "x.list", "a.zond", "--hits", "--unused"}, 2, "zond: --unused excludes --hits\n"},
       {{"names", "merge", "x.list"}, 2, "zond: --output is required\n"},
       {{"names", "harvest", "a.zond"}, 2, "zond: --output is required\n"},
@@ -90,6 +110,71 @@ TEST(RunZond, ExitStatusAndMessages) {
     EXPECT_EQ(r.status, c.status) << joined;
     EXPECT_EQ(r.err, InFolder({c.err}, folder.path()).front()) << joined;
   }
+}
+
+// Every word reaches its command as typed: words in brackets stay one word (the parser would
+// split them at commas or drop them), and every word after "--" is a positional argument,
+// also after the command's first one.
+TEST(RunZond, WordsArriveAsTyped) {
+  TestFolder folder;
+  zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(1, "a").Bytes());
+  ZondRunner zond;
+  zond.default_names_path = folder / "none.list";
+  const auto hashes = [](std::vector<std::string> names) {
+    std::string lines;
+    for (const std::string& name : names) lines += Hex8(HashName(name)) + '\t' + name + '\n';
+    return lines;
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"hash", "x", "[]", "y", "[a,b]"}, hashes({"x", "[]", "y", "[a,b]"})},
+      {{"hash", "\x01x", "\x01"}, hashes({"\x01x", "\x01"})},
+      {{"hash", "a", "--", "-b", "--"}, hashes({"a", "-b", "--"})},
+      {{"hash", "--", "-a"}, hashes({"-a"})},
+      {{"list", folder / "ok.zond", "--", "#00000001"}, "__Unknown/00000001\t00000024\t1\t1\n"},
+  };
+  for (const auto& c : cases) {
+    const ZondResult r = zond(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[1] << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[1];
+  }
+  // "--" ends an option's many values as before, and a selector after it that names no entry
+  // is one, not an option.
+  const ZondResult missing = zond({"list", folder / "ok.zond", "--", "-l"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(missing.err.ends_with("zond: -l: Not found in archive\n")) << missing.err;
+}
+
+// `zond help` prints the help and `zond help COMMAND...` that of the command; `zond` alone and
+// `zond names` alone print their usage, with each command on a line, as a usage error.
+TEST(RunZond, HelpWithoutOptions) {
+  const ZondRunner zond;
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> same_as;
+    int status;
+  } cases[] = {
+      {{}, {"--help"}, 2},
+      {{"help"}, {"--help"}, 0},
+      {{"help", "unpack"}, {"unpack", "--help"}, 0},
+      {{"names"}, {"names", "--help"}, 2},
+      {{"help", "names", "merge"}, {"names", "merge", "--help"}, 0},
+  };
+  // The description and the usage line (the order of "Excludes:" lists varies between runs).
+  const auto head = [](const std::string& help) { return help.substr(0, help.find("\n\n")); };
+  for (const auto& c : cases) {
+    const ZondResult r = zond(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(head(r.out), head(zond(c.same_as).out)) << c.same_as.front();
+    EXPECT_NE(head(r.out).find("Usage: zond"), std::string::npos);
+  }
+  // The usage names every command but leaves their options to --help.
+  const std::string usage = zond({}).out;
+  for (const char* command : {"list", "unpack", "hash", "pack", "verify", "names"})
+    EXPECT_NE(usage.find(std::string("\n  ") + command + " "), std::string::npos) << command << "\n" << usage;
+  EXPECT_EQ(usage.find("--keep-going"), std::string::npos) << usage;
 }
 
 #if !defined(_WIN32)
@@ -148,17 +233,86 @@ TEST(RunZond, PathsStartingWithSlashAreArguments) {
       << r.err;
 }
 
-TEST(RunZond, MissingDefaultNameBaseIsAWarning) {
+// Without --names: ZOND_NAMES, then zond/FileNames.list in the config folder ($XDG_CONFIG_HOME,
+// else ~/.config; not on Windows), then the file beside the executable; --version says which.
+TEST(RunZond, DefaultNameBaseLookup) {
   TestFolder folder;
-  zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(0xAB, "a").Bytes());
+  zond::testing::ArchiveBuilder builder;
+  for (const char* name : {"env.txt", "config.txt", "beside.txt", "home.txt"}) builder.AddStored(HashName(name), "a");
+  builder.WriteFile(folder / "ok.zond");
+  zond::testing::WriteFileBytes(folder / "env.list", "env.txt\n");
+  std::filesystem::create_directories(folder / "xdg/zond");
+  zond::testing::WriteFileBytes(folder / "xdg/zond/FileNames.list", "config.txt\n");
+  std::filesystem::create_directories(folder / "home/.config/zond");
+  zond::testing::WriteFileBytes(folder / "home/.config/zond/FileNames.list", "home.txt\n");
+  zond::testing::WriteFileBytes(folder / "beside.list", "beside.txt\n");
+  const std::string beside = folder / "beside.list", missing = folder / "missing.list";
+  const std::string xdg = folder / "xdg", home = folder / "home";
+#if defined(_WIN32)
+  const bool config = false;
+#else
+  const bool config = true;
+#endif
+  const struct {
+    std::map<std::string, std::string> environment;
+    std::string beside;    // the file beside the executable
+    std::string resolved;  // the one name resolved, "" for none
+    std::string source;    // the --version line's end
+  } cases[] = {
+      {{{"ZOND_NAMES", folder / "env.list"}, {"XDG_CONFIG_HOME", xdg}}, beside, "env.txt", "(ZOND_NAMES)"},
+      {{{"XDG_CONFIG_HOME", xdg}, {"HOME", home}}, beside, config ? "config.txt" : "beside.txt",
+       config ? "(the config folder)" : "(beside the executable)"},
+      {{{"HOME", home}}, beside, config ? "home.txt" : "beside.txt",
+       config ? "(the config folder)" : "(beside the executable)"},
+      // A relative XDG_CONFIG_HOME counts for nothing; an empty ZOND_NAMES is one not set.
+      {{{"XDG_CONFIG_HOME", "xdg"}, {"HOME", home}, {"ZOND_NAMES", ""}}, beside,
+       config ? "home.txt" : "beside.txt", config ? "(the config folder)" : "(beside the executable)"},
+      {{{"XDG_CONFIG_HOME", folder / "nothing"}}, beside, "beside.txt", "(beside the executable)"},
+      {{}, beside, "beside.txt", "(beside the executable)"},
+      {{{"XDG_CONFIG_HOME", folder / "nothing"}}, missing, "", ""},
+  };
+  for (const auto& c : cases) {
+    ZondRunner zond;
+    zond.environment = c.environment;
+    zond.default_names_path = c.beside;
+    const ZondResult r = zond({"list", folder / "ok.zond"});
+    EXPECT_EQ(r.status, 0) << c.resolved;
+    size_t named = 0;
+    for (const char* name : {"env.txt", "config.txt", "beside.txt", "home.txt"})
+      named += r.out.find(std::string(name) + "\t") != std::string::npos;
+    EXPECT_EQ(named, c.resolved.empty() ? 0u : 1u) << r.out;
+    if (!c.resolved.empty()) EXPECT_NE(r.out.find(c.resolved + "\t"), std::string::npos) << r.out;
+    const std::string version = zond({"--version"}).out;
+    const std::string last = version.substr(version.rfind("\nname base: ") + 1);
+    if (!c.source.empty()) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(last.ends_with(c.source + "\n")) << last;
+      continue;
+    }
+    const std::string looked = std::string("ZOND_NAMES is not set; looked for ") +
+                               (config ? platform::AbsolutePath(folder / "nothing/zond/FileNames.list") + ", " : "") +
+                               platform::AbsolutePath(missing);
+    EXPECT_EQ(r.err, "zond: warning: no name base (" + looked + "): every entry name is unknown\n");
+    EXPECT_EQ(last, "name base: none (" + looked + ")\n");
+  }
+}
+
+// ZOND_NAMES names the name base as --names does: a file it names must be there; --names
+// still comes first.
+TEST(RunZond, ZondNamesIsLikeNames) {
+  TestFolder folder;
+  zond::testing::WriteFileBytes(folder / "ok.zond", zond::testing::ArchiveBuilder().AddStored(HashName("a.txt"), "a").Bytes());
+  zond::testing::WriteFileBytes(folder / "a.list", "a.txt\n");
   ZondRunner zond;
-  zond.default_names_path = folder / "FileNames.list";
-  const ZondResult r = zond({"list", folder / "ok.zond"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "__Unknown/000000AB\t00000024\t1\t1\n");
-  EXPECT_EQ(r.err, "zond: warning: Cannot open file \"" +
-                       platform::AbsolutePath(zond.default_names_path) + "\". " +
-                       platform::SystemErrorText(ENOENT) + " (every entry name is unknown)\n");
+  zond.environment = {{"ZOND_NAMES", folder / "missing.list"}};
+  const ZondResult missing = zond({"list", folder / "ok.zond"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "zond: ZOND_NAMES: Cannot open file \"" +
+                             platform::AbsolutePath(folder / "missing.list") + "\". " +
+                             platform::SystemErrorText(ENOENT) + "\n");
+  const ZondResult given = zond({"list", folder / "ok.zond", "--names", folder / "a.list"});
+  EXPECT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(given.out, "a.txt\t00000024\t1\t1\n");
 }
 
 TEST(RunZond, VersionAndHelp) {
@@ -299,7 +453,8 @@ TEST(HashCommand, NameEncodingHashesTheNameAsTheEncodingWritesIt) {
       {{"hash", "--name-encoding", "cp1252", moscow, oelfass}, 1, oelfass_line,
        "zond: \"" + moscow + "\" cannot be written in cp1252\n"},
       {{"hash", "--name-encoding", "cp1252", "caf\xE9"}, 1, "", "zond: \"caf\xE9\" is not UTF-8\n"},
-      {{"hash", "--name-encoding", "no-such", "a"}, 1, "", "zond: Unknown name encoding \"no-such\"\n"},
+      // A usage error, as for list and unpack.
+      {{"hash", "--name-encoding", "no-such", "a"}, 2, "", "zond: --name-encoding: Unknown name encoding \"no-such\"\n"},
   };
   for (const auto& c : kCases) {
     ZondRunner zond;

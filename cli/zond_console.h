@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace zond::cli {
@@ -20,8 +21,8 @@ struct ZondConsole {
   std::ostream& out;
   std::ostream& err;
   bool err_is_terminal = false;  // draw the unpack progress bar
-  // The name base used without --names; empty means Projects/FileNames.list beside the
-  // executable.
+  // The name base beside the executable, the last place looked at without --names (see
+  // default_name_base.h); empty means Projects/FileNames.list in the executable's folder.
   std::string default_names_path;
   // Why writing to `out` failed, asked once the stream has failed; empty or giving "": the
   // reason is unknown. A failed `out` is a failure: "zond: standard output: REASON", exit 1.
@@ -29,6 +30,8 @@ struct ZondConsole {
   bool out_is_terminal = false;  // `zond unpack -O` refuses to write bytes there
   // The width of the terminal behind `err` now, for the progress bars; empty: 80 columns.
   std::function<int()> err_columns;
+  // The environment's variables (ZOND_NAMES, XDG_CONFIG_HOME, HOME); empty: the process's own.
+  std::function<std::optional<std::string>(const std::string& name)> environment;
 };
 
 }  // namespace zond::cli

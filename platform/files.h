@@ -71,6 +71,10 @@ enum class ReadOnlyFiles { kKept, kReplaced };
 // Fails with "Cannot create file "%s". %s" when a folder or a kept read-only file has that
 // name, as AtomicOutputFile does.
 void CheckReplaceable(const std::string& path, ReadOnlyFiles read_only);
+// CheckReplaceable, and before it what AtomicOutputFile(path) meets first: fails with "Cannot
+// create file "%s". %s" when the folder of `path` is missing, is no folder or cannot be written
+// to (POSIX), with the reason a file made there would get.
+void CheckCreatable(const std::string& path, ReadOnlyFiles read_only);
 
 // Makes room for `count` open files (as far as the hard limit allows): the soft limit of open
 // files is raised to the hard one and, on Linux, the process's table of open files is grown

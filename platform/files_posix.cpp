@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/failure.h"
+#include "platform/long_path_posix.h"
 #include "platform/temporary_files.h"
 
 namespace zond::platform {
@@ -228,9 +229,20 @@ void CheckReplaceable(const std::string& final_path, ReadOnlyFiles read_only) {
     FailCreate(final_path, EACCES);
 }
 
+void CheckCreatable(const std::string& final_path, ReadOnlyFiles read_only) {
+  const std::string folder = FolderOf(final_path);
+  const char* named = folder.empty() ? "." : folder.c_str();
+  struct stat info;
+  if (stat(named, &info) != 0) FailCreate(final_path, errno);
+  if (!S_ISDIR(info.st_mode)) FailCreate(final_path, ENOTDIR);
+  if (access(named, W_OK | X_OK) != 0) FailCreate(final_path, errno);
+  CheckReplaceable(final_path, read_only);
+}
+
 InputFile::InputFile(const std::string& path, Sharing) : path_(path), handle_(-1) {
-  // POSIX has no sharing modes; both kinds are plain read-only opens.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // POSIX has no sharing modes; both kinds are plain read-only opens. A path longer than the
+  // system takes at once (a file deep in a tree that unpack wrote) is opened a piece at a time.
+  const int fd = OpenLongPath(AT_FDCWD, path, O_RDONLY | O_CLOEXEC);
   int code = errno;
   struct stat info;
   if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {

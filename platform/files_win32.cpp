@@ -154,6 +154,15 @@ void CheckReplaceable(const std::string& final_path, ReadOnlyFiles read_only) {
   }
 }
 
+void CheckCreatable(const std::string& final_path, ReadOnlyFiles read_only) {
+  const std::string folder = FolderOf(final_path);
+  const DWORD attributes = GetFileAttributesW(WidePath(folder.empty() ? "." : folder).c_str());
+  // A file made in a missing folder, or below a file, fails so.
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    FailCreate(final_path, ERROR_PATH_NOT_FOUND);
+  CheckReplaceable(final_path, read_only);
+}
+
 std::optional<uint64_t> FreeSpaceFor(const std::string& path) {
   std::string at = AbsolutePath(path.empty() ? std::string(".") : path);
   for (;;) {

@@ -66,13 +66,13 @@ TEST(UnpackTree, HoldsTheNamesAsUnpackWritesThem) {
 TEST(UnpackTree, CollisionsAndRefusalsAsTheFileSystemDecidesThem) {
   const Built b = Build({"dup", "a", "a/b", "c/d", "c", "dup", "..\\evil", "x//z", ".", "q/.",
                          "CON.txt", "e:f"});
-  // The later "dup" wins; x and q were made for entries that failed, and go again.
-  EXPECT_THAT(Paths(b.tree), ::testing::UnorderedElementsAre("dup#5", "a#1", "c/", "c/d#3"));
+  // The later "dup" wins; a run of separators is one, as unpack has it (x//z is x/z); q was
+  // made for an entry that failed, and goes again.
+  EXPECT_THAT(Paths(b.tree), ::testing::UnorderedElementsAre("dup#5", "a#1", "c/", "c/d#3", "x/", "x/z#7"));
   EXPECT_THAT(Messages(b.left_out),
               ::testing::ElementsAre("a/b: Cannot create file " + Shown("a/b") + ". Not a directory",
                                      "c: Cannot create file " + Shown("c") + ". Is a directory",
                                      "..\\evil: Unsafe file name \"..\\evil\"",
-                                     "x//z: Cannot create file " + Shown("x/z") + ". No such file or directory",
                                      ".: Cannot create file " + Shown("") + ". Is a directory",
                                      "q/.: Cannot create file " + Shown("q") + ". Is a directory",
                                      "CON.txt: Unsafe file name \"CON.txt\"",

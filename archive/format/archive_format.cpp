@@ -93,4 +93,10 @@ EntryRecord ArchiveReader::ReadRecord(uint32_t index) const {
   return record;
 }
 
+Failure DataPastTheEnd(const EntryRecord& r, uint64_t archive_size) {
+  return Failure(kStreamReadError, "",
+                 "the data ends at byte " + std::to_string(DataEnd(r)) + ", past the archive's end at byte " +
+                     std::to_string(archive_size));
+}
+
 }  // namespace zond

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/format/byte_source.h"
+#include "platform/failure.h"
 
 namespace zond {
 
@@ -47,6 +48,9 @@ inline uint64_t DataEnd(const EntryRecord& r) { return uint64_t{r.offset} + r.zs
 inline bool DataWithin(const EntryRecord& r, uint64_t archive_size) {
   return r.zsize == 0 || DataEnd(r) <= archive_size;
 }
+// The failure of an entry whose data is not all in the archive: "Stream read error", with
+// "the data ends at byte X, past the archive's end at byte N" as its reason.
+Failure DataPastTheEnd(const EntryRecord& r, uint64_t archive_size);
 // The count after the byte-order step, as the signed number that says how many records there are.
 inline int32_t SignedCount(const ArchiveHeader& h) { return static_cast<int32_t>(h.count); }
 

@@ -37,4 +37,11 @@ RecordTable ReadRecordTable(const ByteSource& archive) {
   return table;
 }
 
+Failure ShortTableFailure(const RecordTable& table, uint64_t file_size, const std::string& path) {
+  const uint32_t missing = table.short_at.value_or(table.count);
+  return Failure(kStreamReadError, path,
+                 "the file of " + std::to_string(file_size) + " bytes ends inside record " +
+                     std::to_string(missing + 1) + " of " + std::to_string(table.count));
+}
+
 }  // namespace zond

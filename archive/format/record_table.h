@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "archive/format/archive_format.h"
@@ -24,6 +25,10 @@ struct RecordTable {
   std::optional<uint32_t> short_at;
 };
 RecordTable ReadRecordTable(const ByteSource& archive);
+
+// "Stream read error" for a table that ends before its count, naming `path` (may be empty),
+// with where: "the file of N bytes ends inside record K of C".
+Failure ShortTableFailure(const RecordTable& table, uint64_t file_size, const std::string& path = {});
 
 // Serves reads from one large read of the source at a time, so reading 65535 records costs a
 // few reads instead of one per record; a source smaller than the window gets a window of its

@@ -211,10 +211,14 @@ Inflater InflateEntry(ReadStream& packed, int32_t /*packed_size*/, uint32_t size
   }
   // Data that inflates short is bad data.
   StageTimer inflating(Stage::kInflate);
-  if (InflateStream(packed, size, output, kTrailerSearchLimit).produced < size) {
-    throw DecompressionError(Z_DATA_ERROR);
-  }
+  const uint64_t produced = InflateStream(packed, size, output, kTrailerSearchLimit).produced;
+  if (produced < size) throw InflatesShort(produced, size);
   return Inflater::kZlib;
+}
+
+DecompressionError InflatesShort(uint64_t produced, uint64_t size) {
+  return DecompressionError(Z_DATA_ERROR, "it inflates to " + std::to_string(produced) +
+                                              " bytes, short of its size " + std::to_string(size));
 }
 
 }  // namespace zond

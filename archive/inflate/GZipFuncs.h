@@ -24,19 +24,23 @@ inline constexpr uint64_t kTrailerSearchLimit = uint64_t{1} << 20;
 // The message for a zlib result code ("Data error", "Need dictionary", ...).
 const char* ZlibResultMessage(int code);
 
-// The failure of the inflater: a zlib result code and the message the table gives it, plus
-// zlib's own word on what was wrong (empty when zlib gave none).
+// The failure of the inflater: a zlib result code and the message the table gives it (what
+// the window shows), plus zlib's own word on what was wrong as the failure's reason (empty when
+// zlib gave none), which the command line adds: "Data error (incorrect data check)".
 class DecompressionError : public Failure {
  public:
   explicit DecompressionError(int code, std::string detail = {})
-      : Failure(ZlibResultMessage(code)), code_(code), detail_(std::move(detail)) {}
+      : Failure(ZlibResultMessage(code), "", std::move(detail)), code_(code) {}
   int code() const { return code_; }
-  const std::string& detail() const { return detail_; }
+  const std::string& detail() const { return reason(); }
 
  private:
   int code_;
-  std::string detail_;
 };
+
+// "Data error" for a stream that yields fewer bytes than the entry's size, saying so as its
+// reason ("it inflates to N bytes, short of its size S").
+DecompressionError InflatesShort(uint64_t produced, uint64_t size);
 
 // How an inflation ended: the stream's end was reached (its trailer checked), the packed
 // bytes ended first, or the search for the end stopped at its limit with the stream going on.

@@ -11,10 +11,7 @@ namespace {
 // Data that the archive does not hold in full fails before anything is written.
 void RequireData(const ByteSource& archive, const EntryRecord& record) {
   const uint64_t size = archive.Size();
-  if (!DataWithin(record, size))
-    throw Failure(kStreamReadError, "",
-                  "the data ends at byte " + std::to_string(DataEnd(record)) +
-                      ", past the archive's end at byte " + std::to_string(size));
+  if (!DataWithin(record, size)) throw DataPastTheEnd(record, size);
 }
 
 void WriteContent(const ByteSource& archive, const EntryRecord& record, const EntryTarget& target,

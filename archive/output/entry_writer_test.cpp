@@ -193,7 +193,8 @@ TEST(UnpackEntry, CallsTheOutputInOrderAndDropsAFailedEntry) {
         "drop Stream read error (the data ends at byte 109, past the archive's end at byte 101)"}},
       {"compressed past the end: fails before its file", "x", {1, 100, 9, 8}, "c",
        {"folders ", "drop Stream read error (the data ends at byte 108, past the archive's end at byte 101)"}},
-      {"bad data", "not zlib", {1, 100, 9, 8}, "d/bad", {"folders d/", "open d/bad", "drop Data error"}},
+      {"bad data", "not zlib", {1, 100, 9, 8}, "d/bad",
+       {"folders d/", "open d/bad", "drop Data error (incorrect header check)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -55,6 +55,15 @@ bool IsUnsafeComponent(std::string_view component) {
   return IsParentReference(component) || IsDeviceName(component);
 }
 
+// What no Windows file name can hold: the characters '"', '*', '<', '>', '?', '|' and the
+// control bytes 0-31. The Windows programs fail such a name as invalid; refused here, it fails
+// alike on every system.
+bool HoldsWhatWindowsCannot(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || std::string_view("\"*<>?|").find(c) != std::string_view::npos;
+  });
+}
+
 }  // namespace
 
 std::string FileNameOf(const std::string& path) { return path.substr(FolderPartLength(path)); }
@@ -77,9 +86,14 @@ std::string RootWithSeparator(const std::string& root) {
 
 OutputName SplitOutputName(const std::string& resolved_name) {
   // Name bases written for Windows use '\\'; taking both as separators everywhere gives the
-  // same tree on every system.
-  std::string output_name = resolved_name;
-  std::replace_if(output_name.begin(), output_name.end(), IsNameSeparator, platform::PathSeparator());
+  // same tree on every system. A run of them is one, as Windows reads "x//y" too.
+  std::string output_name;
+  output_name.reserve(resolved_name.size());
+  for (const char c : resolved_name) {
+    if (!IsNameSeparator(c)) output_name += c;
+    else if (output_name.empty() || output_name.back() != platform::PathSeparator())
+      output_name += platform::PathSeparator();
+  }
   const size_t folder_length = FolderPartLength(output_name);
   return {output_name.substr(0, folder_length), output_name.substr(folder_length)};
 }
@@ -87,7 +101,7 @@ OutputName SplitOutputName(const std::string& resolved_name) {
 void CheckSafeName(const std::string& resolved_name) {
   bool unsafe = resolved_name.empty() || IsNameSeparator(resolved_name.front()) ||
                 IsNameSeparator(resolved_name.back()) ||
-                resolved_name.find(':') != std::string::npos;
+                resolved_name.find(':') != std::string::npos || HoldsWhatWindowsCannot(resolved_name);
   // Both separators count on every system, so both builds refuse the same names.
   size_t begin = 0;
   while (!unsafe && begin <= resolved_name.size()) {

@@ -26,11 +26,13 @@ struct OutputName {
   std::string folder_part;  // up to and including the last separator; may be empty
   std::string file_part;
 };
-// The resolved name with every '/' and '\\' turned into this system's separator, then split.
+// The resolved name with every '/' and '\\' turned into this system's separator (a run of
+// them into one), then split.
 OutputName SplitOutputName(const std::string& resolved_name);
 
-// Fails with "Unsafe file name "%s"" when the resolved name would leave the output folder or
-// names a device: it is empty, starts with '/' or '\', holds ':', has a ".." component (or one
+// Fails with "Unsafe file name "%s"" when the resolved name would leave the output folder, names
+// a device or cannot be a Windows file name: it is empty, starts with '/' or '\', holds ':' or
+// one of '"', '*', '<', '>', '?', '|' and the control bytes 0-31, has a ".." component (or one
 // that Windows reads as "..", dots and blanks only), has an empty file part, or has a component
 // that is CON, PRN, AUX, NUL, CONIN$, CONOUT$, CLOCK$, COM1-9 or LPT1-9 (also with superscript
 // digits; with or without an extension, any case). '/' and '\' both separate components here,

@@ -64,6 +64,9 @@ TEST(SplitOutputName, FolderPartUpToTheLastSeparator) {
       {"__Unknown/0000ABCD", "__Unknown/", "0000ABCD"},
       {"Data\\Textures\\sky.dds", "Data/Textures/", "sky.dds"},
       {"a/b\\c.txt", "a/b/", "c.txt"},
+      // A run of separators is one (it would be an empty folder name).
+      {"x//y.txt", "x/", "y.txt"},
+      {"a\\/b///c", "a/b/", "c"},
   };
   for (const auto& c : cases) {
     const OutputName n = SplitOutputName(c.name);
@@ -77,7 +80,10 @@ TEST(CheckSafeName, RefusesNamesThatLeaveTheOutputFolder) {
       "/etc/passwd", "\\windows\\win.ini", "C:evil", "a/b:c", "../up", "a/../../up", "a\\..\\up",
       "..", "a/.. /b", "a/.../b", "dir/", "", "CON", "con.txt", "a/Nul.tar.gz", "PRN", "aux/x",
       "COM1", "com9.log", "LPT1", "lpt9.txt", "NUL .txt", "CONIN$", "conout$.txt", "a/Clock$",
-      "CLOCK$ .log", "COM\xB9", "lpt\xB3.txt", "COM\xC2\xB9", "LPT\xC2\xB2.txt", "x/CONOUT$/y"};
+      "CLOCK$ .log", "COM\xB9", "lpt\xB3.txt", "COM\xC2\xB9", "LPT\xC2\xB2.txt", "x/CONOUT$/y",
+      // What no Windows file name holds: the Windows programs could never write these.
+      "a?.txt", "x/*", "a<b", "a>b", "a|b", "say\"hi\"", "tab\there", "line\nbreak", "bell\x07",
+      "esc\x1B[31m", "dir\x1F/f"};
   for (const char* name : unsafe) {
     try {
       CheckSafeName(name);

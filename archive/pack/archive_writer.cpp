@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -168,7 +167,7 @@ class ParallelPacker {
     EntryRecord record;
   };
 
-  ParallelPacker(const std::vector<PackInput>& inputs, const std::string& archive_path,
+  ParallelPacker(const std::vector<PlannedEntry>& inputs, const std::string& archive_path,
                  const PackOptions& options, const PackProgressReport& progress)
       : inputs_(inputs), entries_(inputs.size()) {
     const unsigned cores = options.workers > 0 ? options.workers : std::thread::hardware_concurrency();
@@ -195,15 +194,11 @@ class ParallelPacker {
   }
 
  private:
-  // The sizes as the walk found them, for the progress bar (a file that changes meanwhile
+  // The sizes as the plan found them, for the progress bar (a file that changes meanwhile
   // only makes the bar less exact).
-  static uint64_t TotalSize(const std::vector<PackInput>& inputs) {
+  static uint64_t TotalSize(const std::vector<PlannedEntry>& inputs) {
     uint64_t total = 0;
-    for (const PackInput& input : inputs) {
-      std::error_code error;
-      const uint64_t size = std::filesystem::file_size(input.path, error);
-      if (!error) total += size;
-    }
+    for (const PlannedEntry& input : inputs) total += input.size;
     return total;
   }
 
@@ -216,7 +211,13 @@ class ParallelPacker {
   // On the calling thread, about every 100 ms while the workers run, and once at the end.
   void ReportProgressUntilDone(unsigned running, const PackProgressReport& progress) {
     const auto report = [&] {
-      progress({files_done_.load(), inputs_.size(), std::min(bytes_read_.load(), bytes_total_), bytes_total_});
+      std::vector<std::string> packed;
+      {
+        std::lock_guard<std::mutex> lock(packed_mutex_);
+        packed.swap(packed_);
+      }
+      progress({files_done_.load(), inputs_.size(), std::min(bytes_read_.load(), bytes_total_),
+                bytes_total_, std::move(packed)});
     };
     std::unique_lock<std::mutex> lock(mutex_);
     while (!done_.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished_ >= running; })) {
@@ -244,8 +245,12 @@ class ParallelPacker {
       Entry& e = entries_[i];
       e.spool = w;
       e.spool_offset = spools_[w]->size();
-      e.record.hash = inputs_[i].hash;
-      packer.Pack(inputs_[i], *spools_[w], e.record);
+      e.record.hash = inputs_[i].input.hash;
+      packer.Pack(inputs_[i].input, *spools_[w], e.record);
+      {
+        std::lock_guard<std::mutex> lock(packed_mutex_);
+        packed_.push_back(inputs_[i].input.name);
+      }
       ++files_done_;
       return true;
     } catch (...) {
@@ -262,7 +267,7 @@ class ParallelPacker {
     }
   }
 
-  const std::vector<PackInput>& inputs_;
+  const std::vector<PlannedEntry>& inputs_;
   std::vector<Entry> entries_;
   std::vector<std::unique_ptr<Spool>> spools_;
   std::atomic<size_t> next_{0};
@@ -270,6 +275,8 @@ class ParallelPacker {
   std::atomic<uint64_t> files_done_{0};
   std::atomic<uint64_t> bytes_read_{0};
   uint64_t bytes_total_ = 0;
+  std::mutex packed_mutex_;
+  std::vector<std::string> packed_;  // names packed since the last report
   std::mutex mutex_;
   std::condition_variable done_;
   unsigned finished_ = 0;
@@ -284,93 +291,127 @@ void DropTheArchiveItself(std::vector<PackInput>& inputs, const std::string& arc
   });
 }
 
-void CheckCount(size_t count, bool big_endian) {
+// Why an archive cannot hold `count` entries, or "".
+std::string CountProblem(size_t count, bool big_endian) {
   if (!big_endian && count > kLittleEndianCountLimit)
-    throw Failure("Too many files for a little-endian archive: " + std::to_string(count) +
-                  " (at most 65535)");
+    return "Too many files for a little-endian archive: " + std::to_string(count) + " (at most 65535)";
   if (big_endian && count % 65536 == 0)
-    throw Failure("A big-endian archive cannot hold " + std::to_string(count) +
-                  " files: a count that is a multiple of 65536 reads as little-endian");
-  if (count > 0x7FFFFFFF) throw Failure("Too many files: " + std::to_string(count));
+    return "A big-endian archive cannot hold " + std::to_string(count) +
+           " files: a count that is a multiple of 65536 reads as little-endian";
+  if (count > 0x7FFFFFFF) return "Too many files: " + std::to_string(count);
+  return {};
 }
 
-void CheckUniqueHashes(const std::vector<PackInput>& sorted) {
+// Every name whose hash an earlier one (in table order) has, against the first of them.
+void FindSameHashes(const std::vector<PackInput>& sorted, std::vector<std::string>& problems) {
+  size_t first = 0;
   for (size_t i = 1; i < sorted.size(); ++i) {
-    if (sorted[i].hash == sorted[i - 1].hash)
-      throw Failure("Two files have the same hash " + Hex8(sorted[i].hash) + ": \"" +
-                    sorted[i - 1].name + "\" and \"" + sorted[i].name + "\"");
+    if (sorted[i].hash != sorted[first].hash) {
+      first = i;
+      continue;
+    }
+    problems.push_back("Two files have the same hash " + Hex8(sorted[i].hash) + ": \"" +
+                       sorted[first].name + "\" and \"" + sorted[i].name + "\"");
   }
 }
 
-// The inputs in table order, after the checks that need no compression.
-std::vector<PackInput> TableOrder(std::vector<PackInput> inputs, const std::string& archive_path,
-                                  const PackOptions& options) {
-  DropTheArchiveItself(inputs, archive_path);
-  CheckCount(inputs.size(), options.big_endian);
-  std::stable_sort(inputs.begin(), inputs.end(),
-                   [](const PackInput& a, const PackInput& b) { return a.hash < b.hash; });
-  CheckUniqueHashes(inputs);
-  return inputs;
+// Each file opened for its size; what cannot be opened or is too large is a problem.
+void PlanFiles(std::vector<PackInput> sorted, PackPlan& plan) {
+  for (PackInput& input : sorted) {
+    try {
+      const uint64_t size = platform::InputFile(input.path, platform::InputFile::Sharing::kReadOnly).Size();
+      EntryPacker::CheckSize(input, size);
+      plan.entries.push_back({std::move(input), size});
+    } catch (const Failure& failure) {
+      plan.problems.push_back(failure.what());
+    }
+  }
+}
+
+// "__Unknown/HEX8", also with the extension that `unpack --guess-ext` gives it
+// ("__Unknown/HEX8.dds"): the hash HEX8, which the entry had before it was unpacked.
+std::optional<uint32_t> UnknownHashOf(const std::string& name) {
+  const size_t end = UnknownName(0).size();
+  if (name.size() > end + 1 && name[end] == '.' && name.find('/', end) == std::string::npos)
+    return ParseUnknownName(name.substr(0, end));
+  return ParseUnknownName(name);
 }
 
 }  // namespace
 
 PackInput MakePackInput(const std::string& name, const std::string& path) {
-  if (std::optional<uint32_t> hash = ParseUnknownName(name)) return {name, *hash, false, path};
+  if (std::optional<uint32_t> hash = UnknownHashOf(name)) return {name, *hash, false, path};
   return {name, HashName(name), true, path};
 }
 
-std::vector<PackInput> CollectPackInputs(const std::string& folder,
-                                         platform::SkippedFiles* skipped) {
+std::vector<PackInput> CollectPackInputs(const std::string& folder, platform::SkippedFiles* skipped,
+                                         std::vector<std::string>* unreadable) {
   std::vector<PackInput> inputs;
-  const platform::SkippedFiles counts = platform::ForEachRegularFile(
+  platform::WalkResult walk = platform::ForEachRegularFile(
       folder, [&inputs](const std::string& name, const std::string& path) {
         inputs.push_back(MakePackInput(name, path));
       });
+  if (unreadable == nullptr && !walk.unreadable.empty()) throw Failure(walk.unreadable.front());
   std::sort(inputs.begin(), inputs.end(),
             [](const PackInput& a, const PackInput& b) { return a.name < b.name; });
-  if (skipped != nullptr) *skipped = counts;
+  if (skipped != nullptr) *skipped = walk.skipped;
+  if (unreadable != nullptr) *unreadable = std::move(walk.unreadable);
   return inputs;
+}
+
+PackPlan PlanArchive(std::vector<PackInput> inputs, const std::string& archive_path,
+                     const PackOptions& options) {
+  PackPlan plan;
+  DropTheArchiveItself(inputs, archive_path);
+  if (std::string problem = CountProblem(inputs.size(), options.big_endian); !problem.empty()) {
+    plan.problems.push_back(std::move(problem));
+    return plan;
+  }
+  std::stable_sort(inputs.begin(), inputs.end(),
+                   [](const PackInput& a, const PackInput& b) { return a.hash < b.hash; });
+  FindSameHashes(inputs, plan.problems);
+  try {
+    platform::CheckCreatable(archive_path, platform::ReadOnlyFiles::kKept);
+  } catch (const Failure& failure) {
+    plan.problems.push_back(failure.what());
+  }
+  PlanFiles(std::move(inputs), plan);
+  return plan;
 }
 
 PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archive_path,
                         const PackOptions& options, const PackProgressReport& progress) {
-  inputs = TableOrder(std::move(inputs), archive_path, options);
+  const PackPlan plan = PlanArchive(std::move(inputs), archive_path, options);
+  if (!plan.problems.empty()) throw Failure(plan.problems.front());
+  return WritePlannedArchive(plan, archive_path, options, progress);
+}
+
+PackResult WritePlannedArchive(const PackPlan& plan, const std::string& archive_path,
+                               const PackOptions& options, const PackProgressReport& progress) {
+  const std::vector<PlannedEntry>& entries = plan.entries;
   platform::AtomicOutputFile archive(archive_path);
-  ParallelPacker packer(inputs, archive_path, options, progress);
-  std::vector<EntryRecord> records(inputs.size());
-  const uint64_t data_start = kHeaderSize + kRecordSize * inputs.size();
+  ParallelPacker packer(entries, archive_path, options, progress);
+  std::vector<EntryRecord> records(entries.size());
+  const uint64_t data_start = kHeaderSize + kRecordSize * entries.size();
   uint64_t data_end = data_start;
   PackResult result;
-  for (size_t i = 0; i < inputs.size(); ++i) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const PackInput& input = entries[i].input;
     records[i] = packer.entry(i).record;
     if (data_end + records[i].zsize > kFourGiB)
-      throw Failure("The archive's data would pass 4 GiB at \"" + inputs[i].name +
-                    "\"; offsets hold 32 bits");
+      throw Failure("The archive's data would pass 4 GiB at \"" + input.name + "\"; offsets hold 32 bits");
     records[i].offset = static_cast<uint32_t>(data_end);
     data_end += records[i].zsize;
     if (!IsStored(records[i])) ++result.compressed;
-    if (inputs[i].named) result.names.push_back(inputs[i].name);
+    if (input.named) result.names.push_back(input.name);
   }
   const std::string table = EncodeHeaderAndTable(records, options.big_endian);
   archive.Write(table.data(), table.size());
   packer.CopyData(archive);
   archive.Commit();
-  result.count = static_cast<uint32_t>(inputs.size());
+  result.count = static_cast<uint32_t>(entries.size());
   result.archive_size = data_end;
   return result;
-}
-
-std::vector<PlannedEntry> PlanArchive(std::vector<PackInput> inputs,
-                                      const std::string& archive_path, const PackOptions& options) {
-  std::vector<PlannedEntry> planned;
-  for (PackInput& input : TableOrder(std::move(inputs), archive_path, options)) {
-    const uint64_t size =
-        platform::InputFile(input.path, platform::InputFile::Sharing::kReadOnly).Size();
-    EntryPacker::CheckSize(input, size);
-    planned.push_back({std::move(input), size});
-  }
-  return planned;
 }
 
 }  // namespace zond

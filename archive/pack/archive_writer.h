@@ -18,26 +18,30 @@ namespace zond {
 struct PackInput {
   std::string name;       // '/'-separated relative path
   uint32_t hash = 0;
-  bool named = true;      // false for "__Unknown/HEX8", whose hash is the digits
+  bool named = true;      // false for "__Unknown/HEX8[.EXT]", whose hash is the digits
   std::string path;       // the file on disk
 };
 
-// The hash an entry name packs under: the digits of "__Unknown/HEX8", else HashName(name).
+// The hash an entry name packs under: the digits of "__Unknown/HEX8", also with an extension
+// after them ("__Unknown/HEX8.dds", as `unpack --guess-ext` names it), else HashName(name).
 PackInput MakePackInput(const std::string& name, const std::string& path);
 
-// Every regular file under `folder`, named by its '/'-separated relative path; `skipped`
-// (may be null) counts the rest. Fails with "Cannot open file "%s". %s" naming the folder or
-// the item that cannot be read or looked at (one too deep for the system, for instance), so
-// that no file is ever left out without a word.
+// Every regular file under `folder` (a tree of any depth), named by its '/'-separated relative
+// path, sorted by name; `skipped` (may be null) counts the rest. What cannot be read or looked
+// at below the folder goes to `unreadable`, one "Cannot open file "%s". %s" each; without it
+// the first such item fails the call, so that no file is ever left out without a word. Fails
+// so too when the folder itself cannot be read.
 std::vector<PackInput> CollectPackInputs(const std::string& folder,
-                                         platform::SkippedFiles* skipped = nullptr);
+                                         platform::SkippedFiles* skipped = nullptr,
+                                         std::vector<std::string>* unreadable = nullptr);
 
 // How far a pack has come: files packed and bytes of them read (inside files too).
 struct PackProgress {
   uint64_t files_done = 0;
   uint64_t files_total = 0;
   uint64_t bytes_done = 0;
-  uint64_t bytes_total = 0;  // the files' sizes as the walk found them
+  uint64_t bytes_total = 0;  // the files' sizes as the plan found them
+  std::vector<std::string> packed;  // the names of the files packed since the last report
 };
 
 struct PackOptions {
@@ -57,21 +61,34 @@ struct PackResult {
   std::vector<std::string> names;      // the named entries, in table order
 };
 
-// Writes the archive. Fails, writing nothing, on what the reader would misread: more than
-// 65535 entries little-endian, a big-endian count that is a multiple of 65536, two names with
-// one hash, a file of 4 GiB or more, data that would pass 4 GiB.
-PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archive_path,
-                        const PackOptions& options, const PackProgressReport& progress = {});
-
 struct PlannedEntry {
   PackInput input;
   uint64_t size = 0;  // of the file now, before any compression
 };
 
-// What WriteArchive would pack, in table order, with the checks it makes before compressing
-// (the count, the hashes, each file's size, as their failures); nothing is written. Whether
-// the compressed data passes 4 GiB is known only once it is compressed.
-std::vector<PlannedEntry> PlanArchive(std::vector<PackInput> inputs,
-                                      const std::string& archive_path, const PackOptions& options);
+struct PackPlan {
+  std::vector<PlannedEntry> entries;  // in table order
+  // Each a failure's message, in the order: the count, every two names with one hash, the
+  // archive's place, each file that cannot be opened or holds 4 GiB or more. A plan packs
+  // only without any.
+  std::vector<std::string> problems;
+};
+
+// What WriteArchive would pack, in table order, and every problem it would meet before
+// compressing, all of them at once: more than 65535 entries little-endian or a big-endian
+// count that is a multiple of 65536 (then nothing else is looked at), two names with one hash,
+// an archive that cannot be made where it goes, a file that cannot be opened, a file of 4 GiB
+// or more. Each file is opened once for its size; nothing is written. Whether the compressed
+// data passes 4 GiB is known only once it is compressed.
+PackPlan PlanArchive(std::vector<PackInput> inputs, const std::string& archive_path,
+                     const PackOptions& options);
+
+// Writes the archive of a plan without problems. Fails, writing nothing, when a file cannot be
+// read after all or grows to 4 GiB, or the data would pass 4 GiB.
+PackResult WritePlannedArchive(const PackPlan& plan, const std::string& archive_path,
+                               const PackOptions& options, const PackProgressReport& progress = {});
+// PlanArchive, then WritePlannedArchive; a plan with problems fails with the first.
+PackResult WriteArchive(std::vector<PackInput> inputs, const std::string& archive_path,
+                        const PackOptions& options, const PackProgressReport& progress = {});
 
 }  // namespace zond

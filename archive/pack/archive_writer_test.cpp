@@ -184,6 +184,35 @@ TEST(WriteArchive, AFailureNamesTheLowestFailingEntry) {
   EXPECT_EQ(out.ListFiles(), "") << "no archive and no scratch files left";
 }
 
+// The plan lists every problem at once, in order: each two names with one hash, the archive's
+// place, each file that cannot be opened (table order); nothing is written.
+TEST(PlanArchive, ListsEveryProblemBeforeAnythingIsWritten) {
+  TestFolder source, out;
+  std::vector<PackInput> inputs;
+  for (uint32_t i = 0; i < 6; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    if (i != 1 && i != 4) Put(source, name, "data");
+    inputs.push_back({name, i < 4 ? i : 2, true, source / name});  // f4 and f5 share f2's hash
+  }
+  const std::string archive = out / "missing/a.zond";
+  const PackPlan plan = PlanArchive(inputs, archive, {false, 9});
+  const auto cannot_open = [&](const char* name) {
+    return CannotOpenFileMessage(platform::AbsolutePath(source / name), platform::SystemErrorText(ENOENT));
+  };
+  const std::vector<std::string> expected = {
+      "Two files have the same hash 00000002: \"f2\" and \"f4\"",
+      "Two files have the same hash 00000002: \"f2\" and \"f5\"",
+      // A file made in a missing folder fails so (Windows: "path not found").
+      CannotCreateFileMessage(platform::AbsolutePath(archive),
+                              platform::SystemErrorText(platform::PathSeparator() == '\\' ? 3 : ENOENT)),
+      cannot_open("f1"),
+      cannot_open("f4"),
+  };
+  EXPECT_EQ(plan.problems, expected);
+  EXPECT_EQ(plan.entries.size(), 4u);  // the files that opened, in table order
+  EXPECT_EQ(out.ListFiles(), "");
+}
+
 TEST(WriteArchive, AnArchiveInsideTheFolderIsNotPackedIntoItself) {
   TestFolder source;
   Put(source, "a.txt", "a");
@@ -198,6 +227,19 @@ TEST(MakePackInput, UnknownNamesCarryTheirHash) {
   EXPECT_FALSE(MakePackInput("__Unknown/DEADBEEF", "p").named);
   EXPECT_EQ(MakePackInput("__Unknown/DEADBEE", "p").hash, HashName("__Unknown/DEADBEE"));
   EXPECT_EQ(MakePackInput("sub/__Unknown/DEADBEEF", "p").hash, HashName("sub/__Unknown/DEADBEEF"));
+  // With the extension that unpack --guess-ext gives: still the entry's own hash.
+  const struct {
+    const char* name;
+    bool unknown;
+  } guessed[] = {{"__Unknown/DEADBEEF.dds", true}, {"__Unknown/DEADBEEF.luac", true},
+                 {"__Unknown/DEADBEEF.tar.gz", true}, {"__Unknown/DEADBEEF.", false},
+                 {"__Unknown/DEADBEEFdds", false}, {"__Unknown/DEADBEEF.d/x", false},
+                 {"__Unknown/DEADBEEX.dds", false}};
+  for (const auto& g : guessed) {
+    const PackInput input = MakePackInput(g.name, "p");
+    EXPECT_EQ(input.named, !g.unknown) << g.name;
+    EXPECT_EQ(input.hash, g.unknown ? 0xDEADBEEFu : HashName(g.name)) << g.name;
+  }
 }
 
 // Progress by the bytes read, a file that deflate gives up on counted once, whatever the number

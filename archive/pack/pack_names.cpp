@@ -2,11 +2,41 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "archive/output/output_path.h"
 #include "platform/failure.h"
 
 namespace zond {
+
+namespace {
+
+// The first character that no Windows file name holds, as a message; "" when there is none.
+std::string WindowsCannotHold(const std::string& name) {
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20) return "it holds a control byte, " + QuotedName(std::string(1, c)) + ", which no Windows file name holds";
+    if (std::string_view("\"*<>?|").find(c) != std::string_view::npos)
+      return std::string("it holds '") + c + "', which no Windows file name holds";
+  }
+  return {};
+}
+
+// A part that ends in a dot or a blank: Windows drops them, so the Windows programs would
+// write another name ("dot." as "dot").
+bool HasPartEndingInDotOrBlank(const std::string& name) {
+  for (size_t end = name.find('/'); ; end = name.find('/', end + 1)) {
+    const size_t last = (end == std::string::npos ? name.size() : end) - 1;
+    if (last < name.size() && (name[last] == '.' || name[last] == ' ')) {
+      // "." alone is the folder itself, not a name of its own.
+      const bool lone_dot = name[last] == '.' && (last == 0 || name[last - 1] == '/');
+      if (!lone_dot) return true;
+    }
+    if (end == std::string::npos) return false;
+  }
+}
+
+}  // namespace
 
 std::string PackNameProblem(const std::string& name) {
   if (name.find('\n') != std::string::npos || name.find('\r') != std::string::npos)
@@ -16,11 +46,14 @@ std::string PackNameProblem(const std::string& name) {
     return "it holds '\\', which unpack reads as a folder separator";
   if (name.rfind("\xEF\xBB\xBF", 0) == 0)
     return "it starts with a UTF-8 byte-order mark, which a name base drops";
+  if (std::string problem = WindowsCannotHold(name); !problem.empty()) return problem;
   try {
     CheckSafeName(name);
   } catch (const Failure& failure) {
     return std::string("unpack would refuse it (") + failure.what() + ")";
   }
+  if (HasPartEndingInDotOrBlank(name))
+    return "a part of it ends in a dot or a blank, which the Windows programs drop";
   return {};
 }
 

@@ -2,7 +2,9 @@
 // file at the same place, and that a name base (`--names-out`) holds as one line. A name is
 // refused when unpack would refuse it (CheckSafeName: ':', device names, ...), when it holds
 // '\' (a folder separator to unpack), a line break (CR or LF) or NUL, or when it starts with a
-// UTF-8 byte-order mark (which a name base drops at its start).
+// UTF-8 byte-order mark (which a name base drops at its start); and when the Windows programs
+// could not write it ('"', '*', '<', '>', '?', '|', control bytes) or would write another name
+// (a part ending in a dot or a blank, which Windows drops: "dir./f.txt" becomes "dir/f.txt").
 #pragma once
 
 #include <string>

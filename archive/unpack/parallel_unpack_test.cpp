@@ -163,7 +163,7 @@ TEST(ParallelUnpack, WithoutKeepGoingTheFilesAreTheSameForEveryWorkerCount) {
     const UnpackResult r = Unpack(bytes, resolve, root.path(), shape.workers, false, shape.cores);
     ASSERT_EQ(r.failures.size(), 1u);
     EXPECT_EQ(r.failures[0].index, kFailing);
-    EXPECT_EQ(r.failures[0].message, "Data error");
+    EXPECT_EQ(r.failures[0].message, "Data error (incorrect header check)");
     EXPECT_EQ(r.written, kFailing);
     EXPECT_TRUE(Tree(root.path()) == expected);  // no temporary file either
   }
@@ -290,7 +290,7 @@ TEST(ParallelUnpack, KeepGoingReportsEveryFailureInTableOrder) {
   EXPECT_EQ(r.failures[0].index, 10u);
   EXPECT_EQ(r.failures[1].index, 70u);
   EXPECT_EQ(r.failures[2].name, "bad.bin");
-  EXPECT_EQ(r.failures[2].message, "Data error");
+  EXPECT_EQ(r.failures[2].message, "Data error (incorrect header check)");
   EXPECT_EQ(r.written, 98u);
   EXPECT_FALSE(testing::PathExists(root / "bad.bin"));
 }

@@ -9,6 +9,7 @@
 #include "archive/testing/archive_builder.h"
 #include "archive/testing/zlib_fixtures.h"
 #include "namebase/hash_name.h"
+#include "platform/failure.h"
 
 namespace zond {
 namespace {
@@ -45,15 +46,15 @@ std::vector<VerifyCase> Cases() {
        ArchiveBuilder().AddCompressed(1, packed.substr(0, packed.size() - 4), size).Bytes(), {}, nullptr},
       {"stored data past the end",
        ArchiveBuilder().AddStored(1, "ok").AddRecord({2, 60, 100, 100}).Bytes(), {1},
-       "Stream read error: data ends at byte 160, past the end of the file"},
+       "Stream read error (the data ends at byte 160, past the archive's end at byte 54)"},
       {"an empty entry past the end is whole",
        ArchiveBuilder().AddRecord({1, 0xFFFFFF00u, 0, 0}).Bytes(), {}, nullptr},
       {"compressed data past the end",
        ArchiveBuilder().AddRecord({1, 0xFFFFFF00u, 10, 500}).Bytes(), {0},
-       "Stream read error: data ends at byte"},
+       "Stream read error (the data ends at byte"},
       {"inflates short",
        ArchiveBuilder().AddStored(1, "x").AddCompressed(2, packed, size + 1).Bytes(), {1},
-       "Data error: inflates to 4000 bytes, short of its size 4001"},
+       "Data error (it inflates to 4000 bytes, short of its size 4001)"},
       {"bad trailer",
        ArchiveBuilder().AddCompressed(1, WithLastByteFlipped(packed), size).Bytes(), {0},
        "Data error (incorrect data check)"},
@@ -73,7 +74,7 @@ std::vector<VerifyCase> Cases() {
        "56 bytes of the file are in no entry, the first at byte 54"},
       {"short record table",
        ArchiveBuilder().AddRecord({1, 0, 0, 0}).SetCount(2).Bytes(), {1},
-       "Stream read error: the record table ends before record 2 of 2"},
+       "Stream read error (the file of 36 bytes ends inside record 2 of 2)"},
   };
 }
 
@@ -145,6 +146,78 @@ TEST(VerifyArchive, StreamCutShortCountsEveryByteItYields) {
     EXPECT_TRUE(report.findings.empty())
         << "cut " << cut << ": " << report.findings.front().text;
   }
+}
+
+// Records that share one stream (the same offset and packed size) are checked by one pass over
+// it: the progress counts its packed bytes once, and each entry is held to its own size.
+TEST(VerifyArchive, EntriesWithTheSameDataShareOneInflation) {
+  const std::string packed = ZlibCompress(kText);
+  const auto zsize = static_cast<uint32_t>(packed.size());
+  const auto size = static_cast<uint32_t>(kText.size());
+  const uint32_t offset = 20 + 16 * 4;
+  ArchiveBuilder builder;
+  builder.AddRecord({1, offset, size, zsize}).AddRecord({2, offset, size, zsize});
+  builder.AddRecord({3, offset, size + 1, zsize}).AddRecord({4, offset, size - 1, zsize});
+  builder.PlaceData(offset, packed);
+  MemorySource source(builder.Bytes());
+  std::vector<VerifyProgress> seen;
+  VerifyOptions options;
+  options.workers = 4;
+  options.progress = [&seen](const VerifyProgress& p) { seen.push_back(p); };
+  const VerifyReport report = VerifyArchive(source, Named, options);
+  ASSERT_EQ(report.findings.size(), 1u);
+  EXPECT_EQ(report.findings[0].index, 2u);  // the one whose size the stream falls short of
+  EXPECT_EQ(report.overlaps.entries, 4u);
+  EXPECT_EQ(report.claimed_bytes, 4ull * size);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().bytes_total, zsize);
+  EXPECT_EQ(seen.back().bytes_done, zsize);
+  EXPECT_EQ(seen.back().entries_done, 4u);
+  EXPECT_EQ(seen.back().entries_total, 4u);
+}
+
+// A source whose reads from `bad` on fail, as a failing disk's do.
+class FailingSource : public MemorySource {
+ public:
+  FailingSource(std::string bytes, uint64_t bad) : MemorySource(std::move(bytes)), bad_(bad) {}
+  size_t ReadAt(uint64_t pos, void* buffer, size_t n) const override {
+    if (pos >= bad_) throw Failure(kStreamReadError, "a.zond", "Input/output error");
+    return MemorySource::ReadAt(pos, buffer, n);
+  }
+
+ private:
+  uint64_t bad_;
+};
+
+// A read error names the system's reason, as unpack does.
+TEST(VerifyArchive, AReadErrorGivesTheSystemsReason) {
+  const std::string packed = ZlibCompress(kText);
+  ArchiveBuilder builder;
+  builder.AddStored(1, "fine").AddCompressed(2, packed, static_cast<uint32_t>(kText.size()));
+  FailingSource source(builder.Bytes(), builder.Records()[1].offset);
+  const VerifyReport report = VerifyArchive(source, Named);
+  ASSERT_EQ(report.findings.size(), 1u);
+  EXPECT_EQ(report.findings[0].name, "e2");
+  EXPECT_EQ(report.findings[0].text, "Stream read error (Input/output error)");
+}
+
+// The findings come in table order whatever the number of workers.
+TEST(VerifyArchive, TheFindingsDoNotDependOnTheWorkers) {
+  ArchiveBuilder builder;
+  for (uint32_t i = 0; i < 50; ++i) {
+    const std::string text = testing::CompressibleBytes(2000 + i, i);
+    builder.AddCompressed(i, ZlibCompress(text), 2000 + i + (i % 5 == 2 ? 1 : 0));
+  }
+  MemorySource source(builder.Bytes());
+  const auto texts = [&source](unsigned workers) {
+    std::vector<std::string> found;
+    for (const VerifyFinding& f : VerifyArchive(source, Named, {workers, {}}).findings)
+      found.push_back(f.name + ": " + f.text);
+    return found;
+  };
+  const std::vector<std::string> one = texts(1);
+  EXPECT_EQ(one.size(), 10u);
+  EXPECT_EQ(texts(8), one);
 }
 
 TEST(VerifyArchive, RejectedHeader) {

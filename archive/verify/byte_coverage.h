@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "archive/format/archive_format.h"
@@ -18,5 +19,16 @@ struct UncoveredBytes {
 // `table_end`: where the record table ends. Entry data past the file's end covers nothing.
 UncoveredBytes FindUncoveredBytes(const std::vector<EntryRecord>& records, uint64_t table_end,
                                   uint64_t file_size);
+
+// Entries whose packed data shares bytes with another entry's. The format lets records point
+// anywhere, so several entries may read one stream (65,535 records over one stream of 1 GiB
+// claim 64 TiB this way): `zond verify` and `zond list --summary` note it, as no fault.
+struct DataOverlaps {
+  uint64_t entries = 0;  // entries whose data shares a byte with another entry's
+};
+DataOverlaps FindDataOverlaps(const std::vector<EntryRecord>& records);
+
+// "; N entries share packed data with another" for a summary line, or "" when none do.
+std::string DataOverlapNote(const DataOverlaps& overlaps);
 
 }  // namespace zond

@@ -38,3 +38,28 @@ TEST(FindUncoveredBytes, CountsWhatNoPartHolds) {
 
 }  // namespace
 }  // namespace zond
+
+namespace zond {
+namespace {
+
+// Entries whose data shares a byte with another's; empty data and data that only touches
+// shares nothing.
+TEST(FindDataOverlaps, CountsTheEntriesThatShareBytes) {
+  const struct {
+    const char* what;
+    std::vector<EntryRecord> records;  // {hash, offset, size, zsize}
+    uint64_t entries;
+  } cases[] = {
+      {"apart and touching", {{1, 0, 10, 10}, {2, 10, 10, 10}, {3, 30, 5, 5}}, 0},
+      {"one stream read three times", {{1, 50, 99, 7}, {2, 50, 98, 7}, {3, 50, 97, 7}}, 3},
+      {"a chain", {{1, 0, 10, 10}, {2, 5, 10, 10}, {3, 12, 10, 10}, {4, 40, 1, 1}}, 3},
+      {"inside another", {{1, 0, 100, 100}, {2, 40, 5, 5}, {3, 200, 1, 1}}, 2},
+      {"empty data shares nothing", {{1, 10, 0, 0}, {2, 0, 20, 20}}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindDataOverlaps(c.records).entries, c.entries) << c.what;
+  EXPECT_EQ(DataOverlapNote({}), "");
+  EXPECT_EQ(DataOverlapNote({3}), "; 3 entries share packed data with another");
+}
+
+}  // namespace
+}  // namespace zond

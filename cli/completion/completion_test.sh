@@ -33,7 +33,7 @@ check() {  # check "WORDS (the last one is being completed)" "EXPECTED REPLIES"
   fi
 }
 
-check 'zond ' 'list unpack hash pack verify mount diff names'
+check 'zond ' 'list unpack hash pack verify mount diff names help'
 check 'zond -' '-h --help -V --version'
 check 'zond li' 'list'
 check 'zond list ' 'a.zond B.ZOND sub'

@@ -43,10 +43,10 @@ _zond() {
   local opts
   case $cmd in
     list) opts='--names --json -l --long --unknown --summary --guess-ext --hashes --name-encoding -h --help' ;;
-    unpack) opts='-o --output --names -j --jobs --include --exclude --keep-going -q --quiet --overwrite --skip-existing --dry-run --no-space-check -O --to-stdout --guess-ext --name-encoding -h --help' ;;
+    unpack) opts='-o --output --names -j --jobs --include --exclude --keep-going -q --quiet -v --verbose --overwrite --skip-existing -n --dry-run --no-space-check -O --to-stdout --guess-ext --name-encoding -h --help' ;;
     hash) opts='--name-encoding -h --help' ;;
-    pack) opts='-o --output --big-endian --level --names-out --dry-run --skip-unsafe -q --quiet -h --help' ;;
-    verify) opts='--names -h --help' ;;
+    pack) opts='-o --output --big-endian --level --names-out -n --dry-run --skip-unsafe -q --quiet -v --verbose -h --help' ;;
+    verify) opts='--names -j --jobs -q --quiet -h --help' ;;
     mount) opts='--names --guess-ext --name-encoding -f --foreground -o -h --help' ;;
     diff) opts='--names --name-encoding --json --content -a --all -h --help' ;;
     names) opts='-h --help' ;;
@@ -55,7 +55,7 @@ _zond() {
     'names harvest') opts='--names -o --output --from --words --doubtful --max-wrong-share -j --jobs --json -q --quiet -h --help' ;;
     'names guess') opts='--names --pattern --words -o --output --doubtful --max-wrong-share -j --jobs --json -q --quiet -h --help' ;;
     '')
-      if [[ $cur == -* ]]; then opts='-h --help -V --version'; else opts='list unpack hash pack verify mount diff names'; fi
+      if [[ $cur == -* ]]; then opts='-h --help -V --version'; else opts='list unpack hash pack verify mount diff names help'; fi
       COMPREPLY=($(compgen -W "$opts" -- "$cur"))
       return ;;
     *) return ;;

@@ -152,7 +152,7 @@ TEST_F(ZondMount, TheTreeIsUnpacksByteForByte) {
   EXPECT_EQ(Shell("diff -r '" + unpacked + "' '" + mount.point() + "'"), 0);
   const std::string errors = mount.Errors();
   for (const char* left_out : {"zond: ..\\evil.txt: Unsafe file name", "zond: CON.txt: Unsafe file name",
-                               "zond: a/b: Cannot create file", "zond: x//z: Cannot create file"}) {
+                               "zond: a/b: Cannot create file"}) {
     EXPECT_NE(errors.find(left_out), std::string::npos) << left_out << "\n" << errors;
   }
   EXPECT_EQ(mount.Unmount(), 0);

@@ -86,15 +86,16 @@ std::vector<CliCase> Cases() {
       {"DeviceInFolder", "logs/Com1.log", StoredHostile(), 1,
        "zond: logs/Com1.log: Unsafe file name \"logs/Com1.log\"\n", kFirstOnly},
       {"GzipMember", "kept.txt", PackedHostile(GzipCompress("some text"), 9), 1,
-       "zond: kept.txt: Data error\n", kFirstOnly},
+       "zond: kept.txt: Data error (incorrect header check)\n", kFirstOnly},
       {"PresetDictionary", "kept.txt",
        PackedHostile(ZlibCompressWithDictionary("some text", "some"), 9), 1,
        "zond: kept.txt: Need dictionary\n", kFirstOnly},
       {"Bomb", "kept.txt", PackedHostile(ZlibCompress(std::string(1 << 20, '\0'), 9), 0xFFFFFFFFu),
-       1, "zond: kept.txt: Data error\n", kFirstOnly},
+       1, "zond: kept.txt: Data error (it inflates to 1048576 bytes, short of its size 4294967295)\n",
+       kFirstOnly},
       {"DamagedTrailerBeyondFirstBlock", "kept.txt",
        PackedHostile(FlipLastByte(ZlibCompress(IncompressibleBytes(100000, 3), 9)), 100000), 1,
-       "zond: kept.txt: Data error\n", kFirstOnly},
+       "zond: kept.txt: Data error (incorrect data check)\n", kFirstOnly},
       {"BigEndianShortTable", "second.bin", [](uint32_t h) { return ShortBigEndianTable(h, 3); },
        1, "zond: @ARCHIVE: Stream read error (the file of 52 bytes ends inside record 3 of 3)\n",
        HeaderAndRecordFiles(3)},
@@ -172,7 +173,7 @@ TEST(CliKeepGoingTest, ReportsEveryHostileEntryAndWritesTheRest) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.outcome.failure,
             "zond: ../escape.txt: Unsafe file name \"../escape.txt\"\n"
-            "zond: kept.txt: Data error\n"
+            "zond: kept.txt: Data error (incorrect header check)\n"
             "zond: 2 entries failed, 3 written\n");
   ExpectWroteExactly(
       harness, run.outcome,

@@ -201,6 +201,11 @@ std::vector<HostileCase> Cases() {
       Unsafe("DeviceConoutTxt", "conout$.txt"),
       Unsafe("DeviceClockAsFolder", "Clock$/time.txt"),
       Unsafe("DeviceComSuperscriptUtf8", "COM\xC2\xB9"),
+      // What no Windows file name holds: refused alike on every system.
+      Unsafe("WindowsWildcard", "a?.txt"),
+      Unsafe("WindowsPipeInFolder", "a|b/x.txt"),
+      Unsafe("QuoteInName", "say\"hi\".txt"),
+      Unsafe("ControlByte", "tab\tname.txt"),
       Unsafe("EmptyName", ""),
       Unsafe("EmptyFilePart", "folder/"),
       {"CaseCollision",
@@ -302,10 +307,11 @@ std::vector<HostileCase> Cases() {
        },
        {{kSecondHash, "node/leaf.txt"}, {kHostileHash, "node"}}, kIsAFolderText,
        {{kFirstName, kFirstContent}, {"node/leaf.txt", "inside"}}, nullptr, "node"},
-      // A doubled separator ends the climb that makes the folders (a folder part that is
-      // nothing but separators counts as present), so the file's folder is missing.
+      // A run of separators is one, as Windows reads it: the file lands in a/.
       {"DoubledSeparator", [] { return HostileStored("doubled"); }, {{kHostileHash, "a//b.txt"}},
-       kNoFolderText, FirstOnly(), nullptr, "a/b.txt"},  // the message names the absolute form
+       "", FirstAnd({{"a/b.txt", "doubled"}})},
+      {"SeparatorsOfBothKinds", [] { return HostileStored("both"); }, {{kHostileHash, "a\\/\\b.txt"}},
+       "", FirstAnd({{"a/b.txt", "both"}})},
 #if defined(_WIN32)
       // Windows drops a trailing dot or blank of a name: the file lands beside, not outside.
       {"TrailingDotAndBlank", [] { return HostileStored("dots"); },
