@@ -58,6 +58,31 @@ void TryWithExtensions(const RoundView& view, FamilyTries& tries, const std::str
   for (const std::string& e : view.knowledge.ExtensionsFor(FolderOf(name))) tries.Try(name + e, view.odds.AgreeingOf(e));
 }
 
+// The extensions a folder's names take and the agreeing share of each, for one folder at a
+// time: a root's strings land in its own folder but for a few, so the look-ups (a walk up the
+// folders, a lower-cased copy of each extension) are made once a run of them, not a candidate.
+class FolderExtensions {
+ public:
+  struct Each {
+    const std::vector<std::string>* names = nullptr;
+    std::vector<double> agreeing;  // ContentOdds::AgreeingOf each
+  };
+  explicit FolderExtensions(const RoundView& view) : view_(view) {}
+  const Each& Of(std::string_view folder) {
+    if (each_.names != nullptr && folder == folder_) return each_;
+    folder_.assign(folder);
+    each_.names = &view_.knowledge.ExtensionsFor(folder);
+    each_.agreeing.clear();
+    for (const std::string& e : *each_.names) each_.agreeing.push_back(view_.odds.AgreeingOf(e));
+    return each_;
+  }
+
+ private:
+  const RoundView& view_;
+  std::string folder_;
+  Each each_;
+};
+
 template <typename Key>
 std::vector<FamilyJob> Grouped(HarvestMethod method, std::map<Key, std::vector<std::string>> groups,
                                std::function<void(const std::string& key, const std::vector<std::string>&, FamilyTries&)> run) {
@@ -88,18 +113,39 @@ std::vector<std::string> DataRoots(const RoundView& view) {
 
 std::vector<FamilyJob> RootJobs(const RoundView& view, const std::vector<std::string>& roots,
                                 bool extensions, bool written) {
+  // The strings every root of this call tries, in the store's order, with the separators each
+  // holds: sorted out once for all the roots, which otherwise each walk every kept string.
+  struct Chosen {
+    std::vector<uint32_t> index;
+    std::vector<uint8_t> separators;  // kSlash, kBackslash
+  };
+  constexpr uint8_t kSlash = 1, kBackslash = 2;
+  auto chosen = std::make_shared<Chosen>();
+  if (!roots.empty()) {
+    for (size_t i = 0; i < view.strings.size(); ++i) {
+      const std::string_view s = view.strings[i];
+      if (IsSeparator(s.back()) || ((view.string_marks[i] & kWritten) != 0) != written) continue;
+      if (extensions && !NameExtension(s).empty()) continue;
+      chosen->index.push_back(static_cast<uint32_t>(i));
+      chosen->separators.push_back((s.find('/') != std::string_view::npos ? kSlash : 0) |
+                                   (s.find('\\') != std::string_view::npos ? kBackslash : 0));
+    }
+  }
   std::vector<FamilyJob> jobs;
   for (const std::string& root : roots) {
     const HarvestMethod method = extensions ? HarvestMethod::kRootExtension : HarvestMethod::kRoot;
-    jobs.push_back({method, written ? root : root + " (strings of other data)", [&view, root, extensions, written](FamilyTries& tries) {
+    jobs.push_back({method, written ? root : root + " (strings of other data)", [&view, root, extensions, chosen](FamilyTries& tries) {
       tries.MadeDistinct();
       const char separator = root.empty() ? view.knowledge.separator() : root.back();
+      const uint8_t other = separator == '/' ? kBackslash : kSlash;
       const uint32_t state = NameHead(root);
       std::string converted;
-      for (size_t i = 0; i < view.strings.size(); ++i) {
+      std::string name = root;  // root + string + number, the root written once
+      FolderExtensions landing(view);
+      for (size_t k = 0; k < chosen->index.size(); ++k) {
+        const uint32_t i = chosen->index[k];
         std::string_view s = view.strings[i];
-        if (IsSeparator(s.back()) || ((view.string_marks[i] & kWritten) != 0) != written) continue;
-        if (s.find(separator == '/' ? '\\' : '/') != std::string_view::npos) {
+        if (chosen->separators[k] & other) {
           converted = WithSeparator(s, separator);
           s = converted;
         }
@@ -107,16 +153,16 @@ std::vector<FamilyJob> RootJobs(const RoundView& view, const std::vector<std::st
           tries.Try(state, root, s, view.string_agreeing[i]);
           continue;
         }
-        if (!NameExtension(s).empty()) continue;
         // A string that ends in '-' or '_' heads a numbered series ("glider-kick-" before a
         // range written some other way): its first numbers, which the series then count on.
         const bool head = s.back() == '-' || s.back() == '_';
         for (const std::string_view number : head ? std::span<const std::string_view>(kFirstNumbers)
                                                   : std::span<const std::string_view>(kNoNumber)) {
-          const std::string name = root + std::string(s) + std::string(number);
+          name.resize(root.size());
+          name.append(s).append(number);
           const uint32_t after = HashSteps(HashSteps(state, s), number);
-          for (const std::string& e : view.knowledge.ExtensionsFor(FolderOf(name)))
-            tries.Try(after, name, e, view.odds.AgreeingOf(e));
+          const FolderExtensions::Each& each = landing.Of(FolderOf(name));
+          for (size_t x = 0; x < each.names->size(); ++x) tries.Try(after, name, (*each.names)[x], each.agreeing[x]);
         }
       }
     }});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <unordered_set>
 
 #include "archive/names/content_signature.h"
 #include "archive/inflate/entry_content.h"
@@ -65,6 +66,11 @@ class Worker {
 
   const ScanInputs& in_;
   WorkerFamily verbatim, variant, suffix;
+  // The tokens this worker kept lately, as kept in the shared store: a text repeats its
+  // words, and every worker would otherwise take the store's lock for the commonest of them.
+  // Used by one thread at a time (a piped entry's scan runs while its worker only inflates).
+  std::unordered_set<std::string_view> recent_tokens;
+  static constexpr size_t kRecentTokens = 8192;
 };
 
 // Feeds an entry's bytes to the scanners and keeps its head.
@@ -182,8 +188,19 @@ class Scanner {
     entry->relatives.push_back({kept, found.up});
   }
 
-  void Token(Entry* entry, std::string_view token) {
+  // The store's copy of `token` (empty when the store is full); the worker's recent tokens
+  // first, which hold only what the store already keeps.
+  std::string_view KeptToken(Worker& w, std::string_view token) {
+    if (const auto it = w.recent_tokens.find(token); it != w.recent_tokens.end()) return *it;
     const std::string_view kept = in_.tokens.Add(token);
+    if (kept.empty()) return kept;
+    if (w.recent_tokens.size() >= Worker::kRecentTokens) w.recent_tokens.clear();
+    w.recent_tokens.insert(kept);
+    return kept;
+  }
+
+  void Token(Worker& w, Entry* entry, std::string_view token) {
+    const std::string_view kept = KeptToken(w, token);
     if (kept.empty() || !entry || entry->tokens.size() >= kTokensPerEntry) return;
     if (std::find(entry->tokens.begin(), entry->tokens.end(), kept) != entry->tokens.end()) return;
     if (tokens_++ < kTokens) entry->tokens.push_back(kept);
@@ -200,7 +217,7 @@ class Scanner {
       entry.relatives_overflow = false;
       entry.tokens.clear();
     });
-    sink.token_found = [&](std::string_view t) { Token(&entry, t); };
+    sink.token_found = [&](std::string_view t) { Token(w, &entry, t); };
     text = &sink;
     try {
       ReadInto(in_.archives[entry.archive].source, *entry.record, sink);
@@ -222,7 +239,7 @@ class Scanner {
     const uint64_t base = (uint64_t{entries_.size()} + s) << 32;
     PathScanner paths([&](const FoundPath& found) { Found(w, found, base + seq++, nullptr, true); });
     ScanSink sink(paths, [] {});
-    TokenScanner strings(false, [&](std::string_view t) { Token(nullptr, t); });
+    TokenScanner strings(false, [&](std::string_view t) { Token(w, nullptr, t); });
     try {
       struct Both : Sink {
         ScanSink& a;
