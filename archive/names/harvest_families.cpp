@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "archive/names/harvest_scan.h"
@@ -59,21 +60,25 @@ void TryWithExtensions(const RoundView& view, FamilyTries& tries, const std::str
 }
 
 // The extensions a folder's names take and the agreeing share of each, for one folder at a
-// time: a root's strings land in its own folder but for a few, so the look-ups (a walk up the
-// folders, a lower-cased copy of each extension) are made once a run of them, not a candidate.
+// time: a root's strings land in a few folders, one run of strings after another, so the walk
+// up the folders is made once a run, and the shares (a lower-cased copy of each extension and
+// a look-up) once for each list of extensions, not once a candidate.
 class FolderExtensions {
  public:
   struct Each {
     const std::vector<std::string>* names = nullptr;
-    std::vector<double> agreeing;  // ContentOdds::AgreeingOf each
+    const std::vector<double>* agreeing = nullptr;  // ContentOdds::AgreeingOf each
   };
   explicit FolderExtensions(const RoundView& view) : view_(view) {}
   const Each& Of(std::string_view folder) {
     if (each_.names != nullptr && folder == folder_) return each_;
     folder_.assign(folder);
     each_.names = &view_.knowledge.ExtensionsFor(folder);
-    each_.agreeing.clear();
-    for (const std::string& e : *each_.names) each_.agreeing.push_back(view_.odds.AgreeingOf(e));
+    const auto [shares, fresh] = agreeing_.try_emplace(each_.names);
+    if (fresh) {
+      for (const std::string& e : *each_.names) shares->second.push_back(view_.odds.AgreeingOf(e));
+    }
+    each_.agreeing = &shares->second;
     return each_;
   }
 
@@ -81,6 +86,7 @@ class FolderExtensions {
   const RoundView& view_;
   std::string folder_;
   Each each_;
+  std::unordered_map<const std::vector<std::string>*, std::vector<double>> agreeing_;
 };
 
 template <typename Key>
@@ -114,10 +120,18 @@ std::vector<std::string> DataRoots(const RoundView& view) {
 std::vector<FamilyJob> RootJobs(const RoundView& view, const std::vector<std::string>& roots,
                                 bool extensions, bool written) {
   // The strings every root of this call tries, in the store's order, with the separators each
-  // holds: sorted out once for all the roots, which otherwise each walk every kept string.
+  // holds: sorted out once for all the roots, which otherwise each walk every kept string, and
+  // copied end to end, so that each root reads them in order from memory rather than from
+  // wherever the store keeps each one.
   struct Chosen {
     std::vector<uint32_t> index;
     std::vector<uint8_t> separators;  // kSlash, kBackslash
+    std::string bytes;
+    std::vector<size_t> ends;  // of each in bytes
+    std::string_view operator[](size_t k) const {
+      const size_t begin = k == 0 ? 0 : ends[k - 1];
+      return std::string_view(bytes).substr(begin, ends[k] - begin);
+    }
   };
   constexpr uint8_t kSlash = 1, kBackslash = 2;
   auto chosen = std::make_shared<Chosen>();
@@ -127,6 +141,8 @@ std::vector<FamilyJob> RootJobs(const RoundView& view, const std::vector<std::st
       if (IsSeparator(s.back()) || ((view.string_marks[i] & kWritten) != 0) != written) continue;
       if (extensions && !NameExtension(s).empty()) continue;
       chosen->index.push_back(static_cast<uint32_t>(i));
+      chosen->bytes += s;
+      chosen->ends.push_back(chosen->bytes.size());
       chosen->separators.push_back((s.find('/') != std::string_view::npos ? kSlash : 0) |
                                    (s.find('\\') != std::string_view::npos ? kBackslash : 0));
     }
@@ -144,7 +160,7 @@ std::vector<FamilyJob> RootJobs(const RoundView& view, const std::vector<std::st
       FolderExtensions landing(view);
       for (size_t k = 0; k < chosen->index.size(); ++k) {
         const uint32_t i = chosen->index[k];
-        std::string_view s = view.strings[i];
+        std::string_view s = (*chosen)[k];
         if (chosen->separators[k] & other) {
           converted = WithSeparator(s, separator);
           s = converted;
@@ -162,7 +178,7 @@ std::vector<FamilyJob> RootJobs(const RoundView& view, const std::vector<std::st
           name.append(s).append(number);
           const uint32_t after = HashSteps(HashSteps(state, s), number);
           const FolderExtensions::Each& each = landing.Of(FolderOf(name));
-          for (size_t x = 0; x < each.names->size(); ++x) tries.Try(after, name, (*each.names)[x], each.agreeing[x]);
+          for (size_t x = 0; x < each.names->size(); ++x) tries.Try(after, name, (*each.names)[x], (*each.agreeing)[x]);
         }
       }
     }});
