@@ -178,7 +178,7 @@ std::vector<FamilyJob> RootJobs(const RoundView& view, const std::vector<std::st
           name.append(s).append(number);
           const uint32_t after = HashSteps(HashSteps(state, s), number);
           const FolderExtensions::Each& each = landing.Of(FolderOf(name));
-          for (size_t x = 0; x < each.names->size(); ++x) tries.Try(after, name, (*each.names)[x], (*each.agreeing)[x]);
+          tries.TryEach(after, name, *each.names, *each.agreeing);
         }
       }
     }});

@@ -156,12 +156,31 @@ bool FamilyTries::Try(uint32_t state, std::string_view head, std::string_view re
       hashes_.shrink_to_fit();
     }
   }
-  if (!view_.unknown.MayHold(hash)) return false;
+  return view_.unknown.MayHold(hash) && Hit(hash, head, rest);
+}
+
+bool FamilyTries::Hit(uint32_t hash, std::string_view head, std::string_view rest) {
   const std::optional<uint32_t> place = view_.unknown.Find(hash);
   if (!place) return false;
   name_.assign(head).append(rest);
   family_.hits.push_back({tries_, view_.slot_of_place[*place], name_});
   return true;
+}
+
+void FamilyTries::TryEach(uint32_t state, std::string_view head, const std::vector<std::string>& rests,
+                          const std::vector<double>& agreeing) {
+  if (!made_distinct_ || !StepsMatchLibrary()) {
+    for (size_t x = 0; x < rests.size(); ++x) Try(state, head, rests[x], agreeing[x]);
+    return;
+  }
+  // As Try one after another, with nothing to keep but the count: the hashes of the rests
+  // are independent, so the processor makes them side by side.
+  for (size_t x = 0; x < rests.size(); ++x) {
+    const uint32_t hash = HashSteps(state, rests[x]);
+    ++tries_;
+    agreeing_ += agreeing[x];
+    if (view_.unknown.MayHold(hash)) Hit(hash, head, rests[x]);
+  }
 }
 
 bool FamilyTries::Try(std::string_view name, double agreeing) { return Try(NameHead(""), {}, name, agreeing); }

@@ -119,6 +119,9 @@ class FamilyTries {
   // Returns whether the candidate's hash is unknown (a hit).
   bool Try(uint32_t state, std::string_view head, std::string_view rest, double agreeing);
   bool Try(std::string_view name, double agreeing);
+  // Try(state, head, rests[x], agreeing[x]) for each x in turn.
+  void TryEach(uint32_t state, std::string_view head, const std::vector<std::string>& rests,
+               const std::vector<double>& agreeing);
   // Whether the hash of name is unknown or known (a series goes on over both).
   bool Present(std::string_view name) const;
   // The family's candidates are distinct as made (a root before distinct strings): counted,
@@ -127,6 +130,8 @@ class FamilyTries {
   void Finish();
 
  private:
+  // Whether hash, which the unknown hashes may hold, is one: then head + rest is a hit.
+  bool Hit(uint32_t hash, std::string_view head, std::string_view rest);
   const RoundView& view_;
   Family& family_;
   std::vector<uint32_t> hashes_;
