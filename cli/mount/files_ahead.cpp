@@ -34,8 +34,11 @@ void FilesAhead::ReadFromStart(uint32_t node) {
 void FilesAhead::QueueAfter(uint32_t node) {
   uint64_t bytes = 0;
   int files = 0;
+  // Folders count too, so that a tree of long chains of folders with a file at the end of
+  // each costs a read a bounded walk, not 64 chains.
+  int steps = 0;
   for (uint32_t next = tree_.NextInWalk(node); next != UnpackTree::kNoChild && files < kFilesAhead &&
-                                               bytes < kBytesAhead;
+                                               bytes < kBytesAhead && ++steps <= kStepsAhead;
        next = tree_.NextInWalk(next)) {
     const TreeNode& file = tree_.node(next);
     if (file.folder) continue;

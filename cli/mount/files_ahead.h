@@ -30,6 +30,7 @@ class FilesAhead {
   static constexpr uint32_t kSmallFile = 1 << 20;
   static constexpr uint64_t kBytesAhead = 8 << 20;
   static constexpr int kFilesAhead = 64;
+  static constexpr int kStepsAhead = 1024;  // files and folders looked at after a read
   static constexpr int kThreads = 3;
 
   // REQUIRES: tree and archives outlive this.

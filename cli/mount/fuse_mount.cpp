@@ -16,6 +16,7 @@
 #include <new>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "cli/mount/files_ahead.h"
 #include "platform/failure.h"
@@ -40,8 +41,19 @@ struct MountContext {
 
   FilesAhead ahead;
 
+  // Every folder's children by name, end to end (listed[listing_begin[n]...]): a part of a
+  // listing is then found by its offset, with no state kept between the parts.
+  std::vector<uint32_t> listed;
+  std::vector<uint32_t> listing_begin;  // a node's first, and one past the last node's
+
   MountContext(const UnpackTree& t, const std::vector<MountedArchive>& a, std::ostream& e)
-      : tree(t), archives(a), errors(e), ahead(t, a) {}
+      : tree(t), archives(a), errors(e), ahead(t, a), listing_begin(t.size() + 1) {
+    for (uint32_t n = 0; n < t.size(); ++n) {
+      listing_begin[n] = static_cast<uint32_t>(listed.size());
+      for (const auto& child : t.node(n).children) listed.push_back(child.second);
+    }
+    listing_begin[t.size()] = static_cast<uint32_t>(listed.size());
+  }
 };
 
 MountContext& Context(fuse_req_t req) { return *static_cast<MountContext*>(fuse_req_userdata(req)); }
@@ -132,66 +144,49 @@ void GetAttributes(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
   fuse_reply_attr(req, &st, kForever);
 }
 
-// An open folder: its children when it was opened, so that each part of a listing costs only
-// what it lists.
-struct OpenFolder {
-  uint32_t node;
-  std::vector<uint32_t> children;
-};
+// No opendir reaches zond either (the kernel then sends no releasedir, and keeps each
+// listing cached once read): a folder with many folders below it costs two requests a folder
+// fewer.
+void OpenDirectory(fuse_req_t req, fuse_ino_t, fuse_file_info*) { fuse_reply_err(req, ENOSYS); }
 
-void OpenDirectory(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+// The listing from `offset` on: ".", "..", then the children by name; as much as fits.
+void ReadDirectory(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, bool plus) {
   MountContext& c = Context(req);
-  const uint32_t node = NodeOf(c, ino);
-  if (node == UnpackTree::kNoChild || !c.tree.node(node).folder) {
+  const uint32_t folder = NodeOf(c, ino);
+  if (folder == UnpackTree::kNoChild || !c.tree.node(folder).folder || offset < 0) {
     fuse_reply_err(req, ENOTDIR);
     return;
   }
-  auto* open = new (std::nothrow) OpenFolder{node, {}};
-  if (open == nullptr) {
-    fuse_reply_err(req, ENOMEM);
-    return;
-  }
-  for (const auto& child : c.tree.node(node).children) open->children.push_back(child.second);
-  fi->fh = reinterpret_cast<uint64_t>(open);
-  fi->cache_readdir = 1;
-  fi->keep_cache = 1;
-  fuse_reply_open(req, fi);
-}
-
-void ReleaseDirectory(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
-  delete reinterpret_cast<OpenFolder*>(fi->fh);
-  fuse_reply_err(req, 0);
-}
-
-// The listing from `offset` on: ".", "..", then the children by name; as much as fits.
-void ReadDirectory(fuse_req_t req, size_t size, off_t offset, fuse_file_info* fi, bool plus) {
-  MountContext& c = Context(req);
-  const OpenFolder& open = *reinterpret_cast<OpenFolder*>(fi->fh);
-  std::string buffer(size, '\0');
+  const uint32_t* children = c.listed.data() + c.listing_begin[folder];
+  const size_t count = c.listing_begin[folder + 1] - c.listing_begin[folder];
+  // One buffer a thread, grown to the kernel's largest request: a folder of one file costs
+  // its few entries, not the zeroing of a new buffer of that size.
+  thread_local std::vector<char> buffer;
+  if (buffer.size() < size) buffer.resize(size);
   size_t used = 0;
-  for (auto at = static_cast<size_t>(offset); at < open.children.size() + 2; ++at) {
+  for (auto at = static_cast<size_t>(offset); at < count + 2; ++at) {
     const bool dot = at < 2;
-    const uint32_t node = dot ? (at == 0 ? open.node : c.tree.node(open.node).parent)
-                              : open.children[at - 2];
+    const uint32_t node = dot ? (at == 0 ? folder : c.tree.node(folder).parent) : children[at - 2];
     const char* name = dot ? (at == 0 ? "." : "..") : c.tree.node(node).name.c_str();
     fuse_entry_param e = EntryOf(c, node);
     if (dot) e.ino = 0;  // the kernel counts no lookup for these
     const auto next = static_cast<off_t>(at + 1);
     const size_t room = size - used;
-    const size_t needed = plus ? fuse_add_direntry_plus(req, &buffer[used], room, name, &e, next)
-                               : fuse_add_direntry(req, &buffer[used], room, name, &e.attr, next);
+    char* at_end = buffer.data() + used;
+    const size_t needed = plus ? fuse_add_direntry_plus(req, at_end, room, name, &e, next)
+                               : fuse_add_direntry(req, at_end, room, name, &e.attr, next);
     if (needed > room) break;
     used += needed;
   }
   fuse_reply_buf(req, buffer.data(), used);
 }
 
-void ReadDirectoryNames(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_info* fi) {
-  ReadDirectory(req, size, offset, fi, false);
+void ReadDirectoryNames(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_info*) {
+  ReadDirectory(req, ino, size, offset, false);
 }
 
-void ReadDirectoryPlus(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_info* fi) {
-  ReadDirectory(req, size, offset, fi, true);
+void ReadDirectoryPlus(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_info*) {
+  ReadDirectory(req, ino, size, offset, true);
 }
 
 // No open of a file reaches zond: the kernel then opens every file itself, keeps its pages
@@ -254,7 +249,6 @@ const fuse_lowlevel_ops kOperations = [] {
   ops.opendir = OpenDirectory;
   ops.readdir = ReadDirectoryNames;
   ops.readdirplus = ReadDirectoryPlus;
-  ops.releasedir = ReleaseDirectory;
   ops.open = Open;
   ops.read = Read;
   ops.statfs = StatFileSystem;

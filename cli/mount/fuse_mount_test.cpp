@@ -159,6 +159,32 @@ TEST_F(ZondMount, TheTreeIsUnpacksByteForByte) {
   EXPECT_FALSE(mount.mounted());
 }
 
+// Listings come in parts of a few KiB, each found by its offset: a folder of 3,000 names and
+// a chain of 300 folders list as unpack writes them, twice (the second from the kernel's cache).
+TEST_F(ZondMount, LargeFoldersAndDeepChainsListAsUnpackWritesThem) {
+  TestFolder folder;
+  ArchiveBuilder builder;
+  std::string names, chain = "deep";
+  for (int i = 0; i < 300; ++i) chain += "/d" + std::to_string(i);
+  std::vector<std::string> named = {chain + "/end.txt", "deep/d0/side.txt"};
+  for (int i = 0; i < 3000; ++i) named.push_back("wide/a-rather-long-file-name-" + std::to_string(i) + ".txt");
+  for (const std::string& name : named) {
+    builder.AddStored(HashName(name), name);
+    names += name + "\n";
+  }
+  builder.WriteFile(folder / "tree.zond");
+  WriteFileBytes(folder / "tree.names", names);
+  ZondProcess unpack({"unpack", folder / "tree.zond", "--names", folder / "tree.names", "-o", folder / "unpacked", "-q"},
+                     folder / "unpack.out", folder / "unpack.err");
+  ASSERT_EQ(unpack.Wait(), 0) << ReadFileBytes(folder / "unpack.err");
+  Mount mount(folder, {folder / "tree.zond", "--names", folder / "tree.names"});
+  ASSERT_TRUE(mount.mounted()) << mount.Errors();
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(Shell("diff -r '" + folder / "unpacked" + "' '" + mount.point() + "'"), 0) << pass;
+    EXPECT_EQ(Shell("test $(ls -f '" + mount.point() + "/wide' | wc -l) -eq 3002"), 0) << pass;
+  }
+}
+
 TEST_F(ZondMount, ReadsAtManyOffsetsAreTheUnpackedBytes) {
   const MixedArchive archive;
   const std::string expected = ReadFileBytes(archive.Unpacked(archive.folder / "unpacked") + "/text/big.bin");
